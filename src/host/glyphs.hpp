@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// The Unicode character of each code page 437 glyph, as a UTF-8 terminal
+// shows it: 00h is a space, 01h-1Fh and 7Fh the classic symbols, FFh U+00A0.
+char32_t cp437_glyph(std::uint8_t byte);
+
+// The code page 437 byte whose glyph is this character, if any (the reverse
+// of cp437_glyph; U+0020 gives 20h, not 00h).
+std::optional<std::uint8_t> cp437_byte(char32_t character);
+
+// What the terminal is sent to show each byte, for the character set of the
+// locale in force when it is made (LC_CTYPE): UTF-8 uses cp437_glyph; another
+// set uses its single character for the glyph where iconv finds one and '?'
+// otherwise; the C locale shows 20h-7Eh as themselves and every other byte as
+// '?'. No entry holds a control character.
+class GlyphTable {
+ public:
+  GlyphTable();  // for the current locale
+  [[nodiscard]] std::string_view glyph(std::uint8_t byte) const { return glyphs_[byte]; }
+  [[nodiscard]] bool utf8() const { return utf8_; }
+
+ private:
+  std::array<std::string, 256> glyphs_;
+  bool utf8_ = false;
+};
+
+}  // namespace host
