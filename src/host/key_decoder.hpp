@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -31,8 +32,36 @@ class KeyDecoder {
   std::optional<console::Key> next_key();
 
  private:
-  // (private state is the implementer's)
+  enum class Open : std::uint8_t {
+    nothing,
+    escape,         // ESC
+    escape_escape,  // ESC ESC
+    csi,            // ESC [ ...
+    ss3,            // ESC O
+    linux_fkey,     // ESC [ [
+    utf8_char,      // a UTF-8 lead byte and some of its continuation bytes
+  };
+  // Whether the parameters of an ESC [ sequence read so far are none, exactly
+  // "1", or anything else: all the Left arrow test needs, whatever their length.
+  enum class Params : std::uint8_t { none, one, other };
+
+  bool continue_open(std::uint8_t byte);
+  void start(std::uint8_t byte);
+  void start_utf8_char(std::uint8_t lead, bool after_escape);
+  void finish_csi(std::uint8_t final_byte);
+  void abandon_utf8_char();
+  void emit(console::Key key) { keys_.push_back(key); }
+
   bool utf8_;
+  Open open_ = Open::nothing;
+  // The open sequence follows another ESC (ESC ESC [ ..., ESC ESC O x) or the
+  // open UTF-8 character follows ESC: whatever completes it, it is one key 0.
+  bool after_escape_ = false;
+  Params params_ = Params::none;
+  bool intermediates_ = false;
+  std::array<std::uint8_t, 4> utf8_bytes_{};
+  std::uint8_t utf8_read_ = 0;    // bytes of the open character read so far
+  std::uint8_t utf8_length_ = 0;  // bytes the lead byte announces
   std::deque<console::Key> keys_;
 };
 

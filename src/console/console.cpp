@@ -1,0 +1,34 @@
+#include "console/console.hpp"
+
+#include <cassert>
+
+namespace console {
+
+namespace {
+Console* the_console = nullptr;
+}
+
+UseConsole::UseConsole(Console& console) : previous_(the_console) { the_console = &console; }
+
+UseConsole::~UseConsole() { the_console = previous_; }
+
+Console& active_console() {
+  assert(the_console != nullptr);
+  return *the_console;
+}
+
+void clear_screen() { active_console().screen.clear(); }
+
+void print_text(std::string_view text) {
+  Screen& screen = active_console().screen;
+  for (const char byte : text) screen.write(static_cast<std::uint8_t>(byte));
+}
+
+void end_line() { active_console().screen.end_line(); }
+
+void print_line(std::string_view text) {
+  print_text(text);
+  end_line();
+}
+
+}  // namespace console

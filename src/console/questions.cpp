@@ -1,0 +1,30 @@
+#include "console/questions.hpp"
+
+#include "console/console.hpp"
+#include "console/line_entry.hpp"
+#include "console/number_reading.hpp"
+#include "failure/failure_state.hpp"
+
+namespace console {
+
+namespace {
+text::Text take_answer(std::string_view prompt) {
+  print_text(prompt);
+  text::Text line = take_answer_line(active_console());
+  end_line();
+  return line;
+}
+}  // namespace
+
+text::Text ask_text(std::string_view prompt) { return read_text_answer(take_answer(prompt)); }
+
+std::int16_t ask_number(std::string_view prompt) {
+  const auto value = to_16_bit_integer(read_number_answer(take_answer(prompt)));
+  if (!value) {
+    failure::record_pending_failure(failure::number_does_not_fit);
+    return 0;
+  }
+  return *value;
+}
+
+}  // namespace console

@@ -1,0 +1,96 @@
+#include "console/screen.hpp"
+
+#include <algorithm>
+
+namespace console {
+
+namespace {
+constexpr std::uint8_t blank = ' ';
+
+// A screen needs at least one row of output area and one column.
+Size usable(Size size) {
+  return {std::max(size.columns, 1), std::max(size.rows, 2)};
+}
+}  // namespace
+
+Screen::Screen(Size size)
+    : size_(usable(size)),
+      cells_(static_cast<std::size_t>(size_.columns) * static_cast<std::size_t>(size_.rows), blank) {}
+
+std::uint8_t& Screen::at(int row, int column) {
+  return cells_[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))];
+}
+
+std::uint8_t Screen::cell(int row, int column) const {
+  return cells_[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))];
+}
+
+void Screen::clear() {
+  std::fill(cells_.begin(), cells_.end(), blank);
+  cursor_ = {1, 1};
+  if (observer_ != nullptr) observer_->screen_cleared();
+}
+
+void Screen::write(std::uint8_t byte) {
+  at(cursor_.row, cursor_.column) = byte;
+  if (observer_ != nullptr) observer_->cell_written(cursor_, byte);
+  if (cursor_.column < size_.columns) {
+    ++cursor_.column;
+  } else {
+    next_row();
+  }
+}
+
+void Screen::end_line() { next_row(); }
+
+void Screen::next_row() {
+  cursor_.column = 1;
+  if (cursor_.row < last_output_row()) {
+    ++cursor_.row;
+  } else {
+    scroll_output_area();
+  }
+}
+
+void Screen::scroll_output_area() {
+  const auto row_length = static_cast<std::ptrdiff_t>(size_.columns);
+  const auto output_end = cells_.begin() + row_length * last_output_row();
+  std::copy(cells_.begin() + row_length, output_end, cells_.begin());
+  std::fill(output_end - row_length, output_end, blank);
+  cursor_.row = last_output_row();
+  if (observer_ != nullptr) observer_->output_area_scrolled();
+}
+
+void Screen::rub_out() {
+  if (cursor_.column > 1) {
+    --cursor_.column;
+  } else if (cursor_.row > 1) {
+    --cursor_.row;
+    cursor_.column = size_.columns;
+  } else {
+    return;  // nothing lies before the first cell
+  }
+  at(cursor_.row, cursor_.column) = blank;
+  if (observer_ != nullptr) observer_->cell_written(cursor_, blank);
+}
+
+void Screen::resize(Size size) {
+  const Size old = size_;
+  size_ = usable(size);
+  // Rows scrolled off the top so that the cursor's row stays in the output area.
+  const int shift = std::max(0, cursor_.row - last_output_row());
+  std::vector<std::uint8_t> cells(
+      static_cast<std::size_t>(size_.columns) * static_cast<std::size_t>(size_.rows), blank);
+  for (int row = 1; row <= last_output_row() && row + shift < old.rows; ++row) {
+    for (int column = 1; column <= std::min(old.columns, size_.columns); ++column) {
+      cells[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))] =
+          cells_[static_cast<std::size_t>((row + shift - 1) * old.columns + (column - 1))];
+    }
+  }
+  cells_ = std::move(cells);
+  cursor_.row -= shift;
+  cursor_.column = std::min(cursor_.column, size_.columns);
+  if (observer_ != nullptr) observer_->screen_resized();
+}
+
+}  // namespace console

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace console {
+
+struct Size {
+  int columns = 80;
+  int rows = 25;
+};
+
+struct Position {
+  int row = 1;  // counted from 1
+  int column = 1;
+  friend bool operator==(const Position&, const Position&) = default;
+};
+
+// A display that mirrors the screen: the terminal's renderer, or nothing at
+// all in tests, which read the cells directly.
+class ScreenObserver {
+ public:
+  virtual ~ScreenObserver() = default;
+  virtual void screen_cleared() = 0;
+  virtual void cell_written(Position where, std::uint8_t byte) = 0;
+  virtual void output_area_scrolled() = 0;
+  virtual void screen_resized() = 0;  // redraw everything from the screen
+};
+
+// The console's screen: W x H cells of one byte each, and the cursor. Rows 1
+// to H-1 are the output area, where all writing and scrolling happen; row H
+// is blanked by clear() and never written. The screen knows nothing about
+// terminals: an observer turns its changes into output.
+class Screen {
+ public:
+  explicit Screen(Size size);
+
+  void attach(ScreenObserver* observer) { observer_ = observer; }
+
+  // All H rows become spaces; the cursor goes to row 1, column 1.
+  void clear();
+  // Writes the byte at the cursor and moves on; past the last column the
+  // cursor goes to the next row, scrolling at the bottom of the output area.
+  void write(std::uint8_t byte);
+  // Cursor to column 1 of the next row, scrolling at the bottom.
+  void end_line();
+  // Line entry's rubout: the cursor moves back one cell (from column 1 to the
+  // last column of the row above) and that cell is blanked.
+  void rub_out();
+  void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
+
+  // The terminal changed size: keep what fits, with the cursor's row kept in
+  // the output area, and have the observer redraw.
+  void resize(Size size);
+
+  [[nodiscard]] Size size() const { return size_; }
+  [[nodiscard]] Position cursor() const { return cursor_; }
+  [[nodiscard]] bool cursor_visible() const { return cursor_visible_; }
+  [[nodiscard]] std::uint8_t cell(int row, int column) const;
+
+ private:
+  std::uint8_t& at(int row, int column);
+  [[nodiscard]] int last_output_row() const { return size_.rows - 1; }
+  void next_row();
+  void scroll_output_area();
+
+  Size size_;
+  std::vector<std::uint8_t> cells_;
+  Position cursor_;
+  bool cursor_visible_ = false;
+  ScreenObserver* observer_ = nullptr;
+};
+
+}  // namespace console

@@ -1,0 +1,40 @@
+#include "failure/failure_state.hpp"
+
+#include "failure/failure_report.hpp"
+#include "failure/program_end.hpp"
+
+namespace failure {
+
+namespace {
+FailureState state;
+}
+
+FailureState& failure_state() { return state; }
+
+void reset_failure_state() { state = FailureState{}; }
+
+void record_pending_failure(FailureNumber number) {
+  if (state.pending_failure == 0) state.pending_failure = number;
+}
+
+void check_pending_failure() {
+  if (state.pending_failure != 0) raise_failure(no_failure);
+}
+
+void mark_call_site(Position position) { state.current_position = position; }
+
+void raise_failure(FailureNumber number) {
+  // A failure met while a report is made or the program ends (a refused
+  // close) is not reported: each run reports at most once.
+  if (state.failure_number != 0) throw ProgramExit{};
+  if (state.pending_failure != 0) {
+    number = static_cast<FailureNumber>(state.pending_failure);
+    state.pending_failure = 0;
+  }
+  state.failure_number = number;
+  if (number < first_internal_failure) state.failure_position = state.current_position;
+  print_failure_report();
+  end_program();
+}
+
+}  // namespace failure

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "failure/failure_numbers.hpp"
+
+namespace failure {
+
+// The fixed number of a call site of the main sequence.
+using Position = std::uint16_t;
+
+// One instance for the run; every field is zero when the program starts.
+struct FailureState {
+  std::uint16_t pending_failure = 0;   // recorded by arithmetic, not yet reported
+  std::uint16_t failure_number = 0;    // the number being reported
+  std::uint16_t failure_position = 0;  // position of the failing call; 0 = none
+  std::uint16_t current_position = 0;  // the call the main sequence is making now
+  std::optional<std::uint8_t> device_error;  // signalled during the current request
+};
+
+FailureState& failure_state();
+
+// Zeroes the state; the program's entry does it once at start.
+void reset_failure_state();
+
+// Keeps the number as the pending failure unless one is pending already.
+void record_pending_failure(FailureNumber number);
+
+// The pending-failure test: returns when nothing is pending, and otherwise
+// reports the pending number as raise_failure does.
+void check_pending_failure();
+
+void mark_call_site(Position position);
+
+// Reports the failure (a pending one wins over this number) and ends the
+// program. Never returns.
+[[noreturn]] void raise_failure(FailureNumber number);
+
+}  // namespace failure

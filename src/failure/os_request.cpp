@@ -1,0 +1,46 @@
+#include "failure/os_request.hpp"
+
+#include "failure/failure_state.hpp"
+#include "failure/os_errors.hpp"
+#include "host/signals.hpp"
+
+namespace failure {
+
+namespace {
+unsigned requests_made = 0;
+unsigned request_to_fail = 0;  // 0: none
+int injected_error = 0;
+}  // namespace
+
+OsOutcome outcome_of(const host::SysResult& result) {
+  FailureState& state = failure_state();
+  state.device_error = result.device_error;
+  if (state.device_error) {
+    return {result.value, device_error_to_failure(*state.device_error), result.error};
+  }
+  if (!result.ok()) return {result.value, os_error_to_failure(result.dos_code), result.error};
+  return {result.value, no_failure, 0};
+}
+
+namespace detail {
+bool take_injected_fault(host::SysResult& result) {
+  failure_state().device_error.reset();
+  ++requests_made;
+  if (request_to_fail == 0 || requests_made != request_to_fail) return false;
+  result = host::refusal(injected_error);
+  return true;
+}
+
+// A termination signal that arrived during the request ends the program
+// here, between requests, where its files are in order.
+void finish_request() { host::end_if_signalled(); }
+}  // namespace detail
+
+void fail_os_request(unsigned request_count, int error) {
+  request_to_fail = request_count == 0 ? 0 : requests_made + request_count;
+  injected_error = error;
+}
+
+unsigned os_requests_made() { return requests_made; }
+
+}  // namespace failure

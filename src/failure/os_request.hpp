@@ -1,0 +1,46 @@
+#pragma once
+
+#include "failure/failure_numbers.hpp"
+#include "host/os_calls.hpp"
+
+namespace failure {
+
+// What an operating-system request came to: its value, or the failure number
+// of its refusal (with errno, for callers that tell devices' causes apart).
+struct OsOutcome {
+  long value = 0;
+  FailureNumber failure = no_failure;
+  int error = 0;
+  [[nodiscard]] bool succeeded() const { return failure == no_failure; }
+};
+
+// The number of a request's result: a device error signalled during the
+// request wins; otherwise a refusal's extended error code is looked up.
+OsOutcome outcome_of(const host::SysResult& result);
+
+namespace detail {
+// Counts the request; gives the refusal that a test asked for instead of
+// performing it, if this is the request to fail.
+bool take_injected_fault(host::SysResult& result);
+void finish_request();
+}  // namespace detail
+
+// The one gateway through which every file and device request of the program
+// passes. Performs the request and numbers a refusal; never raises by itself:
+// the caller raises the number after its own clean-up.
+template <typename Request>
+OsOutcome run_os_request(Request&& request) {
+  host::SysResult result;
+  if (!detail::take_injected_fault(result)) result = request();
+  const OsOutcome outcome = outcome_of(result);
+  detail::finish_request();
+  return outcome;
+}
+
+// Test seam, in the manner of a countdown: the request with this count
+// (counting from 1 after the call) is refused with this errno instead of being
+// made; 0 turns it off. Requests are counted whether or not one is armed.
+void fail_os_request(unsigned request_count, int error);
+unsigned os_requests_made();
+
+}  // namespace failure

@@ -1,0 +1,12 @@
+#include "failure/program_end.hpp"
+
+#include "files/open_files.hpp"
+
+namespace failure {
+
+void end_program() {
+  files::close_all_files();
+  throw ProgramExit{};
+}
+
+}  // namespace failure

@@ -1,0 +1,22 @@
+#include "failure/startup.hpp"
+
+#include "host/os_calls.hpp"
+#include "host/process_facts.hpp"
+
+namespace failure {
+
+std::optional<std::string_view> startup_refusal(int kernel_major_version,
+                                                std::optional<std::uint64_t> memory_room) {
+  if (kernel_major_version < 2) return "Requires DOS 2/3.XX";
+  if (memory_room && *memory_room < memory_room_needed) return "Program too big";
+  return std::nullopt;
+}
+
+bool check_startup() {
+  const auto refusal = startup_refusal(host::kernel_major_version(), host::memory_room());
+  if (!refusal) return true;
+  host::write_bytes(host::standard_output, refusal->data(), refusal->size());
+  return false;
+}
+
+}  // namespace failure

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace failure {
+
+// The program needs this much memory room above what it uses at start.
+inline constexpr std::uint64_t memory_room_needed = 88528;
+
+// The refusal for these facts, if any: "Requires DOS 2/3.XX" below kernel
+// version 2, then "Program too big" when the room is short.
+std::optional<std::string_view> startup_refusal(int kernel_major_version,
+                                                std::optional<std::uint64_t> memory_room);
+
+// Runs before anything else: true when the program may run; otherwise the
+// refusal has been written to standard output with no line break, the screen
+// untouched.
+bool check_startup();
+
+}  // namespace failure

@@ -1,0 +1,45 @@
+#include "files/file_names.hpp"
+
+#include <array>
+
+#include "failure/failure_state.hpp"
+
+namespace files {
+
+namespace {
+constexpr std::array<std::string_view, 11> device_names = {
+    "NULL:", "KYBD:", "SCRN:", "CONS:", "LPT1:", "LPT2:", "LPT3:", "COM1:", "COM2:", "COM3:", "COM4:"};
+constexpr std::size_t device_name_length = 5;
+}  // namespace
+
+bool is_printer(Kind kind) { return kind >= Kind::printer_1 && kind <= Kind::printer_3; }
+
+bool is_serial_port(Kind kind) { return kind >= Kind::serial_port_1 && kind <= Kind::serial_port_4; }
+
+int device_index(Kind kind) {
+  const Kind first = is_printer(kind) ? Kind::printer_1 : Kind::serial_port_1;
+  return (static_cast<int>(kind) - static_cast<int>(first)) / 2;
+}
+
+PreparedName prepare_file_name(std::string_view name) {
+  PreparedName prepared{text::Text(name.substr(0, file_name_limit)), {}};
+  prepared.upper_case = prepared.name;
+  for (char& byte : prepared.upper_case) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte & ~0x20);
+  }
+  if (prepared.upper_case.empty() ||
+      prepared.upper_case.find_first_of("*?") != text::Text::npos) {
+    failure::raise_failure(failure::bad_file_name);
+  }
+  return prepared;
+}
+
+std::optional<Kind> named_device_kind(std::string_view upper_case_name) {
+  const std::string_view start = upper_case_name.substr(0, device_name_length);
+  for (std::size_t i = 0; i < device_names.size(); ++i) {
+    if (start == device_names[i]) return static_cast<Kind>(2 * i);
+  }
+  return std::nullopt;
+}
+
+}  // namespace files

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "text/text.hpp"
+
+namespace files {
+
+// Where a file's bytes come from or go to: the named devices, in table
+// order, then the two kinds the file system gives.
+enum class Kind : std::uint16_t {
+  null_device = 0x00,      // "NULL:"
+  keyboard = 0x02,         // "KYBD:"
+  screen = 0x04,           // "SCRN:"
+  console_output = 0x06,   // "CONS:"
+  printer_1 = 0x08,        // "LPT1:" to "LPT3:"
+  printer_2 = 0x0A,
+  printer_3 = 0x0C,
+  serial_port_1 = 0x0E,    // "COM1:" to "COM4:"
+  serial_port_2 = 0x10,
+  serial_port_3 = 0x12,
+  serial_port_4 = 0x14,
+  character_device = 0x16,  // a device reached through the file system
+  disk_file = 0x18,
+};
+
+bool is_printer(Kind kind);
+bool is_serial_port(Kind kind);
+// 0 for printer 1 or serial port 1, and so on.
+int device_index(Kind kind);
+
+inline constexpr std::size_t file_name_limit = 255;
+
+// A name as the operating system will receive it: its first 255 bytes, in the
+// case the user typed (Linux file names keep their case).
+struct PreparedName {
+  text::Text name;
+  text::Text upper_case;  // for the named-device test and the wildcard check only
+};
+
+// Raises 64 when the result is empty or holds '*' or '?'.
+PreparedName prepare_file_name(std::string_view name);
+
+// The kind of the named device whose five-byte name ("SCRN:") the upper-cased
+// prepared name starts with; none for an ordinary file name.
+std::optional<Kind> named_device_kind(std::string_view upper_case_name);
+
+}  // namespace files

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "failure/failure_numbers.hpp"
+#include "failure/failure_state.hpp"
+#include "files/file_names.hpp"
+#include "host/os_calls.hpp"
+
+namespace files {
+
+// The number under which a file is open.
+using FileNumber = std::int16_t;
+inline constexpr FileNumber text_file_number = 1;
+inline constexpr FileNumber record_file_number = 2;
+
+enum class Mode : std::uint8_t { sequential_input, sequential_output };
+
+// An entry of the list of open files. The text file's entry adds its text
+// reader, the record file's entry what its device needs.
+class OpenFile {
+ public:
+  OpenFile(FileNumber number, Mode mode) : number_(number), mode_(mode) {}
+  virtual ~OpenFile() = default;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  // Closes the file as its own reader or writer does, once it is out of the
+  // list. Returns the failure number of the last refused request, 0 when all
+  // went through; raises nothing.
+  virtual failure::FailureNumber close_out_of_list() = 0;
+
+  [[nodiscard]] FileNumber number() const { return number_; }
+  [[nodiscard]] Mode mode() const { return mode_; }
+
+  Kind kind = Kind::disk_file;
+  std::uint16_t device_information = 0;
+  host::Handle handle;  // none for a named device
+
+ private:
+  FileNumber number_;
+  Mode mode_;
+};
+
+// The entry of an open file number, or none.
+OpenFile* find_open_file(FileNumber number);
+
+namespace detail {
+void check_number_free(FileNumber number);  // raises 55
+OpenFile& put_in_front(std::unique_ptr<OpenFile> entry);
+}  // namespace detail
+
+// A new entry for the number, in front of the list. Raises 55 when the number
+// is open already; running out of memory for the entry is failure 7.
+template <typename Entry>
+Entry& add_open_file(FileNumber number, Mode mode) {
+  detail::check_number_free(number);
+  auto entry = std::make_unique<Entry>(number, mode);
+  Entry& added = *entry;
+  detail::put_in_front(std::move(entry));
+  return added;
+}
+
+// Takes the entry out of the list; it is released when the result goes.
+std::unique_ptr<OpenFile> remove_open_file(OpenFile& entry);
+
+// Closes the file as its own reader or writer does; a number that is not open
+// is ignored. A refusal is raised once the file is out of the list.
+void close_file(FileNumber number);
+
+// Closes every file still open, the most recently opened first; stops at the
+// first refused close and leaves the rest to the system's own clean-up at
+// exit. Raises nothing.
+void close_all_files();
+
+// True when no file is open (program end has nothing left to close).
+bool no_files_open();
+
+// Drops the entries that a refused close left behind, as the system does
+// with a program's handles when it exits.
+void release_remaining_files();
+
+}  // namespace files

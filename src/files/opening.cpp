@@ -1,0 +1,52 @@
+#include "files/opening.hpp"
+
+#include <cerrno>
+
+#include "failure/os_request.hpp"
+#include "host/device_paths.hpp"
+
+namespace files {
+
+namespace {
+constexpr std::size_t device_name_length = 5;
+
+bool port_open_elsewhere_in_program(const OpenFile& entry) {
+  for (FileNumber number : {text_file_number, record_file_number}) {
+    const OpenFile* other = find_open_file(number);
+    if (other != nullptr && other != &entry && other->kind == entry.kind) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void fail_open(OpenFile& entry, failure::FailureNumber number) {
+  remove_open_file(entry);
+  failure::raise_failure(number);
+}
+
+host::SerialPort open_serial_port(OpenFile& entry, const PreparedName& prepared,
+                                  SerialOptions& options) {
+  const auto parsed = parse_serial_options(std::string_view(prepared.upper_case).substr(device_name_length));
+  if (!parsed) fail_open(entry, failure::bad_file_name);
+  options = *parsed;
+  if (port_open_elsewhere_in_program(entry)) fail_open(entry, failure::already_open);
+
+  host::SerialPort port;
+  const std::string& path =
+      host::device_paths().serial_ports[static_cast<std::size_t>(device_index(entry.kind))];
+  const failure::OsOutcome opened =
+      failure::run_os_request([&] { return port.open(path.c_str(), options.settings); });
+  if (!opened.succeeded()) {
+    switch (opened.error) {
+      case ENOENT: case ENXIO: case ENODEV: case EIO: case ENOTTY:
+        fail_open(entry, failure::no_such_device);
+      case EBUSY:
+        fail_open(entry, failure::already_open);
+      default:
+        fail_open(entry, opened.failure);
+    }
+  }
+  return port;
+}
+
+}  // namespace files

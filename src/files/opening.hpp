@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string_view>
+
+#include "files/file_names.hpp"
+#include "files/open_files.hpp"
+#include "files/serial_options.hpp"
+
+namespace files {
+
+// The common steps of every open: the name is prepared (64) and the entry
+// added for the direction (55, 7); a named device gives the entry its kind.
+// What remains is the direction's own open.
+template <typename Entry>
+Entry& begin_open(std::string_view name, FileNumber number, Mode mode, PreparedName& prepared) {
+  prepared = prepare_file_name(name);
+  Entry& entry = add_open_file<Entry>(number, mode);
+  if (const auto device = named_device_kind(prepared.upper_case)) entry.kind = *device;
+  return entry;
+}
+
+// A later step of an open failed: the entry goes, so the number is free
+// again, and the failure is raised.
+[[noreturn]] void fail_open(OpenFile& entry, failure::FailureNumber number);
+
+// Opens the serial port of the entry's kind with the options after the
+// colon: 64 when they do not parse, 55 when the port is open already (here
+// or held by another program), 68 when there is no such port.
+host::SerialPort open_serial_port(OpenFile& entry, const PreparedName& prepared,
+                                  SerialOptions& options);
+
+}  // namespace files

@@ -1,0 +1,55 @@
+#include "host/process_facts.hpp"
+
+#include <sys/resource.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace host {
+
+namespace {
+
+struct Usage {
+  std::uint64_t address_space = 0;  // bytes mapped
+  std::uint64_t data = 0;           // bytes of data and stack
+};
+
+Usage usage_now() {
+  Usage usage;
+  std::FILE* statm = std::fopen("/proc/self/statm", "re");
+  if (statm == nullptr) return usage;
+  unsigned long size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
+  if (std::fscanf(statm, "%lu %lu %lu %lu %lu %lu", &size, &resident, &shared, &text, &library, &data) == 6) {
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    usage = {size * page, data * page};
+  }
+  std::fclose(statm);
+  return usage;
+}
+
+std::optional<std::uint64_t> room_under(int resource, std::uint64_t used) {
+  struct rlimit limit {};
+  if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+}
+
+}  // namespace
+
+int kernel_major_version() {
+  struct utsname names {};
+  if (::uname(&names) != 0) return 0;
+  return std::atoi(names.release);
+}
+
+std::optional<std::uint64_t> memory_room() {
+  const Usage usage = usage_now();
+  const auto address_room = room_under(RLIMIT_AS, usage.address_space);
+  const auto data_room = room_under(RLIMIT_DATA, usage.data);
+  if (address_room && data_room) return std::min(*address_room, *data_room);
+  return address_room ? address_room : data_room;
+}
+
+}  // namespace host

@@ -1,0 +1,147 @@
+#include "host/signals.hpp"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+constexpr std::array termination_signals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+constexpr std::array crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
+constexpr std::array ignored_signals = {SIGPIPE, SIGXFSZ};
+
+volatile std::sig_atomic_t noted_termination = 0;
+volatile std::sig_atomic_t resized = 0;
+int wakeup_pipe[2] = {-1, -1};
+
+void (*termination_cleanup)() = nullptr;
+
+// The crash handler's own copies: it must not touch the program's objects.
+volatile std::sig_atomic_t crash_restore_armed = 0;
+int crash_terminal = -1;
+struct termios crash_modes {};
+char crash_bytes[128];
+std::size_t crash_length = 0;
+
+struct Saved {
+  int signal_number;
+  struct sigaction action;
+};
+std::array<Saved, termination_signals.size() + crash_signals.size() + ignored_signals.size() + 1>
+    saved_actions{};
+
+void wake_up() {
+  if (wakeup_pipe[1] >= 0) {
+    const int saved_errno = errno;
+    const char byte = 0;
+    [[maybe_unused]] const auto ignored = ::write(wakeup_pipe[1], &byte, 1);
+    errno = saved_errno;
+  }
+}
+
+void on_termination(int signal_number) {
+  if (noted_termination == 0) noted_termination = signal_number;
+  wake_up();
+}
+
+void on_resize(int) {
+  resized = 1;
+  wake_up();
+}
+
+void on_crash(int) {
+  // SA_RESETHAND has put the default action back: returning re-runs the
+  // faulting instruction (or abort raises again) and the default ends it.
+  if (crash_restore_armed != 0) {
+    [[maybe_unused]] const auto ignored = ::write(crash_terminal, crash_bytes, crash_length);
+    ::tcsetattr(crash_terminal, TCSANOW, &crash_modes);
+  }
+}
+
+void install(std::size_t slot, int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;  // no SA_RESTART: a blocked call returns EINTR
+  saved_actions[slot].signal_number = signal_number;
+  ::sigaction(signal_number, &action, &saved_actions[slot].action);
+}
+
+}  // namespace
+
+SignalHandling::SignalHandling() {
+  if (::pipe2(wakeup_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wakeup_pipe[0] = wakeup_pipe[1] = -1;
+  std::size_t slot = 0;
+  for (const int signal_number : termination_signals) install(slot++, signal_number, on_termination, 0);
+  for (const int signal_number : crash_signals) {
+    install(slot++, signal_number, on_crash, static_cast<int>(SA_RESETHAND | SA_NODEFER));
+  }
+  for (const int signal_number : ignored_signals) install(slot++, signal_number, SIG_IGN, 0);
+  install(slot, SIGWINCH, on_resize, 0);
+}
+
+SignalHandling::~SignalHandling() {
+  for (const Saved& saved : saved_actions) ::sigaction(saved.signal_number, &saved.action, nullptr);
+  for (int& end : wakeup_pipe) {
+    if (end >= 0) ::close(end);
+    end = -1;
+  }
+}
+
+void set_termination_cleanup(void (*cleanup)()) { termination_cleanup = cleanup; }
+
+void set_crash_restore(int terminal, const struct termios& modes, const char* bytes,
+                       std::size_t length) {
+  crash_restore_armed = 0;
+  crash_terminal = terminal;
+  crash_modes = modes;
+  crash_length = std::min(length, sizeof crash_bytes);
+  std::memcpy(crash_bytes, bytes, crash_length);
+  crash_restore_armed = 1;
+}
+
+void clear_crash_restore() { crash_restore_armed = 0; }
+
+void note_termination(int signal_number) {
+  if (noted_termination == 0) noted_termination = signal_number;
+}
+
+void end_if_signalled() {
+  static bool ending = false;
+  const int signal_number = noted_termination;
+  // The clean-up's own requests pass through here too: they must not end it early.
+  if (signal_number == 0 || ending) return;
+  ending = true;
+  if (termination_cleanup != nullptr) termination_cleanup();
+  ::signal(signal_number, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);  // only if the signal did not end the program
+}
+
+bool take_resize() {
+  if (resized == 0) return false;
+  resized = 0;
+  return true;
+}
+
+int wakeup_handle() { return wakeup_pipe[0]; }
+
+void drain_wakeup() {
+  char bytes[64];
+  while (wakeup_pipe[0] >= 0 && ::read(wakeup_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,52 @@
+#include "host/terminal_keyboard.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "host/signals.hpp"
+
+namespace host {
+
+namespace {
+constexpr int esc_delay_ms = 50;
+}
+
+console::Key TerminalKeyboard::next_key() {
+  for (;;) {
+    if (const auto key = decoder_.next_key()) return *key;
+    take_input();
+  }
+}
+
+void TerminalKeyboard::take_input() {
+  renderer_.flush();
+  pollfd waits[2] = {{terminal_.handle(), POLLIN, 0}, {wakeup_handle(), POLLIN, 0}};
+  const int ready = ::poll(waits, wakeup_handle() >= 0 ? 2 : 1, decoder_.waiting() ? esc_delay_ms : -1);
+  if (ready == 0) {
+    decoder_.expire();
+    return;
+  }
+  if (ready < 0) {
+    if (errno == EINTR) end_if_signalled();
+    return;
+  }
+  if ((waits[1].revents & POLLIN) != 0) {
+    drain_wakeup();
+    end_if_signalled();
+  }
+  if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    unsigned char bytes[256];
+    const auto got = ::read(terminal_.handle(), bytes, sizeof bytes);
+    if (got > 0) {
+      for (long i = 0; i < got; ++i) decoder_.push(bytes[i]);
+    } else if (got == 0 || errno != EINTR) {
+      note_termination(SIGHUP);  // the terminal is gone
+      end_if_signalled();
+    }
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "console/keyboard.hpp"
+#include "host/key_decoder.hpp"
+#include "host/terminal.hpp"
+#include "host/terminal_renderer.hpp"
+
+namespace host {
+
+// Keys from the terminal. Output is flushed before every wait; a lone Esc
+// waits 50 ms for a following byte. A terminal that hangs up ends the
+// program as SIGHUP does.
+class TerminalKeyboard final : public console::Keyboard {
+ public:
+  TerminalKeyboard(Terminal& terminal, TerminalRenderer& renderer, bool utf8_terminal)
+      : terminal_(terminal), renderer_(renderer), decoder_(utf8_terminal) {}
+
+  console::Key next_key() override;
+
+ private:
+  // Waits for bytes and feeds them to the decoder; expires an open sequence
+  // after the Esc delay.
+  void take_input();
+
+  Terminal& terminal_;
+  TerminalRenderer& renderer_;
+  KeyDecoder decoder_;
+};
+
+}  // namespace host

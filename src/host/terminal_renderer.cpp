@@ -1,0 +1,131 @@
+#include "host/terminal_renderer.hpp"
+
+#include <csignal>
+
+#include "host/signals.hpp"
+
+namespace host {
+
+namespace {
+constexpr std::size_t buffer_limit = 64 * 1024;
+}
+
+TerminalRenderer::TerminalRenderer(Terminal& terminal, console::Screen& screen,
+                                   const GlyphTable& glyphs)
+    : terminal_(terminal), screen_(screen), glyphs_(glyphs), capabilities_(terminal.handle()) {
+  buffer_.reserve(buffer_limit + 256);
+}
+
+void TerminalRenderer::send(std::string_view bytes) {
+  buffer_.append(bytes);
+  if (buffer_.size() >= buffer_limit) write_out();
+}
+
+void TerminalRenderer::write_out() {
+  if (!buffer_.empty() && !terminal_.write_all(buffer_)) {
+    // The terminal is gone: end as a hang-up does.
+    buffer_.clear();
+    note_termination(SIGHUP);
+    end_if_signalled();
+  }
+  buffer_.clear();
+}
+
+void TerminalRenderer::set_scroll_region() {
+  send(capabilities_.scroll_region(1, screen_.size().rows - 1));
+  terminal_cursor_.reset();  // setting the region homes the cursor on most terminals
+}
+
+void TerminalRenderer::move_to(console::Position where) {
+  if (terminal_cursor_ == where) return;
+  if (terminal_cursor_ && terminal_cursor_->row == where.row) {
+    if (where.column == 1) {
+      send("\r");
+    } else if (where.column == terminal_cursor_->column - 1) {
+      send("\b");
+    } else {
+      send(capabilities_.move_cursor(where.row, where.column));
+    }
+  } else {
+    send(capabilities_.move_cursor(where.row, where.column));
+  }
+  terminal_cursor_ = where;
+}
+
+void TerminalRenderer::screen_cleared() {
+  if (!drawn_) {
+    set_scroll_region();
+    drawn_ = true;
+  }
+  send(capabilities_.reset_attributes);
+  send(capabilities_.blank_screen);
+  terminal_cursor_ = console::Position{1, 1};
+}
+
+void TerminalRenderer::cell_written(console::Position where, std::uint8_t byte) {
+  move_to(where);
+  send(glyphs_.glyph(byte));
+  if (where.column < screen_.size().columns) {
+    ++terminal_cursor_->column;
+  } else {
+    terminal_cursor_.reset();  // the terminal waits to wrap: where it stands depends on it
+  }
+}
+
+void TerminalRenderer::output_area_scrolled() {
+  const int bottom = screen_.size().rows - 1;
+  if (!terminal_cursor_ || terminal_cursor_->row != bottom) move_to({bottom, 1});
+  send(capabilities_.scroll_up_one);
+}
+
+void TerminalRenderer::screen_resized() {
+  const console::Size size = screen_.size();
+  set_scroll_region();
+  send(capabilities_.blank_screen);
+  terminal_cursor_ = console::Position{1, 1};
+  for (int row = 1; row < size.rows; ++row) {
+    int last = size.columns;
+    while (last > 0 && screen_.cell(row, last) == ' ') --last;
+    for (int column = 1; column <= last; ++column) {
+      cell_written({row, column}, screen_.cell(row, column));
+    }
+  }
+}
+
+void TerminalRenderer::sync_cursor() {
+  const bool visible = screen_.cursor_visible();
+  if (visible) move_to(screen_.cursor());
+  if (terminal_cursor_visible_ != visible) {
+    send(visible ? capabilities_.show_cursor : capabilities_.hide_cursor);
+    terminal_cursor_visible_ = visible;
+  }
+}
+
+void TerminalRenderer::flush() {
+  if (take_resize()) screen_.resize(terminal_.size());
+  sync_cursor();
+  write_out();
+}
+
+void TerminalRenderer::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (drawn_) {
+    const console::Size size = screen_.size();
+    send(capabilities_.scroll_region(1, size.rows));
+    terminal_cursor_.reset();
+    console::Position end = screen_.cursor();
+    if (end.column != 1) end = {end.row + 1, 1};
+    move_to(end);
+  }
+  send(capabilities_.reset_attributes);
+  send(capabilities_.show_cursor);
+  write_out();
+}
+
+std::string TerminalRenderer::crash_restore_bytes() const {
+  // Without numbers the region is the whole screen, whatever its size by then.
+  return "\033[r" + capabilities_.reset_attributes + capabilities_.show_cursor;
+}
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// mkbook: asks for a title, an intro, a style, a text file and an output
+// name on the terminal, and writes the five-line book record file that the
+// calculator's book reader loads.
+#include <clocale>
+#include <string_view>
+
+#include "failure/startup.hpp"
+#include "files/open_files.hpp"
+#include "host/os_calls.hpp"
+#include "host/signals.hpp"
+#include "host/terminal.hpp"
+#include "host/terminal_session.hpp"
+#include "main/program.hpp"
+
+namespace {
+
+// A termination signal from outside: the files are closed as program end
+// closes them (nothing written is lost), and the terminal is put back.
+void clean_up_before_signal_end() {
+  files::close_all_files();
+  host::restore_terminal();
+}
+
+}  // namespace
+
+int main() {
+  std::setlocale(LC_ALL, "");
+  if (!failure::check_startup()) return 0;
+  const auto terminal = host::Terminal::open();
+  if (!terminal) {
+    constexpr std::string_view message = "mkbook: needs a terminal to ask its questions\n";
+    host::write_bytes(2, message.data(), message.size());
+    return 0;
+  }
+  host::set_termination_cleanup(clean_up_before_signal_end);
+  return host::run_on_terminal(*terminal, main_sequence::run_program);
+}

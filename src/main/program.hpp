@@ -1,0 +1,12 @@
+#pragma once
+
+#include "console/console.hpp"
+
+namespace main_sequence {
+
+// Runs the program once on this console: the main sequence, and every end,
+// the failure report included. Running out of memory anywhere is failure 7.
+// Returns the exit status, which is always 0.
+int run_program(console::Console& console);
+
+}  // namespace main_sequence

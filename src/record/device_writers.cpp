@@ -1,0 +1,187 @@
+#include "record/device_writers.hpp"
+
+#include <cerrno>
+#include <string>
+
+#include "console/console.hpp"
+#include "failure/failure_state.hpp"
+#include "failure/os_request.hpp"
+#include "host/device_paths.hpp"
+
+namespace record {
+
+namespace {
+
+constexpr std::string_view line_end = "\r\n";
+
+// A write request for a piece; raises its failure. Fewer bytes taken than the
+// piece holds, or no room left, is 61 for a disk file and 57 for a device.
+void write_or_raise(int handle, std::string_view piece, bool disk) {
+  const auto written = failure::run_os_request([&] { return host::write_bytes(handle, piece.data(), piece.size()); });
+  const failure::FailureNumber out_of_room = disk ? failure::disk_full : failure::device_fault;
+  if (!written.succeeded()) {
+    switch (written.error) {
+      case ENOSPC: case EDQUOT: case EFBIG: failure::raise_failure(out_of_room);
+      case EPIPE: failure::raise_failure(failure::device_fault);
+      default: failure::raise_failure(written.failure);
+    }
+  }
+  if (static_cast<std::size_t>(written.value) < piece.size()) failure::raise_failure(out_of_room);
+}
+
+failure::FailureNumber close_request(int handle) {
+  if (handle < 0) return failure::no_failure;
+  return failure::run_os_request([handle] { return host::close_handle(handle); }).failure;
+}
+
+class FileOutput final : public RecordOutput {
+ public:
+  FileOutput(host::Handle handle, files::Kind kind) : handle_(std::move(handle)), disk_(kind == files::Kind::disk_file) {}
+
+  void write_piece(std::string_view piece) override { write_or_raise(handle_.get(), piece, disk_); }
+  void end_line() override { write_piece(line_end); }
+
+  failure::FailureNumber close() override {
+    const int handle = handle_.release();
+    // The close is made even when the cut was refused; the last refusal counts.
+    const auto cut = failure::run_os_request([handle] { return host::cut_at_current_position(handle); });
+    const auto closed = close_request(handle);
+    return closed != failure::no_failure ? closed : cut.failure;
+  }
+
+ private:
+  host::Handle handle_;
+  bool disk_;
+};
+
+class NullOutput final : public RecordOutput {
+ public:
+  void write_piece(std::string_view) override {}
+  void end_line() override {}
+  failure::FailureNumber close() override { return failure::no_failure; }
+};
+
+// The record shown on the console as the console shows text.
+class ScreenOutput final : public RecordOutput {
+ public:
+  void write_piece(std::string_view piece) override {
+    const console::Screen& screen = console::active_console().screen;
+    const auto columns = static_cast<std::size_t>(screen.size().columns);
+    const auto column = static_cast<std::size_t>(screen.cursor().column);
+    // A piece that would run past the end of the row but fits on a whole row
+    // starts on a new row.
+    if (column > 1 && column - 1 + piece.size() > columns && piece.size() <= columns) {
+      console::end_line();
+    }
+    console::print_text(piece);
+  }
+  void end_line() override { console::end_line(); }
+  failure::FailureNumber close() override { return failure::no_failure; }
+};
+
+class StandardOutput final : public RecordOutput {
+ public:
+  void write_piece(std::string_view piece) override { write_or_raise(host::standard_output, piece, false); }
+  void end_line() override { write_piece(line_end); }
+  failure::FailureNumber close() override { return failure::no_failure; }
+};
+
+// A printer with an 80-column line: a piece that does not fit on the rest of
+// the line but fits on a line of its own starts a new line; bytes of 20h and
+// above advance the column, and a full line is ended.
+class PrinterOutput final : public RecordOutput {
+ public:
+  explicit PrinterOutput(int printer) : printer_(printer) {}
+
+  void write_piece(std::string_view piece) override {
+    std::string sent;
+    if (column_ > 0 && piece.size() > line_width - column_ && piece.size() <= line_width) {
+      sent += line_end;
+      column_ = 0;
+    }
+    for (const char byte : piece) {
+      sent += byte;
+      if (static_cast<unsigned char>(byte) >= 0x20 && ++column_ == line_width) {
+        sent += line_end;
+        column_ = 0;
+      }
+    }
+    send(sent);
+  }
+
+  void end_line() override {
+    send(line_end);
+    column_ = 0;
+  }
+
+  failure::FailureNumber close() override { return close_request(handle_.release()); }
+
+ private:
+  static constexpr std::size_t line_width = 80;
+
+  static failure::FailureNumber printer_failure(const failure::OsOutcome& outcome) {
+    switch (outcome.error) {
+      case ENOENT: case ENXIO: case ENODEV: case ETIMEDOUT: case EAGAIN: return failure::printer_timeout;
+      case ENOSPC: return failure::out_of_paper;
+      case EIO: return failure::device_fault;
+      default: return outcome.failure;
+    }
+  }
+
+  void send(std::string_view bytes) {
+    if (!handle_.open()) {
+      const std::string& path = host::device_paths().printers[static_cast<std::size_t>(printer_)];
+      const auto opened = failure::run_os_request([&] { return host::open_for_writing(path.c_str()); });
+      if (!opened.succeeded()) failure::raise_failure(printer_failure(opened));
+      handle_ = host::Handle(static_cast<int>(opened.value));
+    }
+    const auto written = failure::run_os_request([&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size()); });
+    if (!written.succeeded()) failure::raise_failure(printer_failure(written));
+    if (static_cast<std::size_t>(written.value) < bytes.size()) failure::raise_failure(failure::device_fault);
+  }
+
+  int printer_;
+  host::Handle handle_;
+  std::size_t column_ = 0;
+};
+
+class SerialOutput final : public RecordOutput {
+ public:
+  SerialOutput(host::SerialPort port, bool line_feed) : port_(std::move(port)), line_feed_(line_feed) {}
+
+  void write_piece(std::string_view piece) override { write_or_raise(port_.handle(), piece, false); }
+  void end_line() override { write_piece(line_feed_ ? "\r\n" : "\r"); }
+  failure::FailureNumber close() override { return close_request(port_.release()); }
+
+ private:
+  host::SerialPort port_;
+  bool line_feed_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordOutput> file_output(host::Handle handle, files::Kind kind) {
+  return std::make_unique<FileOutput>(std::move(handle), kind);
+}
+
+std::unique_ptr<RecordOutput> device_output(files::Kind kind) {
+  switch (kind) {
+    case files::Kind::screen:
+      return std::make_unique<ScreenOutput>();
+    case files::Kind::console_output:
+      if (host::standard_output_is_terminal()) return std::make_unique<ScreenOutput>();
+      return std::make_unique<StandardOutput>();
+    case files::Kind::printer_1:
+    case files::Kind::printer_2:
+    case files::Kind::printer_3:
+      return std::make_unique<PrinterOutput>(files::device_index(kind));
+    default:
+      return std::make_unique<NullOutput>();
+  }
+}
+
+std::unique_ptr<RecordOutput> serial_output(host::SerialPort port, const files::SerialOptions& options) {
+  return std::make_unique<SerialOutput>(std::move(port), options.line_feed);
+}
+
+}  // namespace record

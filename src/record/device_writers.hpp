@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "failure/failure_numbers.hpp"
+#include "files/file_names.hpp"
+#include "files/serial_options.hpp"
+#include "host/os_calls.hpp"
+#include "host/serial_port.hpp"
+
+namespace record {
+
+// Where the record's pieces go. A piece is one write request of the writer:
+// 22h, a whole text, 22h, a number's digits. Each one is handed on at once;
+// nothing is buffered. Writing raises the failure of a refusal.
+class RecordOutput {
+ public:
+  virtual ~RecordOutput() = default;
+  virtual void write_piece(std::string_view piece) = 0;
+  virtual void end_line() = 0;
+  // Releases the output; returns the failure number of the last refused
+  // request, 0 when all went through. Raises nothing.
+  virtual failure::FailureNumber close() = 0;
+};
+
+// A disk file (kind 18h) or a character device or pipe reached through the
+// file system (16h): one write per piece; a line end is the piece 0Dh 0Ah.
+// The file is cut at its current position on close.
+std::unique_ptr<RecordOutput> file_output(host::Handle handle, files::Kind kind);
+
+// The named devices that open for writing: "NULL:" discards; "SCRN:" draws on
+// the console; "CONS:" is standard output (drawn on the console instead when
+// standard output is the terminal, so that no byte of a text acts on it);
+// "LPT1:" to "LPT3:" are printers with an 80-column line, opened at the first
+// piece.
+std::unique_ptr<RecordOutput> device_output(files::Kind kind);
+
+// An open serial port; a line end sends 0Dh, and 0Ah after it with LF.
+std::unique_ptr<RecordOutput> serial_output(host::SerialPort port, const files::SerialOptions& options);
+
+}  // namespace record

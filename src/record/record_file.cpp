@@ -1,0 +1,97 @@
+#include "record/record_file.hpp"
+
+#include <charconv>
+#include <memory>
+
+#include "failure/os_request.hpp"
+#include "files/opening.hpp"
+#include "record/device_writers.hpp"
+
+namespace record {
+
+namespace {
+
+// The record file's entry: the common fields and where its pieces go.
+class RecordFile final : public files::OpenFile {
+ public:
+  using OpenFile::OpenFile;
+
+  failure::FailureNumber close_out_of_list() override {
+    return output ? output->close() : failure::no_failure;
+  }
+
+  std::unique_ptr<RecordOutput> output;
+};
+
+RecordOutput& output_of(files::FileNumber number) {
+  files::OpenFile* entry = files::find_open_file(number);
+  if (entry == nullptr) failure::raise_failure(failure::file_not_open);
+  auto* record_file = dynamic_cast<RecordFile*>(entry);
+  if (record_file == nullptr) failure::raise_failure(failure::wrong_device_direction);
+  return *record_file->output;
+}
+
+void open_named_device(RecordFile& file, const files::PreparedName& prepared) {
+  if (file.kind == files::Kind::keyboard) files::fail_open(file, failure::wrong_device_direction);
+  if (files::is_serial_port(file.kind)) {
+    files::SerialOptions options;
+    host::SerialPort port = files::open_serial_port(file, prepared, options);
+    file.output = serial_output(std::move(port), options);
+    return;
+  }
+  file.output = device_output(file.kind);
+}
+
+void open_file(RecordFile& file, const files::PreparedName& prepared) {
+  const char* path = prepared.name.c_str();
+  auto opened = failure::run_os_request([path] { return host::open_for_writing(path); });
+  if (!opened.succeeded() && opened.failure == failure::file_not_found) {
+    opened = failure::run_os_request([path] { return host::create_file(path); });
+  }
+  if (!opened.succeeded()) files::fail_open(file, opened.failure);
+  host::Handle handle(static_cast<int>(opened.value));
+
+  const auto information = failure::run_os_request([&] { return host::device_information(handle.get()); });
+  if (!information.succeeded()) files::fail_open(file, information.failure);
+  file.device_information = static_cast<std::uint16_t>(information.value);
+  file.kind = (information.value & host::device_bit) != 0 ? files::Kind::character_device
+                                                          : files::Kind::disk_file;
+  if (file.kind == files::Kind::disk_file) {
+    const auto positioned = failure::run_os_request([&] { return host::seek_to(handle.get(), 0); });
+    if (!positioned.succeeded()) files::fail_open(file, positioned.failure);
+    const auto cut = failure::run_os_request([&] { return host::cut_at_current_position(handle.get()); });
+    if (!cut.succeeded()) files::fail_open(file, cut.failure);
+  }
+  file.output = file_output(std::move(handle), file.kind);
+}
+
+}  // namespace
+
+void open_record_file(std::string_view name, files::FileNumber number) {
+  files::PreparedName prepared;
+  auto& file = files::begin_open<RecordFile>(name, number, files::Mode::sequential_output, prepared);
+  if (file.kind == files::Kind::disk_file) {
+    open_file(file, prepared);
+  } else {
+    open_named_device(file, prepared);
+  }
+}
+
+void write_text_item(files::FileNumber number, std::string_view text) {
+  RecordOutput& output = output_of(number);
+  output.write_piece("\"");
+  if (!text.empty()) output.write_piece(text);
+  output.write_piece("\"");
+}
+
+void write_number_item(files::FileNumber number, std::int16_t value) {
+  char digits[8];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  output_of(number).write_piece({digits, static_cast<std::size_t>(end - digits)});
+}
+
+void end_record_line(files::FileNumber number) { output_of(number).end_line(); }
+
+void close_record_file(files::FileNumber number) { files::close_file(number); }
+
+}  // namespace record

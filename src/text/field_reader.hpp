@@ -1,0 +1,21 @@
+#pragma once
+
+#include "text/text.hpp"
+#include "text/text_reader.hpp"
+
+namespace text {
+
+// Reads the next field and moves past it and past the separator that ends it:
+//   leading spaces are skipped; no byte left, or the end mark, is failure 62;
+//   a field that starts with a double quote runs to the next one (commas, CR,
+//   LF, TAB and 1Ah included) or to the end of the data; after the closing
+//   quote, LF, space and TAB are skipped, then one comma or one CR (with one
+//   LF after it) is taken;
+//   any other field runs to a comma or a CR (taken, with one LF after the CR),
+//   to the end mark (left unread) or to the end of the data; LF and TAB inside
+//   it are dropped.
+// From a device, nothing is read past the comma, the CR or the closing quote.
+// Nothing is trimmed. A field longer than the text limit is failure 15.
+Text read_field(ByteSource& source);
+
+}  // namespace text

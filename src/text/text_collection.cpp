@@ -1,0 +1,105 @@
+#include "text/text_collection.hpp"
+
+#include <memory>
+
+#include "failure/os_request.hpp"
+#include "files/opening.hpp"
+#include "host/os_calls.hpp"
+#include "host/serial_port.hpp"
+#include "text/field_reader.hpp"
+#include "text/text_reader.hpp"
+
+namespace text {
+
+namespace {
+
+// The text file's entry: the common fields and its reader.
+class TextFile final : public files::OpenFile {
+ public:
+  using OpenFile::OpenFile;
+
+  failure::FailureNumber close_out_of_list() override {
+    reader.reset();
+    raw_input = host::RawInput();
+    const int closing = files::is_serial_port(kind) ? serial_port.release() : handle.release();
+    if (closing < 0) return failure::no_failure;  // a named device without a handle
+    return failure::run_os_request([closing] { return host::close_handle(closing); }).failure;
+  }
+
+  std::unique_ptr<ByteSource> reader;  // none for the keyboard
+  host::RawInput raw_input;
+  host::SerialPort serial_port;
+};
+
+TextFile& open_text_entry(files::FileNumber number) {
+  files::OpenFile* entry = files::find_open_file(number);
+  if (entry == nullptr) failure::raise_failure(failure::file_not_open);
+  auto* text_file = dynamic_cast<TextFile*>(entry);
+  if (text_file == nullptr) failure::raise_failure(failure::wrong_device_direction);
+  return *text_file;
+}
+
+ByteSource& reader_of(TextFile& file) {
+  if (!file.reader) failure::raise_failure(failure::wrong_device_direction);  // the keyboard
+  return *file.reader;
+}
+
+void open_named_device(TextFile& file, const files::PreparedName& prepared) {
+  if (file.kind == files::Kind::keyboard) return;
+  if (!files::is_serial_port(file.kind)) files::fail_open(file, failure::wrong_device_direction);
+  files::SerialOptions options;
+  file.serial_port = files::open_serial_port(file, prepared, options);
+  file.reader = std::make_unique<SerialReader>(file.serial_port.handle());
+}
+
+void open_disk_or_device(TextFile& file, const files::PreparedName& prepared) {
+  const auto opened =
+      failure::run_os_request([&] { return host::open_for_reading(prepared.name.c_str()); });
+  if (!opened.succeeded()) files::fail_open(file, opened.failure);
+  file.handle = host::Handle(static_cast<int>(opened.value));
+  const int handle = file.handle.get();
+
+  const auto information = failure::run_os_request([&] { return host::device_information(handle); });
+  if (!information.succeeded()) files::fail_open(file, information.failure);
+  file.device_information = static_cast<std::uint16_t>(information.value);
+  if ((information.value & host::device_bit) != 0) {
+    file.kind = files::Kind::character_device;
+    file.raw_input = host::RawInput(handle);
+    file.reader = std::make_unique<DeviceReader>(handle);
+    return;
+  }
+  auto blocks = std::make_unique<BlockReader>(handle);
+  if (const auto refused = blocks->refill(); refused != failure::no_failure) {
+    files::fail_open(file, refused);
+  }
+  file.reader = std::move(blocks);
+}
+
+}  // namespace
+
+void open_text_file(std::string_view name, files::FileNumber number) {
+  files::PreparedName prepared;
+  auto& file = files::begin_open<TextFile>(name, number, files::Mode::sequential_input, prepared);
+  if (file.kind == files::Kind::disk_file) {
+    open_disk_or_device(file, prepared);
+  } else {
+    open_named_device(file, prepared);
+  }
+}
+
+bool text_at_end(files::FileNumber number) {
+  TextFile& file = open_text_entry(number);
+  return reader_of(file).data_ended();
+}
+
+Text read_field(files::FileNumber number) { return read_field(reader_of(open_text_entry(number))); }
+
+Text append_field(Text collected_text, std::string_view field) {
+  if (collected_text.size() + field.size() > text_limit) failure::raise_failure(failure::text_too_long);
+  collected_text.append(field);
+  return collected_text;
+}
+
+void close_text_file(files::FileNumber number) { files::close_file(number); }
+
+}  // namespace text

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+
+#include "files/open_files.hpp"
+#include "text/text.hpp"
+
+namespace text {
+
+// Opens the named file or device for reading under the number. Named devices:
+// "KYBD:" opens (its first end-of-data test fails with 54), "COM1:" to
+// "COM4:" open the serial port, the others fail with 54. A file is never
+// created; a refusal is numbered by the operating-system error table. A
+// character device is read a byte at a time (a terminal in raw mode), any
+// other file in blocks of 128 bytes.
+void open_text_file(std::string_view name, files::FileNumber number);
+
+// True when no data are left (for a disk file also when the end mark 1Ah is
+// next). Consumes nothing. 52 when the number is not open.
+bool text_at_end(files::FileNumber number);
+
+// The next field, by the field rules. 52 when the number is not open.
+Text read_field(files::FileNumber number);
+
+// The collected text followed by the field; 15 past the text limit. Takes the
+// collected text by value so that a caller who moves it in pays for the
+// field's bytes only.
+Text append_field(Text collected_text, std::string_view field);
+
+// Closes the file and releases its reader; a number that is not open is
+// ignored. A refused close is raised.
+void close_text_file(files::FileNumber number);
+
+}  // namespace text

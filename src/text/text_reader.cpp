@@ -1,0 +1,61 @@
+#include "text/text_reader.hpp"
+
+#include "failure/failure_state.hpp"
+#include "failure/os_request.hpp"
+#include "host/serial_port.hpp"
+
+namespace text {
+
+namespace {
+// Performs the request or raises its failure.
+long request_or_raise(const failure::OsOutcome& outcome) {
+  if (!outcome.succeeded()) failure::raise_failure(outcome.failure);
+  return outcome.value;
+}
+}  // namespace
+
+failure::FailureNumber BlockReader::refill() {
+  block_position_ += next_index_;
+  next_index_ = 0;
+  byte_count_ = 0;
+  const auto positioned =
+      failure::run_os_request([&] { return host::seek_to(handle_, static_cast<long>(block_position_)); });
+  if (!positioned.succeeded()) return positioned.failure;
+  const auto read = failure::run_os_request(
+      [&] { return host::read_bytes(handle_, buffer_.data(), buffer_.size()); });
+  if (!read.succeeded()) return read.failure;
+  byte_count_ = static_cast<std::uint16_t>(read.value);
+  return failure::no_failure;
+}
+
+std::optional<std::uint8_t> BlockReader::peek() {
+  if (next_index_ >= byte_count_) {
+    if (const auto refused = refill(); refused != failure::no_failure) failure::raise_failure(refused);
+    if (byte_count_ == 0) return std::nullopt;
+  }
+  return buffer_[next_index_];
+}
+
+bool BlockReader::data_ended() {
+  const auto next = peek();
+  return !next || *next == end_mark;
+}
+
+std::optional<std::uint8_t> DeviceReader::peek() {
+  if (held_ || ended_) return held_;
+  std::uint8_t byte = 0;
+  const long got = request_or_raise(failure::run_os_request([&] { return host::read_bytes(handle_, &byte, 1); }));
+  if (got == 0) {
+    ended_ = true;
+  } else {
+    held_ = byte;
+  }
+  return held_;
+}
+
+bool SerialReader::data_ended() {
+  if (holds_byte()) return false;
+  return !request_or_raise(failure::run_os_request([&] { return host::byte_waiting(handle()); }));
+}
+
+}  // namespace text

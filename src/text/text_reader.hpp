@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "failure/failure_numbers.hpp"
+
+namespace text {
+
+inline constexpr std::uint8_t end_mark = 0x1A;
+
+// Where the text file's bytes come from, looked at one at a time.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // The next unread byte, without consuming it; none when the data have ended.
+  virtual std::optional<std::uint8_t> peek() = 0;
+  // Consumes the byte that peek gave.
+  virtual void consume() = 0;
+  // The end-of-data test of this kind of source. Consumes nothing.
+  virtual bool data_ended() = 0;
+  // From a device, the separator after a field ends right after the comma,
+  // the CR or the closing quote: nothing further is read.
+  [[nodiscard]] virtual bool is_device() const = 0;
+};
+
+// A disk file, read in blocks of 128 bytes; one block is held at a time. The
+// next unread byte lies at block_position + next_index.
+class BlockReader final : public ByteSource {
+ public:
+  static constexpr std::uint16_t buffer_size = 128;
+
+  explicit BlockReader(int handle) : handle_(handle) {}
+
+  // Moves on to the next block (the first, at first): positions the file at
+  // block_position + next_index and reads up to 128 bytes. Returns the
+  // failure number of a refused request, 0 when it went through.
+  failure::FailureNumber refill();
+
+  std::optional<std::uint8_t> peek() override;
+  void consume() override { ++next_index_; }
+  bool data_ended() override;  // no byte left, or the end mark next
+  [[nodiscard]] bool is_device() const override { return false; }
+
+ private:
+  int handle_;
+  std::uint32_t block_position_ = 0;
+  std::uint16_t next_index_ = 0;
+  std::uint16_t byte_count_ = 0;
+  std::array<std::uint8_t, buffer_size> buffer_{};
+};
+
+// A character device or a pipe read through the file system: one byte at a
+// time. A byte looked at is held until it is consumed, so none is lost. Its
+// input has ended when a read gives no byte.
+class DeviceReader : public ByteSource {
+ public:
+  explicit DeviceReader(int handle) : handle_(handle) {}
+
+  std::optional<std::uint8_t> peek() override;
+  void consume() override { held_.reset(); }
+  bool data_ended() override { return !peek(); }
+  [[nodiscard]] bool is_device() const override { return true; }
+
+ protected:
+  [[nodiscard]] bool holds_byte() const { return held_.has_value(); }
+  [[nodiscard]] int handle() const { return handle_; }
+
+ private:
+  int handle_;
+  std::optional<std::uint8_t> held_;
+  bool ended_ = false;
+};
+
+// A serial port: reading waits until a byte has arrived; the data have ended
+// when no received byte is waiting.
+class SerialReader final : public DeviceReader {
+ public:
+  using DeviceReader::DeviceReader;
+  bool data_ended() override;
+};
+
+}  // namespace text

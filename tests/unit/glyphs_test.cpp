@@ -1,0 +1,160 @@
+#include "host/glyphs.hpp"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/key_decoder.hpp"
+
+namespace {
+
+struct GlyphCase {
+  std::uint8_t byte;
+  char32_t glyph;
+};
+
+TEST(Cp437Glyph, ShowsTheClassicGlyphs) {
+  const std::vector<GlyphCase> cases = {
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0D, U'\u266A'},
+      {0x10, U'\u25BA'}, {0x11, U'\u25C4'}, {0x1B, U'\u2190'}, {0x1F, U'\u25BC'},
+      {0x20, U' '},      {0x41, U'A'},      {0x7E, U'~'},      {0x7F, U'\u2302'},
+      {0x80, U'\u00C7'}, {0x82, U'\u00E9'}, {0x9E, U'\u20A7'}, {0xB0, U'\u2591'},
+      {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'}, {0xFE, U'\u25A0'},
+      {0xFF, U'\u00A0'},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::cp437_glyph(c.byte), c.glyph) << "byte " << int{c.byte};
+  }
+}
+
+// The high half against the C library's own code page 437 converter, which
+// catches a slip anywhere in those 128 entries.
+TEST(Cp437Glyph, HighHalfMatchesTheCLibrary) {
+  const iconv_t from_cp437 = iconv_open("UTF-32LE", "IBM437");
+  if (from_cp437 == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 converter";
+  for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+    char in = static_cast<char>(byte);
+    unsigned char out[4] = {};
+    char* in_next = &in;
+    std::size_t in_left = 1;
+    char* out_next = reinterpret_cast<char*>(out);
+    std::size_t out_left = sizeof out;
+    ASSERT_NE(iconv(from_cp437, &in_next, &in_left, &out_next, &out_left),
+              static_cast<std::size_t>(-1));
+    const auto expected = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16);
+    EXPECT_EQ(host::cp437_glyph(static_cast<std::uint8_t>(byte)), expected) << "byte " << byte;
+  }
+  iconv_close(from_cp437);
+}
+
+TEST(Cp437Byte, ReversesEveryGlyph) {
+  for (unsigned byte = 0x01; byte <= 0xFF; ++byte) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    EXPECT_EQ(host::cp437_byte(host::cp437_glyph(code)), code) << "byte " << byte;
+  }
+  EXPECT_EQ(host::cp437_byte(U' '), 0x20);
+}
+
+TEST(Cp437Byte, HasNoByteForOtherCharacters) {
+  for (const char32_t character : {U'\0', U'\x7f', U'\u0080', U'\u009B', U'\u20AC', U'\u00C0',
+                                   U'\U0001F600'}) {
+    EXPECT_EQ(host::cp437_byte(character), std::nullopt) << "U+" << std::hex << int(character);
+  }
+}
+
+// Puts LC_CTYPE to a locale for one test and back after it.
+class CtypeLocale {
+ public:
+  explicit CtypeLocale(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
+    found_ = std::setlocale(LC_CTYPE, name) != nullptr;
+  }
+  ~CtypeLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  CtypeLocale(const CtypeLocale&) = delete;
+  CtypeLocale& operator=(const CtypeLocale&) = delete;
+  [[nodiscard]] bool found() const { return found_; }
+
+ private:
+  std::string saved_;
+  bool found_ = false;
+};
+
+void expect_no_control_characters(const host::GlyphTable& table) {
+  for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+    const std::string_view glyph = table.glyph(static_cast<std::uint8_t>(byte));
+    EXPECT_FALSE(glyph.empty()) << "byte " << byte;
+    for (const char c : glyph) {
+      const auto shown = static_cast<unsigned char>(c);
+      EXPECT_TRUE(shown >= 0x20 && shown != 0x7F) << "byte " << byte;
+    }
+  }
+}
+
+// Every glyph the screen shows, typed back on the same terminal, gives its
+// byte again (00h excepted: its glyph is the space of 20h).
+TEST(GlyphTable, Utf8TableTypesBackAsItsBytes) {
+  const CtypeLocale locale("C.UTF-8");
+  if (!locale.found()) GTEST_SKIP() << "no C.UTF-8 locale";
+  const host::GlyphTable table;
+  ASSERT_TRUE(table.utf8());
+  EXPECT_EQ(table.glyph(0x00), " ");
+  EXPECT_EQ(table.glyph(0x82), "\xc3\xa9");
+  EXPECT_EQ(table.glyph(0x01), "\xe2\x98\xba");
+  for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+    host::KeyDecoder decoder(true);
+    for (const char c : table.glyph(static_cast<std::uint8_t>(byte))) {
+      decoder.push(static_cast<std::uint8_t>(c));
+    }
+    EXPECT_EQ(decoder.next_key(), byte == 0 ? 0x20 : byte) << "byte " << byte;
+    EXPECT_EQ(decoder.next_key(), std::nullopt) << "byte " << byte;
+  }
+  expect_no_control_characters(table);
+}
+
+TEST(GlyphTable, CLocaleShowsOnlyPrintableAscii) {
+  const CtypeLocale locale("C");
+  const host::GlyphTable table;
+  EXPECT_FALSE(table.utf8());
+  for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+    const std::string expected(1, byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?');
+    EXPECT_EQ(table.glyph(static_cast<std::uint8_t>(byte)), expected) << "byte " << byte;
+  }
+}
+
+TEST(GlyphTable, Latin1ShowsTheGlyphsItHas) {
+  bool found = false;
+  std::unique_ptr<CtypeLocale> locale;
+  for (const char* name : {"en_US.ISO-8859-1", "de_DE.ISO-8859-1", "fr_FR.ISO-8859-1",
+                           "en_US", "de_DE", "fr_FR"}) {
+    locale = std::make_unique<CtypeLocale>(name);
+    if (locale->found() && std::strcmp(nl_langinfo(CODESET), "ISO-8859-1") == 0) {
+      found = true;
+      break;
+    }
+    locale.reset();
+  }
+  if (!found) GTEST_SKIP() << "no ISO-8859-1 locale here";
+
+  const host::GlyphTable table;
+  EXPECT_FALSE(table.utf8());
+  struct Latin1Case {
+    std::uint8_t byte;
+    const char* shown;
+  };
+  for (const Latin1Case& c : std::vector<Latin1Case>{
+           {0x00, " "},    {0x01, "?"},    {0x14, "\xb6"}, {0x15, "\xa7"}, {0x1B, "?"},
+           {0x41, "A"},    {0x7F, "?"},    {0x82, "\xe9"}, {0x9C, "\xa3"}, {0x9E, "?"},
+           {0xB0, "?"},    {0xE0, "?"},    {0xE1, "\xdf"}, {0xE6, "\xb5"}, {0xF8, "\xb0"},
+           {0xFD, "\xb2"}, {0xFF, "\xa0"},
+       }) {
+    EXPECT_EQ(table.glyph(c.byte), c.shown) << "byte " << int{c.byte};
+  }
+  expect_no_control_characters(table);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include "host/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+// What reaches the decoder: bytes, or the Esc delay passing with no byte.
+struct Input {
+  // Implicit, so that the tables list bare strings.
+  Input(const char* bytes_in) : bytes(bytes_in) {}
+  Input(std::string bytes_in) : bytes(std::move(bytes_in)) {}
+  static Input delay() {
+    Input input("");
+    input.expires = true;
+    return input;
+  }
+  std::string bytes;
+  bool expires = false;
+};
+
+const Input expire = Input::delay();
+
+struct KeyCase {
+  const char* name;
+  std::vector<Input> input;
+  std::vector<int> keys;
+  bool utf8_terminal = true;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<int> decode(const KeyCase& c, host::KeyDecoder& decoder) {
+  std::vector<int> keys;
+  for (const Input& input : c.input) {
+    if (input.expires) decoder.expire();
+    for (const char byte : input.bytes) decoder.push(static_cast<std::uint8_t>(byte));
+    while (auto key = decoder.next_key()) keys.push_back(*key);
+  }
+  return keys;
+}
+
+const std::vector<KeyCase> key_cases = {
+    // Single bytes.
+    {"enter", {"\r"}, {13}},
+    {"del_and_bs_are_backspace", {"\x7f\x08"}, {8, 8}},
+    {"nul_has_no_code", {"\0"s}, {0}},
+    {"controls_are_themselves", {"\n\t\x03\x1a\x1c\x13\x11"}, {10, 9, 3, 26, 28, 19, 17}},
+    {"ascii_is_itself", {" A~"}, {32, 65, 126}},
+    {"expire_with_nothing_open", {"a", expire}, {97}},
+
+    // Esc and the Left arrow.
+    {"lone_escape", {"\x1b", expire}, {27}},
+    {"two_escapes_apart", {"\x1b", expire, "\x1b", expire}, {27, 27}},
+    {"left_csi", {"\x1b[D"}, {8}},
+    {"left_csi_param_1", {"\x1b[1D"}, {8}},
+    {"left_ss3", {"\x1bOD"}, {8}},
+    {"ctrl_left_is_not_left", {"\x1b[1;5D"}, {0}},
+    {"param_11_is_not_left", {"\x1b[11D"}, {0}},
+    {"param_2_is_not_left", {"\x1b[2D"}, {0}},
+    {"private_param_is_not_left", {"\x1b[?D"}, {0}},
+    {"intermediate_is_not_left", {"\x1b[ D"}, {0}},
+    {"left_split_byte_by_byte", {"\x1b", "[", "1", "D"}, {8}},
+
+    // Other sequences: one key with no code, nothing left over.
+    {"up", {"\x1b[A"}, {0}},
+    {"delete", {"\x1b[3~"}, {0}},
+    {"f5_with_modifier", {"\x1b[15;2~"}, {0}},
+    {"f1_ss3", {"\x1bOP"}, {0}},
+    {"linux_console_f1", {"\x1b[[A"}, {0}},
+    {"linux_console_d_is_not_left", {"\x1b[[D"}, {0}},
+    {"alt_letter", {"\x1bx"}, {0}},
+    {"alt_bracket_then_delay", {"\x1b[", expire}, {0}},
+    {"alt_o_then_delay", {"\x1bO", expire}, {0}},
+    {"alt_enter", {"\x1b\r"}, {0}},
+    {"alt_backspace", {"\x1b\x7f"}, {0}},
+    {"alt_nul", {"\x1b\0"s}, {0}},
+    {"alt_escape", {"\x1b\x1b", expire}, {0}},
+    {"alt_left", {"\x1b\x1b[D"}, {0}},
+    {"alt_left_param_1", {"\x1b\x1b[1D"}, {0}},
+    {"alt_left_ss3", {"\x1b\x1bOD"}, {0}},
+    {"alt_escape_then_letter", {"\x1b\x1bx"}, {0, 120}},
+    {"alt_escape_then_escape", {"\x1b\x1b\x1b", expire}, {0, 27}},
+    {"alt_utf8_char", {"\x1b\xc3\xa9"}, {0}},
+    {"alt_utf8_char_split", {"\x1b", "\xe2", "\x82", "\xac"}, {0}},
+    {"alt_invalid_byte", {"\x1b\xff"}, {0}},
+    {"alt_stray_continuation", {"\x1b\x80"}, {0}},
+    {"sequences_back_to_back", {"\x1b[A\x1b[D\x1bOPa"}, {0, 8, 0, 97}},
+    {"long_parameters", {"\x1b[" + std::string(100000, '1') + "D"}, {0}},
+    {"long_intermediates", {"\x1b[1" + std::string(100000, ' ') + "D"}, {0}},
+
+    // Broken and cut-short sequences.
+    {"csi_cut_short", {"\x1b[1;5", expire}, {0}},
+    {"linux_console_cut_short", {"\x1b[[", expire}, {0}},
+    {"control_breaks_csi", {"\x1b[1\r"}, {0, 13}},
+    {"escape_breaks_csi", {"\x1b[1\x1b[D"}, {0, 8}},
+    {"del_breaks_csi", {"\x1b[\x7f"}, {0, 8}},
+    {"high_byte_breaks_csi", {"\x1b[2\xc3\xa9"}, {0, 0x82}},
+    {"control_breaks_ss3", {"\x1bO\t"}, {0, 9}},
+    {"control_breaks_linux_console", {"\x1b[[\n"}, {0, 10}},
+
+    // UTF-8 characters.
+    {"utf8_e_acute", {"\xc3\xa9"}, {0x82}},
+    {"utf8_smiley", {"\xe2\x98\xba"}, {0x01}},
+    {"utf8_note_is_0d", {"\xe2\x99\xaa"}, {0x0d}},
+    {"utf8_house", {"\xe2\x8c\x82"}, {0x7f}},
+    {"utf8_no_break_space", {"\xc2\xa0"}, {0xff}},
+    {"utf8_full_block", {"\xe2\x96\x88"}, {0xdb}},
+    {"utf8_euro_has_no_code", {"\xe2\x82\xac"}, {0}},
+    {"utf8_c1_control_has_no_code", {"\xc2\x9b"}, {0}},
+    {"utf8_four_bytes_has_no_code", {"\xf0\x9f\x98\x80"}, {0}},
+    {"utf8_split", {"\xe2", "\x98", "\xba"}, {0x01}},
+
+    // Bytes that are not UTF-8 are themselves.
+    {"stray_continuation", {"\x80\xbf"}, {0x80, 0xbf}},
+    {"invalid_leads", {"\xc0\xc1\xf5\xff"}, {0xc0, 0xc1, 0xf5, 0xff}},
+    {"lead_then_ascii", {"\xc3" "A"}, {0xc3, 65}},
+    {"lead_then_lead", {"\xc3\xc3\xa9"}, {0xc3, 0x82}},
+    {"lead_then_escape", {"\xc3\x1b[D"}, {0xc3, 8}},
+    {"lead_then_cr", {"\xe2\x98\r"}, {0xe2, 0x98, 13}},
+    {"overlong_slash", {"\xc0\xaf"}, {0xc0, 0xaf}},
+    {"overlong_three_bytes", {"\xe0\x80\xaf"}, {0xe0, 0x80, 0xaf}},
+    {"overlong_four_bytes", {"\xf0\x80\x80\xaf"}, {0xf0, 0x80, 0x80, 0xaf}},
+    {"surrogate", {"\xed\xa0\x80"}, {0xed, 0xa0, 0x80}},
+    {"above_10ffff", {"\xf4\x90\x80\x80"}, {0xf4, 0x90, 0x80, 0x80}},
+    {"utf8_cut_short", {"\xe2\x98", expire}, {0xe2, 0x98}},
+    {"utf8_cut_short_then_more", {"\xc3", expire, "\xa9"}, {0xc3, 0xa9}},
+    {"alt_utf8_cut_short", {"\x1b\xe2\x98", expire}, {0}},
+    {"alt_utf8_broken", {"\x1b\xc3" "A"}, {0, 65}},
+
+    // A terminal that does not use UTF-8.
+    {"latin1_bytes", {"\xe9\x80\xff"}, {0xe9, 0x80, 0xff}, false},
+    {"latin1_pair_is_two_keys", {"\xc3\xa9"}, {0xc3, 0xa9}, false},
+    {"latin1_alt_high_byte", {"\x1b\xe9\xe9"}, {0, 0xe9}, false},
+};
+
+class KeyDecoding : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyDecoding, GivesTheKeys) {
+  const KeyCase& c = GetParam();
+  host::KeyDecoder decoder(c.utf8_terminal);
+  EXPECT_EQ(decode(c, decoder), c.keys);
+  EXPECT_FALSE(decoder.waiting());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyDecoding, testing::ValuesIn(key_cases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// What is open makes the reader wait for the Esc delay; nothing is given
+// for it until it completes.
+struct OpenCase {
+  const char* name;
+  std::string bytes;
+  std::vector<int> keys_so_far;
+  bool waiting;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<OpenCase> open_cases = {
+    {"nothing", "", {}, false},
+    {"after_key", "a", {97}, false},
+    {"escape", "\x1b", {}, true},
+    {"escape_escape", "\x1b\x1b", {}, true},
+    {"csi", "\x1b[", {}, true},
+    {"csi_parameters", "\x1b[1;5", {}, true},
+    {"ss3", "\x1bO", {}, true},
+    {"linux_console", "\x1b[[", {}, true},
+    {"alt_left_begun", "\x1b\x1b[", {}, true},
+    {"key_then_escape", "a\x1b", {97}, true},
+    {"utf8_lead", "\xc3", {}, true},
+    {"utf8_two_of_three", "\xe2\x98", {}, true},
+    {"alt_utf8_lead", "\x1b\xe2", {}, true},
+    {"complete_sequence", "\x1b[3~", {0}, false},
+    {"invalid_lead", "\xff", {0xff}, false},
+};
+
+class OpenInput : public testing::TestWithParam<OpenCase> {};
+
+TEST_P(OpenInput, WaitsWithoutAKey) {
+  const OpenCase& c = GetParam();
+  host::KeyDecoder decoder(true);
+  for (const char byte : c.bytes) decoder.push(static_cast<std::uint8_t>(byte));
+  std::vector<int> keys;
+  while (auto key = decoder.next_key()) keys.push_back(*key);
+  EXPECT_EQ(keys, c.keys_so_far);
+  EXPECT_EQ(decoder.waiting(), c.waiting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenInput, testing::ValuesIn(open_cases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
