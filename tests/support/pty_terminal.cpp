@@ -146,17 +146,20 @@ int poll_timeout(std::chrono::milliseconds timeout) {
       timeout.count(), 0, std::numeric_limits<int>::max()));
 }
 
+// Tells the parent why the child cannot run the program, and ends it.
+[[noreturn]] void fail_child(int error_pipe) {
+  const int err = errno;
+  if (write(error_pipe, &err, sizeof err) < 0) {
+    // Nothing left to tell it with.
+  }
+  _exit(127);
+}
+
 // Runs in the forked child: only async-signal-safe calls from here on.
 [[noreturn]] void exec_child(int slave, int stdin_fd, int stdout_fd, int stderr_fd, int error_pipe,
                              const char* cwd, const char* file, char* const argv[],
                              char* const envp[]) {
-  auto fail = [error_pipe] {
-    const int err = errno;
-    if (write(error_pipe, &err, sizeof err) < 0) {
-      // Nothing left to tell it with.
-    }
-    _exit(127);
-  };
+  auto fail = [error_pipe] { fail_child(error_pipe); };
   if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) < 0) fail();
   for (int fd = 0; fd <= 2; ++fd) {
     if (dup2(slave, fd) < 0) fail();
@@ -177,7 +180,7 @@ int poll_timeout(std::chrono::milliseconds timeout) {
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   if (cwd != nullptr && chdir(cwd) < 0) fail();
   execve(file, argv, envp);
-  fail();
+  fail_child(error_pipe);
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+# Install rules beyond the program itself, and the Debian package (CPack).
