@@ -74,6 +74,12 @@ void Screen::rub_out() {
   if (observer_ != nullptr) observer_->cell_written(cursor_, blank);
 }
 
+void Screen::set_cursor_visible(bool visible) {
+  if (visible == cursor_visible_) return;
+  cursor_visible_ = visible;
+  if (observer_ != nullptr) observer_->cursor_shown(visible);
+}
+
 void Screen::resize(Size size) {
   const Size old = size_;
   size_ = usable(size);

@@ -24,6 +24,7 @@ class ScreenObserver {
   virtual void screen_cleared() = 0;
   virtual void cell_written(Position where, std::uint8_t byte) = 0;
   virtual void output_area_scrolled() = 0;
+  virtual void cursor_shown(bool visible) = 0;
   virtual void screen_resized() = 0;  // redraw everything from the screen
 };
 
@@ -47,7 +48,7 @@ class Screen {
   // Line entry's rubout: the cursor moves back one cell (from column 1 to the
   // last column of the row above) and that cell is blanked.
   void rub_out();
-  void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
+  void set_cursor_visible(bool visible);
 
   // The terminal changed size: keep what fits, with the cursor's row kept in
   // the output area, and have the observer redraw.

@@ -55,6 +55,7 @@ void TerminalRenderer::move_to(console::Position where) {
 void TerminalRenderer::screen_cleared() {
   if (!drawn_) {
     set_scroll_region();
+    cursor_shown(screen_.cursor_visible());  // the terminal's cursor is ours from now on
     drawn_ = true;
   }
   send(capabilities_.reset_attributes);
@@ -83,6 +84,7 @@ void TerminalRenderer::screen_resized() {
   set_scroll_region();
   send(capabilities_.blank_screen);
   terminal_cursor_ = console::Position{1, 1};
+  cursor_shown(screen_.cursor_visible());
   for (int row = 1; row < size.rows; ++row) {
     int last = size.columns;
     while (last > 0 && screen_.cell(row, last) == ' ') --last;
@@ -92,18 +94,13 @@ void TerminalRenderer::screen_resized() {
   }
 }
 
-void TerminalRenderer::sync_cursor() {
-  const bool visible = screen_.cursor_visible();
-  if (visible) move_to(screen_.cursor());
-  if (terminal_cursor_visible_ != visible) {
-    send(visible ? capabilities_.show_cursor : capabilities_.hide_cursor);
-    terminal_cursor_visible_ = visible;
-  }
+void TerminalRenderer::cursor_shown(bool visible) {
+  send(visible ? capabilities_.show_cursor : capabilities_.hide_cursor);
 }
 
 void TerminalRenderer::flush() {
   if (take_resize()) screen_.resize(terminal_.size());
-  sync_cursor();
+  if (screen_.cursor_visible()) move_to(screen_.cursor());
   write_out();
 }
 

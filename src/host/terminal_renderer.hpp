@@ -23,10 +23,11 @@ class TerminalRenderer final : public console::ScreenObserver {
   void screen_cleared() override;
   void cell_written(console::Position where, std::uint8_t byte) override;
   void output_area_scrolled() override;
+  void cursor_shown(bool visible) override;
   void screen_resized() override;
 
-  // Shows the cursor as the screen has it and writes out the buffer; takes a
-  // new terminal size first when there is one.
+  // Puts a visible cursor where the screen has it and writes out the buffer;
+  // takes a new terminal size first when there is one.
   void flush();
   // The end: scroll region cleared, attributes reset, the cursor visible where
   // the last output ended (at the start of the next row when that is not
@@ -39,7 +40,6 @@ class TerminalRenderer final : public console::ScreenObserver {
   void send(std::string_view bytes);
   void move_to(console::Position where);
   void set_scroll_region();
-  void sync_cursor();
   void write_out();
 
   Terminal& terminal_;
@@ -48,7 +48,6 @@ class TerminalRenderer final : public console::ScreenObserver {
   TerminalCapabilities capabilities_;
   std::string buffer_;
   std::optional<console::Position> terminal_cursor_;  // none when unknown
-  std::optional<bool> terminal_cursor_visible_;
   bool drawn_ = false;  // the screen has been cleared once: the region is ours
   bool finished_ = false;
 };

@@ -6,7 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,6 +141,9 @@ std::vector<std::uint32_t> decode_utf8(std::string_view text) {
   return chars;
 }
 
+// What libvterm keeps in the right half of a double-width character.
+constexpr std::uint32_t right_half = 0xFFFFFFFF;
+
 int poll_timeout(std::chrono::milliseconds timeout) {
   return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
       timeout.count(), 0, std::numeric_limits<int>::max()));
@@ -271,8 +274,8 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::vector<std::stri
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(cols_);
-  termios modes = options.modes.value_or(termios{});
-  if (openpty(&master, &slave, nullptr, options.modes ? &modes : nullptr, &size) < 0) {
+  const termios* modes = options.modes ? &*options.modes : nullptr;
+  if (openpty(&master, &slave, nullptr, modes, &size) < 0) {
     throw_errno("openpty");
   }
   master_.reset(master);
@@ -280,6 +283,8 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::vector<std::stri
   set_cloexec(master);
   set_cloexec(slave);
   if (tcgetattr(slave, &initial_modes_) < 0) throw_errno("tcgetattr");
+  const int flags = fcntl(master, F_GETFL);
+  if (flags < 0 || fcntl(master, F_SETFL, flags | O_NONBLOCK) < 0) throw_errno("fcntl(O_NONBLOCK)");
 
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) < 0) throw_errno("pipe2");
@@ -309,9 +314,8 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::vector<std::stri
     throw_errno("cannot start " + file);
   }
 
-  pidfd_.reset(pidfd_open(pid_, 0));
-  const int flags = fcntl(master, F_GETFL);
-  if (flags < 0 || fcntl(master, F_SETFL, flags | O_NONBLOCK) < 0) throw_errno("fcntl(O_NONBLOCK)");
+  // By syscall: glibc 2.36's <sys/pidfd.h> lacks extern "C" for C++.
+  pidfd_.reset(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0U)));
 }
 
 PtyTerminal::~PtyTerminal() {
@@ -332,7 +336,9 @@ void PtyTerminal::send(std::string_view bytes) {
   write_pending();
 }
 
-void PtyTerminal::key(VTermKey key, VTermModifier mod) { vterm_keyboard_key(vt_.get(), key, mod); }
+void PtyTerminal::key(int key, VTermModifier mod) {
+  vterm_keyboard_key(vt_.get(), static_cast<VTermKey>(key), mod);
+}
 
 void PtyTerminal::unichar(std::uint32_t c, VTermModifier mod) {
   vterm_keyboard_unichar(vt_.get(), c, mod);
@@ -511,7 +517,9 @@ VTermScreenCell PtyTerminal::screen_cell(int row, int col) const {
 
 char32_t PtyTerminal::cell(int row, int col) const {
   const std::uint32_t c = screen_cell(row, col).chars[0];
-  return c == 0 ? U' ' : static_cast<char32_t>(c);
+  if (c == 0) return U' ';
+  if (c == right_half) return U'\0';
+  return static_cast<char32_t>(c);
 }
 
 std::string PtyTerminal::row_text(int row) const {
@@ -522,6 +530,7 @@ std::string PtyTerminal::row_text(int row) const {
       text.push_back(' ');
       continue;
     }
+    if (cell.chars[0] == right_half) continue;
     for (std::uint32_t c : cell.chars) {
       if (c == 0) break;
       append_utf8(text, static_cast<char32_t>(c));

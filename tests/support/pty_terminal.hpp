@@ -57,9 +57,9 @@ struct PtyOptions {
   // LINES and COLUMNS have been removed and to which TERM=xterm-256color,
   // LANG=C.UTF-8 and LC_ALL=C.UTF-8 have been added: "NAME=value" sets a
   // variable, a bare "NAME" removes it.
-  std::vector<std::string> env;
+  std::vector<std::string> env{};
   // The child's working directory; empty: the test's.
-  std::string cwd;
+  std::string cwd{};
   // Files for the child's standard input (opened read-only) and standard
   // output (created or truncated). Empty: leave it on the terminal.
   std::string stdin_path = "/dev/null";
@@ -67,9 +67,9 @@ struct PtyOptions {
   // A command that runs the program, such as {"prlimit", "--as=99999", "--"}:
   // the program's path and arguments are appended to it. A name without '/'
   // is looked up in PATH.
-  std::vector<std::string> wrapper;
+  std::vector<std::string> wrapper{};
   // The terminal modes the pty starts with; unset: the kernel's defaults.
-  std::optional<termios> modes;
+  std::optional<termios> modes{};
 };
 
 // How the child ended, as far as wait_exit() saw.
@@ -112,9 +112,10 @@ class PtyTerminal {
 
   // ---- Keys. The bytes are queued and written as the pty takes them. ----
   void send(std::string_view bytes);
-  // A key as the emulator encodes it: VTERM_KEY_ENTER is CR,
+  // A VTermKey as the emulator encodes it: VTERM_KEY_ENTER is CR,
   // VTERM_KEY_BACKSPACE is 7Fh, VTERM_KEY_FUNCTION(1) is ESC O P, ...
-  void key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
+  // (an int, because VTERM_KEY_FUNCTION(n) is one).
+  void key(int key, VTermModifier mod = VTERM_MOD_NONE);
   void unichar(std::uint32_t c, VTermModifier mod = VTERM_MOD_NONE);
   // Each character of the UTF-8 text through unichar(), unchanged: "\r" is
   // Enter. Throws std::invalid_argument on malformed UTF-8.
@@ -140,7 +141,8 @@ class PtyTerminal {
   // ---- The screen. Rows and columns are 1-based. ----
   [[nodiscard]] int rows() const { return rows_; }
   [[nodiscard]] int cols() const { return cols_; }
-  // The first character of the cell; ' ' for a blank.
+  // The first character of the cell; ' ' for a blank, U'\0' for the right
+  // half of a double-width character.
   [[nodiscard]] char32_t cell(int row, int col) const;
   // The row as UTF-8, trailing blanks removed.
   [[nodiscard]] std::string row_text(int row) const;
