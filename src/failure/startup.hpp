@@ -9,6 +9,12 @@ namespace failure {
 // The program needs this much memory room above what it uses at start.
 inline constexpr std::uint64_t memory_room_needed = 88528;
 
+inline constexpr std::string_view requires_newer_system = "Requires DOS 2/3.XX";
+inline constexpr std::string_view program_too_big = "Program too big";
+
+// Writes a refusal to standard output, with no line break.
+void print_startup_refusal(std::string_view refusal);
+
 // The refusal for these facts, if any: "Requires DOS 2/3.XX" below kernel
 // version 2, then "Program too big" when the room is short.
 std::optional<std::string_view> startup_refusal(int kernel_major_version,

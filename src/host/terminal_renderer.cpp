@@ -16,8 +16,11 @@ TerminalRenderer::TerminalRenderer(Terminal& terminal, console::Screen& screen,
   buffer_.reserve(buffer_limit + 256);
 }
 
+// The buffer never grows past what it reserved at start, so drawing (and so
+// the failure report) needs no memory once the program runs.
 void TerminalRenderer::send(std::string_view bytes) {
-  buffer_.append(bytes);
+  if (buffer_.size() + bytes.size() > buffer_.capacity()) write_out();
+  buffer_.append(bytes.substr(0, buffer_.capacity()));
   if (buffer_.size() >= buffer_limit) write_out();
 }
 

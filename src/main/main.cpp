@@ -2,6 +2,7 @@
 // name on the terminal, and writes the five-line book record file that the
 // calculator's book reader loads.
 #include <clocale>
+#include <new>
 #include <string_view>
 
 #include "failure/startup.hpp"
@@ -33,5 +34,12 @@ int main() {
     return 0;
   }
   host::set_termination_cleanup(clean_up_before_signal_end);
-  return host::run_on_terminal(*terminal, main_sequence::run_program);
+  try {
+    return host::run_on_terminal(*terminal, main_sequence::run_program);
+  } catch (const std::bad_alloc&) {
+    // Too little memory to set up the console: the same refusal as a short
+    // memory room at start, before anything was drawn.
+    failure::print_startup_refusal(failure::program_too_big);
+    return 0;
+  }
 }
