@@ -2,7 +2,13 @@
 BUILD := build
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMKBOOK_WERROR=ON
 
-.PHONY: run test build clean
+# Where `make install` puts the program and its manual page; DESTDIR stages it.
+PREFIX ?= /usr/local
+RELEASE_BUILD := build-release
+# The Debian package is built here and left here.
+DEB_BUILD := build-deb
+
+.PHONY: run test build clean fuzz install uninstall deb bench
 
 run:
 	@scripts/install-deps
@@ -15,6 +21,49 @@ test:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DMKBOOK_TESTS=ON
 	cmake --build $(BUILD)
 	ctest --test-dir $(BUILD) --output-on-failure -j $$(nproc)
+
+# Each fuzz target for FUZZ_SECONDS over a copy of its seed corpus, in build-fuzz.
+FUZZ_SECONDS := 60
+fuzz:
+	@scripts/install-deps fuzz
+	BUILD=build-fuzz fuzz/run-brief.sh $(FUZZ_SECONDS)
+
+install:
+	@scripts/install-deps
+	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMKBOOK_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(RELEASE_BUILD)
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD)
+
+# Removes what the last `make install` put in place; a staged install is
+# removed with the same DESTDIR.
+uninstall:
+	@scripts/install-deps
+	@test -f $(RELEASE_BUILD)/install_manifest.txt || \
+	  { echo "uninstall: $(RELEASE_BUILD)/install_manifest.txt is missing: nothing was installed from here" >&2; exit 1; }
+	DESTDIR="$(DESTDIR)" cmake --build $(RELEASE_BUILD) --target uninstall
+
+# Debian's build flags (hardening included) as a Debian package build uses them.
+deb:
+	@scripts/install-deps deb
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMKBOOK_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr \
+	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(DEB_BUILD)
+	cd $(DEB_BUILD) && cpack -G DEB
+
+# The benchmarks against `cat` in a pseudo-terminal, in build-bench (release: -O2, NDEBUG);
+# BENCH_REPETITIONS runs of each case, medians shown.
+BENCH_BUILD := build-bench
+BENCH_REPETITIONS := 15
+bench:
+	@scripts/install-deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+	  -DMKBOOK_BENCH=ON -DMKBOOK_TESTS=OFF
+	cmake --build $(BENCH_BUILD) --target mkbook_bench
+	$(BENCH_BUILD)/bench/mkbook_bench $(BENCH_REPETITIONS)
 
 clean:
 	rm -rf $(BUILD)

@@ -57,13 +57,15 @@ void on_resize(int) {
   wake_up();
 }
 
-void on_crash(int) {
-  // SA_RESETHAND has put the default action back: returning re-runs the
-  // faulting instruction (or abort raises again) and the default ends it.
+void on_crash(int signal_number) {
   if (crash_restore_armed != 0) {
     [[maybe_unused]] const auto ignored = ::write(crash_terminal, crash_bytes, crash_length);
     ::tcsetattr(crash_terminal, TCSANOW, &crash_modes);
   }
+  // SA_RESETHAND has put the default action back, and SA_NODEFER lets it
+  // through at once: the signal ends the program whether it came from a
+  // fault or from kill.
+  ::raise(signal_number);
 }
 
 void install(std::size_t slot, int signal_number, void (*handler)(int), int flags) {

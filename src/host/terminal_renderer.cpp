@@ -41,7 +41,12 @@ void TerminalRenderer::set_scroll_region() {
 
 void TerminalRenderer::move_to(console::Position where) {
   if (terminal_cursor_ == where) return;
-  if (terminal_cursor_ && terminal_cursor_->row == where.row) {
+  if (terminal_cursor_ && terminal_cursor_->row + 1 == where.row &&
+      terminal_cursor_->column == where.column) {
+    // A cell's row lies inside the scroll region, so the one above it is not
+    // the region's bottom and a line feed only moves down.
+    send("\n");
+  } else if (terminal_cursor_ && terminal_cursor_->row == where.row) {
     if (where.column == 1) {
       send("\r");
     } else if (where.column == terminal_cursor_->column - 1) {
@@ -72,7 +77,10 @@ void TerminalRenderer::cell_written(console::Position where, std::uint8_t byte) 
   if (where.column < screen_.size().columns) {
     ++terminal_cursor_->column;
   } else {
-    terminal_cursor_.reset();  // the terminal waits to wrap: where it stands depends on it
+    // The terminal now waits to wrap, and where its cursor goes next depends
+    // on it; a carriage return settles it at the row's start.
+    send("\r");
+    terminal_cursor_->column = 1;
   }
 }
 

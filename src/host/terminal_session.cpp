@@ -17,6 +17,10 @@ Session* running = nullptr;
 
 }  // namespace
 
+void show_pending_output() {
+  if (running != nullptr) running->renderer.flush();
+}
+
 void restore_terminal() {
   if (running == nullptr) return;
   clear_crash_restore();

@@ -11,6 +11,10 @@ namespace host {
 // visible where the last output ended.
 int run_on_terminal(Terminal& terminal, int (*program)(console::Console&));
 
+// Writes out what the running program has drawn, before it waits for a
+// device; does nothing when no terminal is in use.
+void show_pending_output();
+
 // Puts the terminal of the running program back at once (for a termination
 // signal's clean-up); later calls do nothing.
 void restore_terminal();

@@ -7,6 +7,7 @@
 #include "failure/failure_state.hpp"
 #include "failure/os_request.hpp"
 #include "host/device_paths.hpp"
+#include "host/terminal_session.hpp"
 
 namespace record {
 
@@ -17,6 +18,7 @@ constexpr std::string_view line_end = "\r\n";
 // A write request for a piece; raises its failure. Fewer bytes taken than the
 // piece holds, or no room left, is 61 for a disk file and 57 for a device.
 void write_or_raise(int handle, std::string_view piece, bool disk) {
+  if (!disk) host::show_pending_output();  // a device may keep the write waiting
   const auto written = failure::run_os_request([&] { return host::write_bytes(handle, piece.data(), piece.size()); });
   const failure::FailureNumber out_of_room = disk ? failure::disk_full : failure::device_fault;
   if (!written.succeeded()) {
@@ -129,6 +131,7 @@ class PrinterOutput final : public RecordOutput {
   }
 
   void send(std::string_view bytes) {
+    host::show_pending_output();  // a printer may keep the program waiting
     if (!handle_.open()) {
       const std::string& path = host::device_paths().printers[static_cast<std::size_t>(printer_)];
       const auto opened = failure::run_os_request([&] { return host::open_for_writing(path.c_str()); });

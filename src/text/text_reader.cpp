@@ -3,6 +3,7 @@
 #include "failure/failure_state.hpp"
 #include "failure/os_request.hpp"
 #include "host/serial_port.hpp"
+#include "host/terminal_session.hpp"
 
 namespace text {
 
@@ -43,6 +44,7 @@ bool BlockReader::data_ended() {
 
 std::optional<std::uint8_t> DeviceReader::peek() {
   if (held_ || ended_) return held_;
+  host::show_pending_output();  // the read may wait for the device
   std::uint8_t byte = 0;
   const long got = request_or_raise(failure::run_os_request([&] { return host::read_bytes(handle_, &byte, 1); }));
   if (got == 0) {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Keys typed once the prompt has shown in the output (after the previous
+// answer's prompt).
+struct Answer {
+  std::string prompt;
+  std::string keys;
+};
+
+struct RunOptions {
+  std::vector<Answer> answers;
+  // The child is traced for its exit only, so that its resident high-water
+  // mark can be read while its memory still exists. wait4's ru_maxrss cannot
+  // be used: a forked child starts with the harness's high-water mark, and
+  // exec keeps the larger of the two.
+  bool measure_peak_memory = false;
+  // The child's CPU time once it waits for the first answer.
+  bool measure_first_prompt = false;
+};
+
+struct RunResult {
+  bool ended = false;          // exited by itself, status 0, every answer typed
+  double wall_ms = 0;          // fork to the end of the child
+  double cpu_ms = 0;           // user + system of the child (wait4)
+  std::uint64_t bytes = 0;     // read from the master
+  long peak_rss_kib = -1;      // VmHWM at the exit; -1 when not measured (or ptrace refused)
+  double first_prompt_cpu_ms = -1;
+  std::string failure;         // why the run did not end well
+};
+
+// What runs in the pseudo-terminal, as its session leader with the slave as
+// the controlling terminal; it never returns (it execs or _exits).
+using ChildBody = std::function<void()>;
+
+ChildBody exec_program(std::vector<std::string> argv);
+
+// Runs the body in a fresh 25 x 80 pseudo-terminal with TERM=xterm-256color
+// and LANG=C.UTF-8. The master is drained as fast as it gives bytes; nothing
+// is emulated. A run that shows nothing for 30 s is killed and fails.
+RunResult run_in_pty(const ChildBody& body, const RunOptions& options);
+
+}  // namespace bench

@@ -1,0 +1,238 @@
+// The field reader and the collected text, over a text file's bytes.
+//
+// The first byte chooses the source: bits 0-1 give 0 a disk file held in
+// memory, 1 a character device held in memory, 2 or 3 a real file (a memory
+// file opened by its /proc path through open_text_file, read in blocks of 128
+// bytes); bits 2 and 3 both set, with at most 16 bytes following, repeat them
+// until they are over 33000 bytes long, so that fields and the collected text
+// can pass the text limit (slow runs: the short patterns keep them few). The
+// other bytes are the file.
+//
+// The program's loop runs as the main sequence runs it: while the data have
+// not ended, read a field and append it to the collected text (one space at
+// first). A failure ends the program, which here means the ProgramExit that
+// the harness catches as the program's entry would. Checks:
+//   - each end-of-data test, field and failure is what a second field reader
+//     written here from the field rules gives, and it leaves the source at
+//     the same byte;
+//   - the only failures are 62 (no data left) and 15 (past the text limit);
+//   - each read consumes at least one byte or fails, so reading ends; a byte
+//     is consumed only after it was looked at;
+//   - no field exceeds 32750 bytes, nor the collected text; the fields
+//     together hold no more bytes than the file.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "failure/failure_numbers.hpp"
+#include "failure/failure_state.hpp"
+#include "failure/program_end.hpp"
+#include "files/open_files.hpp"
+#include "fuzz_support.hpp"
+#include "text/field_reader.hpp"
+#include "text/text.hpp"
+#include "text/text_collection.hpp"
+#include "text/text_reader.hpp"
+
+namespace {
+
+constexpr std::uint8_t end_mark = 0x1A;
+
+class MemorySource final : public text::ByteSource {
+ public:
+  MemorySource(std::string_view bytes, bool device) : bytes_(bytes), device_(device) {}
+
+  std::optional<std::uint8_t> peek() override {
+    looked_at_byte_ = next_ < bytes_.size();
+    if (!looked_at_byte_) return std::nullopt;
+    return static_cast<std::uint8_t>(bytes_[next_]);
+  }
+  void consume() override {
+    FUZZ_CHECK(looked_at_byte_);
+    looked_at_byte_ = false;
+    ++next_;
+  }
+  bool data_ended() override {
+    return next_ == bytes_.size() || (!device_ && static_cast<std::uint8_t>(bytes_[next_]) == end_mark);
+  }
+  [[nodiscard]] bool is_device() const override { return device_; }
+  [[nodiscard]] std::size_t next() const { return next_; }
+
+ private:
+  std::string_view bytes_;
+  bool device_;
+  std::size_t next_ = 0;
+  bool looked_at_byte_ = false;
+};
+
+// The field rules, read straight off an array.
+class ReferenceReader {
+ public:
+  ReferenceReader(std::string_view bytes, bool device) : s_(bytes), device_(device) {}
+
+  [[nodiscard]] bool at_end() const { return i_ == s_.size() || (!device_ && byte(i_) == end_mark); }
+
+  // The next field, or the failure number of the read.
+  failure::FailureNumber read(std::string& field) {
+    field.clear();
+    while (i_ < s_.size() && s_[i_] == ' ') ++i_;
+    if (i_ == s_.size() || byte(i_) == end_mark) return failure::no_data_left;
+    if (s_[i_] == '"') {
+      const std::size_t close = s_.find('"', i_ + 1);
+      if (close == std::string_view::npos) {
+        field = s_.substr(i_ + 1);
+        i_ = s_.size();
+      } else {
+        field = s_.substr(i_ + 1, close - i_ - 1);
+        i_ = close + 1;
+        if (!device_) {
+          while (i_ < s_.size() && (s_[i_] == '\n' || s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+          if (i_ < s_.size() && s_[i_] == ',') {
+            ++i_;
+          } else if (i_ < s_.size() && s_[i_] == '\r') {
+            ++i_;
+            if (i_ < s_.size() && s_[i_] == '\n') ++i_;
+          }
+        }
+      }
+    } else {
+      while (i_ < s_.size()) {
+        const char c = s_[i_];
+        if (c == ',') {
+          ++i_;
+          break;
+        }
+        if (c == '\r') {
+          ++i_;
+          if (!device_ && i_ < s_.size() && s_[i_] == '\n') ++i_;
+          break;
+        }
+        if (byte(i_) == end_mark) break;
+        if (c != '\n' && c != '\t') field += c;
+        ++i_;
+      }
+    }
+    return field.size() > text::text_limit ? failure::text_too_long : failure::no_failure;
+  }
+
+  [[nodiscard]] std::size_t next() const { return i_; }
+
+ private:
+  [[nodiscard]] std::uint8_t byte(std::size_t i) const { return static_cast<std::uint8_t>(s_[i]); }
+
+  std::string_view s_;
+  bool device_;
+  std::size_t i_ = 0;
+};
+
+// The end of the program, as its entry sees it: the failure number reported.
+failure::FailureNumber ended_with() {
+  return static_cast<failure::FailureNumber>(failure::failure_state().failure_number);
+}
+
+// Runs the reading loop over `source` (the memory sources) or over file 1.
+void collect(std::string_view bytes, MemorySource* source) {
+  const bool device = source != nullptr && source->is_device();
+  ReferenceReader reference(bytes, device);
+  text::Text collected = " ";
+  std::size_t field_bytes = 0;
+  std::string expected;
+  for (std::size_t reads = 0;; ++reads) {
+    FUZZ_CHECK(reads <= bytes.size());  // each read takes a byte at least
+    const bool ended = source != nullptr ? source->data_ended() : text::text_at_end(files::text_file_number);
+    FUZZ_CHECK(ended == reference.at_end());
+    if (ended) return;
+
+    const failure::FailureNumber expected_failure = reference.read(expected);
+    const std::size_t before = source != nullptr ? source->next() : 0;
+    text::Text field;
+    try {
+      field = source != nullptr ? text::read_field(*source) : text::read_field(files::text_file_number);
+    } catch (const failure::ProgramExit&) {
+      FUZZ_CHECK(ended_with() == failure::no_data_left || ended_with() == failure::text_too_long);
+      FUZZ_CHECK(ended_with() == expected_failure);
+      return;
+    }
+    FUZZ_CHECK(expected_failure == failure::no_failure);
+    FUZZ_CHECK(field == expected);
+    FUZZ_CHECK(field.size() <= text::text_limit);
+    if (source != nullptr) {
+      FUZZ_CHECK(source->next() > before);
+      FUZZ_CHECK(source->next() == reference.next());
+    }
+    field_bytes += field.size();
+    FUZZ_CHECK(field_bytes <= bytes.size());
+
+    const bool fits = collected.size() + field.size() <= text::text_limit;
+    try {
+      collected = text::append_field(std::move(collected), field);
+    } catch (const failure::ProgramExit&) {
+      FUZZ_CHECK(!fits);
+      FUZZ_CHECK(ended_with() == failure::text_too_long);
+      return;
+    }
+    FUZZ_CHECK(fits);
+    FUZZ_CHECK(collected.size() <= text::text_limit);
+  }
+}
+
+void collect_from_file(std::string_view bytes) {
+  const int memory_file = ::memfd_create("fuzz_field_reader", MFD_CLOEXEC);
+  FUZZ_CHECK(memory_file >= 0);
+  FUZZ_CHECK(::write(memory_file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+  const std::string name = "/proc/self/fd/" + std::to_string(memory_file);
+  bool opened = false;
+  try {
+    text::open_text_file(name, files::text_file_number);
+    opened = true;
+  } catch (const failure::ProgramExit&) {
+    fuzzing::check_failed("the memory file opens", __FILE__, __LINE__);
+  }
+  if (opened) {
+    collect(bytes, nullptr);
+    try {
+      text::close_text_file(files::text_file_number);  // already closed after a failure
+    } catch (const failure::ProgramExit&) {
+      fuzzing::check_failed("the memory file closes", __FILE__, __LINE__);
+    }
+  }
+  ::close(memory_file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t setting = data[0];
+  std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  if ((setting & 0x0C) == 0x0C && !bytes.empty() && bytes.size() <= 16) {
+    const std::string once = bytes;
+    while (bytes.size() <= 33000) bytes += once;
+  }
+
+  fuzzing::QuietConsole quiet;
+  const console::UseConsole use(quiet.console);
+  failure::reset_failure_state();
+  switch (setting & 3) {
+    case 0:
+    case 1: {
+      MemorySource source(bytes, (setting & 3) == 1);
+      collect(bytes, &source);
+      break;
+    }
+    default:
+      collect_from_file(bytes);
+      break;
+  }
+  failure::reset_failure_state();
+  files::release_remaining_files();
+  FUZZ_CHECK(files::no_files_open());
+  return 0;
+}

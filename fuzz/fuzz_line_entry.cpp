@@ -1,0 +1,324 @@
+// Terminal input through the key decoder into line entry.
+//
+// The first byte chooses the setting: bit 0 a UTF-8 terminal; bits 1-2 the
+// screen size (80x25, 10x3, 1x2, 40x25); bit 3 makes each byte FFh stand for
+// the Esc delay passing with no byte; bits 4-7 the length of the prompt shown
+// before each answer (0 to 75). The other bytes are what the terminal sends.
+//
+// Checks:
+//   - the decoder, fed one byte at a time, gives the same keys as a second
+//     decoder written here that reads the whole input at once, looking ahead
+//     (so a split anywhere changes nothing); it waits for nothing once the
+//     delay has passed, and never gives more keys than it was sent bytes;
+//   - line entry, asked again and again until the keys run out (then Enter),
+//     gives each answer line that the key table says: at most 255 bytes,
+//     none of them 8, 13 or 27;
+//   - the cursor is shown while a line is typed and hidden after it, stays in
+//     the output area (rows 1 to H-1), the last row stays blank, and the cells
+//     just before the cursor show the end of the prompt and the line.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/keyboard.hpp"
+#include "console/line_entry.hpp"
+#include "console/screen.hpp"
+#include "fuzz_support.hpp"
+#include "host/glyphs.hpp"
+#include "host/key_decoder.hpp"
+
+namespace {
+
+constexpr std::uint8_t esc = 0x1B;
+constexpr std::uint8_t delay_mark = 0xFF;
+
+using Keys = std::vector<console::Key>;
+
+// ---- The second decoder: one stretch of input between two delays at a time.
+
+class StretchDecoder {
+ public:
+  StretchDecoder(std::string_view bytes, bool utf8, Keys& keys) : s_(bytes), utf8_(utf8), keys_(keys) {}
+
+  void run() {
+    std::size_t i = 0;
+    while (i < s_.size()) i = key_at(i);
+  }
+
+ private:
+  [[nodiscard]] bool has(std::size_t i) const { return i < s_.size(); }
+  [[nodiscard]] std::uint8_t at(std::size_t i) const { return static_cast<std::uint8_t>(s_[i]); }
+
+  static int utf8_length(std::uint8_t lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+  }
+
+  // How many bytes from i form the longest start of a well-formed UTF-8
+  // character (the lead included); the whole character when it is complete.
+  [[nodiscard]] int utf8_prefix(std::size_t i) const {
+    const std::uint8_t lead = at(i);
+    const int length = utf8_length(lead);
+    int got = 1;
+    while (got < length && has(i + static_cast<std::size_t>(got))) {
+      const std::uint8_t b = at(i + static_cast<std::size_t>(got));
+      std::uint8_t low = 0x80;
+      std::uint8_t high = 0xBF;
+      if (got == 1) {
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+      }
+      if (b < low || b > high) break;
+      ++got;
+    }
+    return got;
+  }
+
+  [[nodiscard]] char32_t utf8_character(std::size_t i, int length) const {
+    const std::uint8_t lead = at(i);
+    char32_t c = length == 2 ? (lead & 0x1Fu) : length == 3 ? (lead & 0x0Fu) : (lead & 0x07u);
+    for (int k = 1; k < length; ++k) c = (c << 6) | (at(i + static_cast<std::size_t>(k)) & 0x3Fu);
+    return c;
+  }
+
+  // Decodes the key that starts at i; returns where the next one starts.
+  std::size_t key_at(std::size_t i) {
+    const std::uint8_t b = at(i);
+    if (b == esc) return after_escape(i + 1);
+    if (b == '\r') return emit(console::key_enter, i + 1);
+    if (b == 0x7F || b == 0x08) return emit(console::key_backspace, i + 1);
+    if (utf8_ && utf8_length(b) != 0) {
+      const int got = utf8_prefix(i);
+      if (got == utf8_length(b)) {
+        return emit(host::cp437_byte(utf8_character(i, got)).value_or(console::key_no_code),
+                    i + static_cast<std::size_t>(got));
+      }
+      for (int k = 0; k < got; ++k) keys_.push_back(at(i + static_cast<std::size_t>(k)));
+      return i + static_cast<std::size_t>(got);
+    }
+    return emit(b, i + 1);
+  }
+
+  std::size_t after_escape(std::size_t i) {
+    if (!has(i)) return emit(console::key_escape, i);
+    const std::uint8_t b = at(i);
+    if (b == '[') return csi(i + 1, false);
+    if (b == 'O') return ss3(i + 1, false);
+    if (b == esc) {
+      if (has(i + 1) && at(i + 1) == '[') return csi(i + 2, true);
+      if (has(i + 1) && at(i + 1) == 'O') return ss3(i + 2, true);
+      return emit(console::key_no_code, i + 1);  // the byte after ESC ESC is a key of its own
+    }
+    if (utf8_ && utf8_length(b) != 0) {
+      // Alt with a character: one key, complete or not; a byte that breaks it is a key of its own.
+      return emit(console::key_no_code, i + static_cast<std::size_t>(utf8_prefix(i)));
+    }
+    return emit(console::key_no_code, i + 1);  // Alt with any other byte
+  }
+
+  // After ESC [ (or ESC ESC [).
+  std::size_t csi(std::size_t i, bool after_escape) {
+    if (has(i) && at(i) == '[') return final_byte(i + 1);  // the Linux console's ESC [ [ x
+    std::string parameters;
+    bool intermediates = false;
+    for (; has(i); ++i) {
+      const std::uint8_t b = at(i);
+      if (b >= 0x30 && b <= 0x3F) {
+        parameters += static_cast<char>(b);
+      } else if (b >= 0x20 && b <= 0x2F) {
+        intermediates = true;
+      } else if (b >= 0x40 && b <= 0x7E) {
+        const bool left = b == 'D' && !after_escape && !intermediates && (parameters.empty() || parameters == "1");
+        return emit(left ? console::key_backspace : console::key_no_code, i + 1);
+      } else {
+        return emit(console::key_no_code, i);  // broken off: the byte is decoded afresh
+      }
+    }
+    return emit(console::key_no_code, i);  // cut short by the delay or the end
+  }
+
+  // After ESC O (or ESC ESC O).
+  std::size_t ss3(std::size_t i, bool after_escape) {
+    if (has(i) && at(i) == 'D' && !after_escape) return emit(console::key_backspace, i + 1);
+    return final_byte(i);
+  }
+
+  // One byte ends the sequence: a printable one belongs to it, any other is decoded afresh.
+  std::size_t final_byte(std::size_t i) {
+    keys_.push_back(console::key_no_code);
+    if (has(i) && at(i) >= 0x20 && at(i) <= 0x7E) return i + 1;
+    return i;
+  }
+
+  std::size_t emit(console::Key key, std::size_t next) {
+    keys_.push_back(key);
+    return next;
+  }
+
+  std::string_view s_;
+  bool utf8_;
+  Keys& keys_;
+};
+
+struct Setting {
+  bool utf8;
+  console::Size size;
+  bool delay_marks;
+  std::size_t prompt_length;
+};
+
+Setting setting_of(std::uint8_t byte) {
+  static constexpr console::Size sizes[] = {{80, 25}, {10, 3}, {1, 2}, {40, 25}};
+  return {(byte & 1) != 0, sizes[(byte >> 1) & 3], (byte & 8) != 0, static_cast<std::size_t>(byte >> 4) * 5};
+}
+
+// The keys of the input as the program's decoder gives them, checked against
+// the second decoder.
+Keys decode(std::string_view input, const Setting& setting) {
+  host::KeyDecoder decoder(setting.utf8);
+  Keys keys;
+  std::size_t bytes_pushed = 0;
+  const auto take_keys = [&] {
+    while (const auto key = decoder.next_key()) keys.push_back(*key);
+  };
+  for (const char c : input) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (setting.delay_marks && byte == delay_mark) {
+      decoder.expire();
+      FUZZ_CHECK(!decoder.waiting());
+    } else {
+      decoder.push(byte);
+      ++bytes_pushed;
+    }
+    take_keys();
+  }
+  decoder.expire();
+  FUZZ_CHECK(!decoder.waiting());
+  take_keys();
+  FUZZ_CHECK(keys.size() <= bytes_pushed);
+
+  Keys expected;
+  std::size_t stretch_start = 0;
+  for (std::size_t i = 0; i <= input.size(); ++i) {
+    if (i == input.size() || (setting.delay_marks && static_cast<std::uint8_t>(input[i]) == delay_mark)) {
+      StretchDecoder(input.substr(stretch_start, i - stretch_start), setting.utf8, expected).run();
+      stretch_start = i + 1;
+    }
+  }
+  FUZZ_CHECK(keys == expected);
+  return keys;
+}
+
+// Gives the keys in turn, then Enter; checks that the cursor is shown while
+// a line is being typed.
+class KeyList final : public console::Keyboard {
+ public:
+  KeyList(const Keys& keys, const console::Screen& screen) : keys_(keys), screen_(screen) {}
+
+  console::Key next_key() override {
+    FUZZ_CHECK(screen_.cursor_visible());
+    if (next_ >= keys_.size()) {
+      ++enters_after_end_;
+      FUZZ_CHECK(enters_after_end_ == 1);
+      return console::key_enter;
+    }
+    return keys_[next_++];
+  }
+
+  [[nodiscard]] bool all_taken() const { return next_ >= keys_.size(); }
+
+ private:
+  const Keys& keys_;
+  const console::Screen& screen_;
+  std::size_t next_ = 0;
+  int enters_after_end_ = 0;
+};
+
+// The answer line that the key table gives for keys[from...] up to Enter.
+std::string expected_line(const Keys& keys, std::size_t& next) {
+  std::string line;
+  for (; next < keys.size(); ++next) {
+    const console::Key key = keys[next];
+    if (key == console::key_enter) {
+      ++next;
+      return line;
+    }
+    if (key == console::key_backspace) {
+      if (!line.empty()) line.pop_back();
+    } else if (key == console::key_escape) {
+      line.clear();
+    } else if (line.size() < 255) {
+      line += static_cast<char>(key);
+    }
+  }
+  return line;  // Enter after the last key
+}
+
+void check_screen(const console::Screen& screen) {
+  const console::Size size = screen.size();
+  const console::Position cursor = screen.cursor();
+  FUZZ_CHECK(cursor.row >= 1 && cursor.row <= size.rows - 1);
+  FUZZ_CHECK(cursor.column >= 1 && cursor.column <= size.columns);
+  for (int column = 1; column <= size.columns; ++column) FUZZ_CHECK(screen.cell(size.rows, column) == ' ');
+}
+
+// The cells before the cursor, in reading order, end with the last bytes of
+// what was written: as many as there are cells, or all of them.
+void check_shown(const console::Screen& screen, std::string_view written) {
+  const console::Position cursor = screen.cursor();
+  const int columns = screen.size().columns;
+  std::size_t cells_before = static_cast<std::size_t>((cursor.row - 1) * columns + cursor.column - 1);
+  std::size_t count = std::min(cells_before, written.size());
+  int row = cursor.row;
+  int column = cursor.column;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (--column == 0) {
+      column = columns;
+      --row;
+    }
+    FUZZ_CHECK(screen.cell(row, column) == static_cast<std::uint8_t>(written[written.size() - 1 - k]));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const Setting setting = setting_of(data[0]);
+  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+  const Keys keys = decode(input, setting);
+
+  console::Screen screen(setting.size);
+  KeyList keyboard(keys, screen);
+  console::Console console{screen, keyboard};
+  const console::UseConsole use(console);
+  console::clear_screen();
+  const std::string prompt(setting.prompt_length, 'P');
+
+  std::size_t expected_next = 0;
+  do {
+    console::print_text(prompt);
+    const text::Text line = console::take_answer_line(console);
+    FUZZ_CHECK(!screen.cursor_visible());
+    FUZZ_CHECK(line.size() <= console::answer_line_limit);
+    for (const char c : line) {
+      const auto byte = static_cast<std::uint8_t>(c);
+      FUZZ_CHECK(byte != console::key_backspace && byte != console::key_enter && byte != console::key_escape);
+    }
+    FUZZ_CHECK(line == expected_line(keys, expected_next));
+    check_screen(screen);
+    check_shown(screen, prompt + line);
+    console::end_line();
+    check_screen(screen);
+  } while (!keyboard.all_taken());
+  return 0;
+}

@@ -1,0 +1,485 @@
+// The book record file on the real program: the answers a user types on the
+// terminal, and the bytes that end up in the file (or on the device) named
+// at "Save as:", or the failure report when the output cannot be written.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "book_dialogue.hpp"
+#include "pty_terminal.hpp"
+#include "scratch_dir.hpp"
+
+namespace {
+
+using e2e::answer_lines;
+using e2e::PtyOptions;
+using e2e::PtyTerminal;
+using e2e::rows_after;
+using scratch::text_item;
+using scratch::read_file;
+using scratch::record;
+using scratch::ScratchDir;
+using scratch::write_file;
+
+// Title: Enter, Intro: 1, Style: 1, a text file holding 'Hi': the record of
+// the worked example, 28 bytes.
+const std::string worked_example =
+    "\x22\x55\x6E\x74\x69\x74\x6C\x65\x64\x22\x0D\x0A"
+    "\x30\x0D\x0A"
+    "\x30\x0D\x0A"
+    "\x30\x0D\x0A"
+    "\x22\x20\x48\x69\x22\x0D\x0A";
+
+// Answers the questions up to "Save as:" for a text file `text_file`, the
+// intro and style as the worked example has them.
+std::string answers_up_to_save_as(std::string_view text_file) {
+  return answer_lines({"", "1", "1", text_file});
+}
+
+// Runs the worked example's dialogue in `dir` and answers "Save as:" with
+// `output`. The program has ended when it returns.
+std::unique_ptr<PtyTerminal> run_with_output(const ScratchDir& dir, std::string_view output,
+                                             PtyOptions options = {}) {
+  if (!std::filesystem::exists(dir / "in.txt")) write_file(dir / "in.txt", "Hi\r\n");
+  options.cwd = dir.path().string();
+  auto term = e2e::start_mkbook(options);
+  term->send(answers_up_to_save_as("in.txt"));
+  EXPECT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  term->send(answer_lines({output}));
+  const e2e::ExitStatus status = term->wait_exit();
+  EXPECT_TRUE(status.exited_with(0)) << status;
+  return term;
+}
+
+// ---- The typical run ----
+
+TEST(RecordE2eTypicalRun, TheWholeDialogueAndTheRecordInTheWorkingDirectory) {
+  ScratchDir dir("record-e2e");
+  write_file(dir / "hello.txt", "Hello, world\r\n");
+  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
+  term->send(answer_lines({"", "2", "intro()", "1", "hello.txt"}));
+  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  term->send(answer_lines({""}));
+  const e2e::ExitStatus status = term->wait_exit();
+  EXPECT_TRUE(status.exited_with(0)) << status;
+
+  EXPECT_EQ(e2e::rows_between(*term, 1, 25),
+            (std::vector<std::string>{"Marvu 68k Software Development Kit (SDK)",
+                                      "By: Quillane",
+                                      "",
+                                      "Title:",
+                                      "",
+                                      "1. None",
+                                      "2. External Program",
+                                      "Intro:2",
+                                      "Name (with parenthesis):intro()",
+                                      "",
+                                      "1. Book (Dialog Box)",
+                                      "2. Lyrical (Scrolling)",
+                                      "Style:1",
+                                      "",
+                                      "File with Text:hello.txt",
+                                      "Hello",
+                                      "world",
+                                      "",
+                                      std::string(e2e::advice_first_row),
+                                      std::string(e2e::advice_second_row),
+                                      "",
+                                      "Save as:",
+                                      "", "", ""}));
+  EXPECT_EQ(term->cursor(), (e2e::CursorPos{23, 1}));
+  EXPECT_EQ(read_file(dir / "untitled.txt"),
+            "\"Untitled\"\r\n\"intro()\"\r\n1\r\n0\r\n\" Helloworld\"\r\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"hello.txt", "untitled.txt"}));
+}
+
+// While the output name is asked, the text file is still open; the record is
+// complete once the program has ended.
+TEST(RecordE2eTypicalRun, TheTextFileStaysOpenWhileTheOutputNameIsAsked) {
+  ScratchDir dir("record-e2e");
+  write_file(dir / "in.txt", "Hi\r\n");
+  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
+  term->send(answers_up_to_save_as("in.txt"));
+  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+
+  bool text_file_open = false;
+  const auto fds = std::filesystem::path("/proc") / std::to_string(term->child_pid()) / "fd";
+  for (const auto& fd : std::filesystem::directory_iterator(fds)) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(fd, ignored) == std::filesystem::canonical(dir / "in.txt")) {
+      text_file_open = true;
+    }
+  }
+  EXPECT_TRUE(text_file_open);
+
+  term->send(answer_lines({"out.txt"}));
+  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_EQ(read_file(dir / "out.txt"), worked_example);
+}
+
+// ---- The two layouts and the items ----
+
+struct LayoutCase {
+  std::string name;
+  std::vector<std::string> answers;  // Title, Intro, [Name], Style, as typed
+  std::string text_file;             // its bytes
+  std::string record;                // the whole record file
+  std::optional<std::string> existing{};  // an out.txt there before the run
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
+class RecordE2eLayout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(RecordE2eLayout, TheFileHoldsFiveLinesAndNothingElse) {
+  const LayoutCase& c = GetParam();
+  ScratchDir dir("record-e2e");
+  write_file(dir / "in.txt", c.text_file);
+  if (c.existing) write_file(dir / "out.txt", *c.existing);
+
+  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
+  std::string keys;
+  for (const std::string& answer : c.answers) keys += answer + "\r";
+  term->send(keys + answer_lines({"in.txt"}));
+  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  term->send(answer_lines({"out.txt"}));
+  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_EQ(read_file(dir / "out.txt"), c.record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RecordE2eLayout,
+    testing::Values(
+        LayoutCase{"WorkedExampleOf28Bytes", {"", "1", "1"}, "Hi", worked_example},
+        LayoutCase{"ExternalIntroAndLyricalStyle", {"", "2", "intro()", "2"}, "Hi\r\n",
+                   record("\"Untitled\"", "\"intro()\"", "1", "1", "\" Hi\"")},
+        LayoutCase{"EmptyIntroNameIsAnEmptyTextItem", {"Tale", "3", "", "0"}, "Hi\r\n",
+                   record("\"Tale\"", "\"\"", "1", "0", "\" Hi\"")},
+        LayoutCase{"QuotesCommasAndLineEndsInTextsAreWrittenUnchanged",
+                   {"say \"hi\"", "2", "\"a, b\"", "1"}, "\"x,y\r\nz\"\r\n",
+                   record("\"say \"hi\"\"", "\"a, b\"", "1", "0", "\" x,y\r\nz\"")},
+        LayoutCase{"ALongerExistingFileKeepsOnlyTheNewRecord", {"", "1", "1"}, "Hi",
+                   worked_example, std::string(1000, 'o')}),
+    [](const auto& tried) { return tried.param.name; });
+
+// ---- Output names that cannot be written ----
+
+struct OutputFailure {
+  std::string name;
+  std::function<void(const ScratchDir&)> prepare;
+  std::string output;  // the answer to "Save as:"
+  std::string report;
+};
+
+void PrintTo(const OutputFailure& c, std::ostream* out) { *out << c.name; }
+
+class RecordE2eOutputFailure : public testing::TestWithParam<OutputFailure> {};
+
+TEST_P(RecordE2eOutputFailure, IsReportedAndLeavesNoFile) {
+  const OutputFailure& c = GetParam();
+  ScratchDir dir("record-e2e");
+  write_file(dir / "in.txt", "Hi\r\n");
+  if (c.prepare) c.prepare(dir);
+  const std::vector<std::string> before = dir.entries();
+
+  auto term = run_with_output(dir, c.output);
+  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", c.report}))
+      << term->screen_text();
+  EXPECT_EQ(dir.entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputNames, RecordE2eOutputFailure,
+    testing::Values(
+        OutputFailure{"MissingDirectory", nullptr, "nodir/out.txt", "Error 76 at pgm-ctr: 791"},
+        OutputFailure{"Keyboard", nullptr, "KYBD:", "Error 54 at pgm-ctr: 791"},
+        OutputFailure{"KeyboardInLowerCaseWithMore", nullptr, "kybd:x", "Error 54 at pgm-ctr: 791"},
+        OutputFailure{"Directory",
+                      [](const ScratchDir& dir) { std::filesystem::create_directory(dir / "sub"); },
+                      "sub", "Error 75 at pgm-ctr: 791"},
+        OutputFailure{"Asterisk", nullptr, "out*.txt", "Error 64 at pgm-ctr: 791"},
+        OutputFailure{"QuestionMark", nullptr, "out?", "Error 64 at pgm-ctr: 791"},
+        // A character device that takes no bytes fails at the first piece.
+        OutputFailure{"DeviceThatIsFull", nullptr, "/dev/full", "Error 57 at pgm-ctr: 809"}),
+    [](const auto& tried) { return tried.param.name; });
+
+// A file system mounted for one test, unmounted at its end.
+class Mount {
+ public:
+  Mount() = default;
+  Mount(const Mount&) = delete;
+  Mount& operator=(const Mount&) = delete;
+  // Mounts a tmpfs of `size` at `path`; false (with nothing mounted) when
+  // this process may not.
+  bool tmpfs(const std::filesystem::path& path, std::string_view size) {
+    const std::string options = "size=" + std::string(size) + ",mode=0755";
+    if (mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      why_not_ = std::strerror(errno);
+      return false;
+    }
+    path_ = path;
+    return true;
+  }
+  bool make_read_only() {
+    return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+  [[nodiscard]] const std::string& why_not() const { return why_not_; }
+  ~Mount() {
+    if (!path_.empty()) umount2(path_.c_str(), MNT_DETACH);
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::string why_not_;
+};
+
+TEST(RecordE2eProtected, AReadOnlyFileIsRefusedWith75AndKeepsItsBytes) {
+  ScratchDir dir("record-e2e");
+  write_file(dir / "kept.txt", "old bytes");
+  ASSERT_EQ(chmod((dir / "kept.txt").c_str(), 0444), 0);
+  PtyOptions options;
+  if (geteuid() == 0) {
+    // Permission bits do not stop root: run the program as nobody.
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "as root, and no setpriv to drop it";
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    options.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  write_file(dir / "in.txt", "Hi\r\n");
+  options.cwd = dir.path().string();
+  auto term = e2e::start_mkbook(options);
+  if (!term->wait_for_text("Title:", std::chrono::milliseconds(5000))) {
+    GTEST_SKIP() << "the program does not run as nobody here: " << term->stderr_text();
+  }
+  term->send(answers_up_to_save_as("in.txt"));
+  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  term->send(answer_lines({"kept.txt"}));
+  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 75 at pgm-ctr: 791"}));
+  EXPECT_EQ(read_file(dir / "kept.txt"), "old bytes");
+}
+
+TEST(RecordE2eProtected, AReadOnlyFileSystemIsWriteProtected70) {
+  ScratchDir dir("record-e2e");
+  std::filesystem::create_directory(dir / "ro");
+  Mount ro;
+  if (!ro.tmpfs(dir / "ro", "64k")) GTEST_SKIP() << "cannot mount a tmpfs: " << ro.why_not();
+  write_file(dir / "ro" / "kept.txt", "old bytes");
+  ASSERT_TRUE(ro.make_read_only());
+
+  for (const std::string output : {"ro/kept.txt", "ro/new.txt"}) {
+    SCOPED_TRACE(output);
+    auto term = run_with_output(dir, output);
+    EXPECT_EQ(rows_after(*term, "Save as:"),
+              (std::vector<std::string>{"", "Error 70 at pgm-ctr: 791"}));
+  }
+  EXPECT_EQ(read_file(dir / "ro" / "kept.txt"), "old bytes");
+  EXPECT_FALSE(std::filesystem::exists(dir / "ro" / "new.txt"));
+}
+
+// ---- Named devices and special names ----
+
+struct ScreenCase {
+  std::string name;
+  std::string title;
+  std::string text_file;
+  std::string output;
+  std::vector<std::string> rows;  // below the "Save as:" row
+  bool stdout_on_terminal = false;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
+
+class RecordE2eScreen : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(RecordE2eScreen, ShowsTheRecordBelowTheAnswerAndCreatesNoFile) {
+  const ScreenCase& c = GetParam();
+  ScratchDir dir("record-e2e");
+  write_file(dir / "in.txt", c.text_file);
+  auto term = e2e::start_mkbook(
+      {.cwd = dir.path().string(), .stdout_path = c.stdout_on_terminal ? "" : "/dev/null"});
+  term->send(answer_lines({c.title, "1", "1", "in.txt"}));
+  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  term->send(answer_lines({c.output}));
+  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_EQ(rows_after(*term, "Save as:"), c.rows) << term->screen_text();
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, RecordE2eScreen,
+    testing::Values(
+        ScreenCase{"ScreenInLowerCase", "", "Hi", "scrn:",
+                   {"\"Untitled\"", "0", "0", "0", "\" Hi\""}},
+        // The title fits on a row of its own but not behind the quote.
+        ScreenCase{"APieceThatFitsARowStartsOnANewRow", std::string(80, 'T'), "Hi", "SCRN:",
+                   {"\"", std::string(80, 'T'), "\"", "0", "0", "0", "\" Hi\""}},
+        // Longer than a row: it follows the quote and wraps.
+        ScreenCase{"APieceLongerThanARowWraps", "", std::string(100, 'x'), "SCRN:junk",
+                   {"\"Untitled\"", "0", "0", "0", "\" " + std::string(78, 'x'),
+                    std::string(22, 'x') + "\""}},
+        ScreenCase{"NullDiscardsEverything", "", "Hi", "NULL:", {}},
+        ScreenCase{"ConsWithStandardOutputOnTheTerminalIsTheScreen", "", "Hi", "cons:",
+                   {"\"Untitled\"", "0", "0", "0", "\" Hi\""}, true}),
+    [](const auto& tried) { return tried.param.name; });
+
+TEST(RecordE2eDevices, ConsSendsTheRecordToStandardOutputAndTheDialogueStaysOnTheTerminal) {
+  ScratchDir dir("record-e2e");
+  ScratchDir out_dir("record-e2e-stdout");
+  const auto stdout_file = out_dir / "stdout";
+  auto term = run_with_output(dir, "CONS:", {.stdout_path = stdout_file.string()});
+  EXPECT_EQ(read_file(stdout_file), worked_example);
+  EXPECT_NE(e2e::row_starting_with(*term, "Save as:CONS:"), 0) << term->screen_text();
+  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{});
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+}
+
+// Devices and pipes named by their path are written, never cut.
+TEST(RecordE2eDevices, StreamsNamedByPathTakeTheRecord) {
+  ScratchDir dir("record-e2e");
+  run_with_output(dir, "/dev/null");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&fifo, &received] {
+    // Opened without waiting, so that a program that never comes cannot hold
+    // the test; a FIFO opened so has no writer yet, and reads no end until one
+    // has come and gone.
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool writer_seen = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd readable{fd, POLLIN, 0};
+      poll(&readable, 1, 100);
+      char buffer[256];
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        received.append(buffer, static_cast<std::size_t>(got));
+        writer_seen = true;
+      } else if (got == 0 && (writer_seen || (readable.revents & POLLHUP) != 0)) {
+        break;
+      }
+    }
+    close(fd);
+  });
+  run_with_output(dir, "pipe");
+  reader.join();
+  EXPECT_EQ(received, worked_example);
+}
+
+TEST(RecordE2eNames, TheTextFileItselfIsReplacedByTheCompleteRecord) {
+  ScratchDir dir("record-e2e");
+  write_file(dir / "book.txt", "Hi\r\n");
+  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
+  term->send(answers_up_to_save_as("book.txt"));
+  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  term->send(answer_lines({"book.txt"}));
+  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_EQ(read_file(dir / "book.txt"), worked_example);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"book.txt"});
+}
+
+// An answer holds at most 255 bytes: of a 300-byte name typed, the file gets
+// the first 255 (a path of nested directories, each name within NAME_MAX).
+TEST(RecordE2eNames, ANameTypedLongerThan255BytesIsUsedAsItsFirst255) {
+  ScratchDir dir("record-e2e");
+  const std::string first = std::string(100, 'a');
+  const std::string second = std::string(100, 'b');
+  const std::string file = std::string(53, 'c');
+  const std::string path = first + "/" + second + "/" + file;
+  ASSERT_EQ(path.size(), 255U);
+  std::filesystem::create_directories(dir / first / second);
+
+  run_with_output(dir, path + std::string(45, 'd'));
+  EXPECT_EQ(read_file(dir / path), worked_example);
+  std::vector<std::string> in_second;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / first / second)) {
+    in_second.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(in_second, std::vector<std::string>{file});
+}
+
+// ---- Running out of room while line 5 is written ----
+
+// Lines 1 to 4 of the record below take 21 bytes; with 4096 bytes of room,
+// a collected text of 4073 bytes leaves room for everything but the line end
+// of line 5, and a longer one is cut inside the text.
+constexpr std::size_t room = 4096;
+constexpr std::size_t lines_1_to_4 = 21;
+
+struct DiskFullCase {
+  std::string name;
+  bool tmpfs;                  // the room is a small file system; otherwise a file-size limit
+  std::size_t collected_size;  // the collected text's length, its leading space included
+  std::string report;
+};
+
+void PrintTo(const DiskFullCase& c, std::ostream* out) { *out << c.name; }
+
+class RecordE2eDiskFull : public testing::TestWithParam<DiskFullCase> {};
+
+TEST_P(RecordE2eDiskFull, TheFileKeepsWhatFittedAndTheFailureNamesThePiece) {
+  const DiskFullCase& c = GetParam();
+  ScratchDir dir("record-e2e");
+  const std::string field(c.collected_size - 1, 'z');
+  write_file(dir / "in.txt", field);
+  const std::string full = record("\"Untitled\"", "0", "0", "0", text_item(" " + field));
+  ASSERT_EQ(full.size(), lines_1_to_4 + c.collected_size + 4);
+
+  PtyOptions options;
+  std::string output = "out.txt";
+  Mount small;
+  if (c.tmpfs) {
+    std::filesystem::create_directory(dir / "small");
+    if (!small.tmpfs(dir / "small", "64k")) GTEST_SKIP() << "cannot mount a tmpfs: " << small.why_not();
+    // Fill it to leave exactly `room` bytes, in the file system's blocks.
+    struct statvfs fs {};
+    ASSERT_EQ(statvfs((dir / "small").c_str(), &fs), 0);
+    ASSERT_EQ(fs.f_bsize * 1, room) << "blocks of another size";
+    write_file(dir / "small" / "filler", std::string((fs.f_bavail - 1) * fs.f_bsize, 'f'));
+    ASSERT_EQ(statvfs((dir / "small").c_str(), &fs), 0);
+    ASSERT_EQ(fs.f_bavail, 1U);
+    output = "small/out.txt";
+  } else {
+    if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit to limit the file size";
+    options.wrapper = {"/usr/bin/prlimit", "--fsize=" + std::to_string(room), "--"};
+  }
+
+  auto term = run_with_output(dir, output, options);
+  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", c.report}))
+      << term->screen_text();
+  const std::string written = read_file(dir / output);
+  EXPECT_EQ(written.size(), room);
+  EXPECT_EQ(written, full.substr(0, room));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Room, RecordE2eDiskFull,
+    testing::Values(
+        DiskFullCase{"SmallFileSystemCutsTheText", true, 6000, "Error 61 at pgm-ctr: 970"},
+        DiskFullCase{"SmallFileSystemHasNoRoomForTheLineEnd", true, room - lines_1_to_4 - 2,
+                     "Error 61 at pgm-ctr: 974"},
+        DiskFullCase{"FileSizeLimitCutsTheText", false, 6000, "Error 61 at pgm-ctr: 970"},
+        DiskFullCase{"FileSizeLimitHasNoRoomForTheLineEnd", false, room - lines_1_to_4 - 2,
+                     "Error 61 at pgm-ctr: 974"}),
+    [](const auto& tried) { return tried.param.name; });
+
+}  // namespace

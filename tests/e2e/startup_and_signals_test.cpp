@@ -1,0 +1,204 @@
+// How a run ends when it is not the dialogue that ends it: signals from
+// outside, a crash, the terminal hung up; and the refusals at start, which
+// touch neither the screen nor the terminal's modes.
+
+#include "mkbook_session.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mkbook_e2e::banner_author;
+using mkbook_e2e::banner_name;
+using mkbook_e2e::MkbookSession;
+using mkbook_e2e::Rows;
+using mkbook_e2e::ScratchDir;
+
+std::string signal_name(int signal_number) { return sigabbrev_np(signal_number); }
+
+// A run in a scratch directory without core files: some of these signals
+// would leave one.
+e2e::PtyOptions options_in(const ScratchDir& dir) {
+  e2e::PtyOptions options = MkbookSession::default_options();
+  options.cwd = dir.path().string();
+  options.wrapper = {"prlimit", "--core=0", "--"};
+  return options;
+}
+
+// ---- Signals at a question: the program ends by the signal itself, the terminal put back. ----
+
+class SignalAtAQuestion : public testing::TestWithParam<int> {};
+
+TEST_P(SignalAtAQuestion, EndsTheRunByThatSignalWithTheTerminalPutBack) {
+  const int signal_number = GetParam();
+  ScratchDir dir;
+  MkbookSession run(options_in(dir));
+  ASSERT_TRUE(run.wait_for_prompt("Title:"));
+  run.term().type("abc");
+  ASSERT_TRUE(run.term().wait_for_row(4, "Title:abc"));
+
+  run.term().signal(signal_number);
+  const e2e::ExitStatus status = run.wait_exit(std::chrono::seconds(5));
+  EXPECT_TRUE(status.killed_by(signal_number)) << status;
+  EXPECT_EQ(mkbook_e2e::describe_modes(run.term().termios_now()),
+            mkbook_e2e::describe_modes(run.term().initial_termios()));
+  EXPECT_TRUE(run.term().cursor_visible());
+  EXPECT_FALSE(run.term().alt_screen_used());
+  // Putting the terminal back draws nothing again.
+  EXPECT_EQ(run.rows(), (Rows{banner_name, banner_author, "", "Title:abc"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FromOutside, SignalAtAQuestion,
+                         testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& sig) { return signal_name(sig.param); });
+
+// A crash signal, sent from outside so that it comes at a known moment.
+INSTANTIATE_TEST_SUITE_P(Crash, SignalAtAQuestion,
+                         testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGABRT),
+                         [](const testing::TestParamInfo<int>& sig) { return signal_name(sig.param); });
+
+TEST(SignalEnd, AHangUpAtAQuestionEndsTheRunAsSIGHUPDoes) {
+  MkbookSession run;
+  ASSERT_TRUE(run.wait_for_prompt("Title:"));
+  run.term().hang_up();
+  const e2e::ExitStatus status = run.wait_exit();
+  EXPECT_TRUE(status.killed_by(SIGHUP)) << status;
+}
+
+TEST(SignalEnd, ASignalWhileTheProgramWaitsForTheTextEndsTheRunToo) {
+  ScratchDir dir;
+  const std::string fifo = dir / "text.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  MkbookSession run(options_in(dir));
+  ASSERT_TRUE(run.answer_all({{"Title:", ""}, {"Intro:", ""}, {"Style:", ""}, {"File with Text:", "text.fifo"}}));
+  // The program waits for bytes that never come.
+  e2e::UniqueFd writer = run.open_fifo_writer(fifo);
+  ASSERT_TRUE(writer.valid()) << "the program did not open the FIFO";
+
+  run.term().signal(SIGTERM);
+  const e2e::ExitStatus status = run.wait_exit(std::chrono::seconds(5));
+  EXPECT_TRUE(status.killed_by(SIGTERM)) << status;
+  EXPECT_EQ(mkbook_e2e::describe_modes(run.term().termios_now()),
+            mkbook_e2e::describe_modes(run.term().initial_termios()));
+  EXPECT_TRUE(run.term().cursor_visible());
+}
+
+// ---- Refusals at start. ----
+
+// Reads /proc/<pid>/statm: the field (0 the address space, 5 data and
+// stack) in bytes.
+std::uint64_t statm_bytes(pid_t pid, int field) {
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  std::uint64_t value = 0;
+  for (int i = 0; i <= field; ++i) statm >> value;
+  return value * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+struct MemoryLimit {
+  const char* name;
+  const char* prlimit_option;
+  int statm_field;  // what the limit is measured against
+};
+
+void PrintTo(const MemoryLimit& limit, std::ostream* out) { *out << limit.prlimit_option; }
+
+class TooLittleMemory : public testing::TestWithParam<MemoryLimit> {};
+
+TEST_P(TooLittleMemory, RefusesOnStandardOutputWithoutTouchingTheTerminal) {
+  const MemoryLimit& limit = GetParam();
+  ScratchDir dir;
+  const std::string output = dir / "output";
+
+  // The refusal comes when the limit leaves less than about 86 KiB above
+  // what the program uses at start, which is less than it uses at its first
+  // question. Lower the limit from there until the program refuses.
+  std::uint64_t size_at_question = 0;
+  {
+    MkbookSession run;
+    ASSERT_TRUE(run.wait_for_prompt("Title:"));
+    size_at_question = statm_bytes(run.term().child_pid(), limit.statm_field);
+  }
+  constexpr std::uint64_t step = 16 * 1024;
+  for (std::uint64_t bytes = size_at_question + 4 * step; bytes > 4 * step; bytes -= step) {
+    e2e::PtyOptions options = MkbookSession::default_options();
+    options.stdout_path = output;
+    options.wrapper = {"prlimit", std::string(limit.prlimit_option) + "=" + std::to_string(bytes), "--"};
+    MkbookSession run(options);
+    if (run.term().wait_for_text("Title:")) continue;  // enough memory
+    const e2e::ExitStatus status = run.wait_exit();
+    const std::string said = mkbook_e2e::read_file(output);
+    if (said.empty() && status.exited_with(0)) continue;  // ran, and failed for want of memory
+
+    SCOPED_TRACE(std::string(limit.prlimit_option) + "=" + std::to_string(bytes));
+    EXPECT_EQ(said, "Program too big");
+    EXPECT_TRUE(status.exited_with(0)) << status << "\n" << run.term().stderr_text();
+    EXPECT_EQ(run.term().bytes_received(), 0U);
+    EXPECT_EQ(mkbook_e2e::describe_modes(run.term().termios_now()),
+              mkbook_e2e::describe_modes(run.term().initial_termios()));
+    return;
+  }
+  FAIL() << "no limit below " << size_at_question + 4 * step << " bytes brought the refusal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, TooLittleMemory,
+                         testing::Values(MemoryLimit{"AddressSpace", "--as", 0},
+                                         MemoryLimit{"Data", "--data", 5}),
+                         [](const testing::TestParamInfo<MemoryLimit>& limit) {
+                           return std::string(limit.param.name);
+                         });
+
+TEST(StartupRefusal, WithoutAControllingTerminalOneLineGoesToStandardError) {
+  ScratchDir dir;
+  const std::string output = dir / "output";
+  const std::string errors = dir / "errors";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A new session has no controlling terminal.
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (setsid() < 0 || in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(err, 2) < 0) {
+      _exit(126);
+    }
+    close_range(3, ~0U, 0);
+    execl(MKBOOK_BINARY, MKBOOK_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  // Readable once the child has ended.
+  const e2e::UniqueFd ended(static_cast<int>(syscall(SYS_pidfd_open, pid, 0U)));
+  pollfd wait_for_end{ended.get(), POLLIN, 0};
+  if (!ended.valid() || poll(&wait_for_end, 1, 10'000) != 1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "the program did not end";
+  }
+  int raw_status = 0;
+  ASSERT_EQ(waitpid(pid, &raw_status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(raw_status) && WEXITSTATUS(raw_status) == 0) << "wait status " << raw_status;
+  const std::string said = mkbook_e2e::read_file(errors);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_TRUE(said.ends_with("\n")) << said;
+  EXPECT_NE(said.find("terminal"), std::string::npos) << said;
+  EXPECT_EQ(mkbook_e2e::read_file(output), "");
+}
+
+}  // namespace

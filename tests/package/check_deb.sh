@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Checks the Debian package: its files, its control fields, its manual page,
+# and that the program in it runs.
+#   tests/package/check_deb.sh FILE.deb      checks that package
+#   tests/package/check_deb.sh --build DIR   builds it in DIR as `make deb` does, then checks it
+#   tests/package/check_deb.sh               the same in a temporary directory
+# Exit status: 0 all checks pass, 1 a check fails, 77 a tool is missing.
+set -euo pipefail
+
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+
+for tool in dpkg-deb dpkg-shlibdeps dpkg-buildflags groff file gzip setsid make cmake; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "check_deb: $tool is missing (scripts/install-deps deb installs it)" >&2
+    exit 77
+  fi
+done
+
+temporary=
+trap '[ -z "$temporary" ] || rm -rf "$temporary"' EXIT
+
+build_package() {
+  local dir=$1
+  mkdir -p "$dir"
+  rm -f "$dir"/mkbook_*.deb
+  # A make that runs this test must not hand its jobserver to ours.
+  if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+      make -C "$source_dir" --no-print-directory deb DEB_BUILD="$dir" >"$dir/build.log" 2>&1; then
+    cat "$dir/build.log" >&2
+    echo "check_deb: building the package failed" >&2
+    exit 1
+  fi
+  local built=("$dir"/mkbook_*.deb)
+  if [ ${#built[@]} -ne 1 ] || [ ! -f "${built[0]}" ]; then
+    echo "check_deb: expected one mkbook_*.deb in $dir, found: ${built[*]}" >&2
+    exit 1
+  fi
+  package=${built[0]}
+}
+
+case "${1:-}" in
+  --build) [ $# -eq 2 ] || { echo "usage: $0 [FILE.deb | --build DIR]" >&2; exit 2; }
+           build_package "$(realpath -m "$2")"; work=$(realpath -m "$2")/check ;;
+  "") temporary=$(mktemp -d); build_package "$temporary"; work=$temporary/check ;;
+  *) package=$(realpath "$1"); temporary=$(mktemp -d); work=$temporary ;;
+esac
+rm -rf "$work"
+mkdir -p "$work"
+
+failures=0
+fail() {
+  echo "check_deb: $*" >&2
+  failures=$((failures + 1))
+}
+
+version=$(sed -n 's/^project(mkbook VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+[ -n "$version" ] || fail "no version found in CMakeLists.txt"
+
+# The files: exactly these, owned by root, with the usual modes.
+expected_listing="drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/mkbook
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/mkbook.1.gz"
+# A package built by dpkg-deb itself lists its top directory ./ too.
+listing=$(dpkg-deb -c "$package" | awk '$6 != "./" { print $1, $2, $6 }' | sort)
+if [ "$listing" != "$(sort <<<"$expected_listing")" ]; then
+  fail "unexpected contents; the package holds:"
+  dpkg-deb -c "$package" >&2
+fi
+
+# The control fields.
+field() { dpkg-deb -f "$package" "$1"; }
+[ "$(field Package)" = mkbook ] || fail "Package is '$(field Package)', not mkbook"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
+  fail "Architecture is '$(field Architecture)', not $(dpkg --print-architecture)"
+[ "$(field Section)" = utils ] || fail "Section is '$(field Section)', not utils"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+depends=$(field Depends)
+for library in libc6 libstdc++6 libtinfo6; do
+  grep -Eq "(^|, )${library//+/\\+}( |,|$)" <<<"$depends" || fail "Depends lacks $library: '$depends'"
+done
+description=$(field Description)
+summary=$(head -n 1 <<<"$description")
+[ -n "$summary" ] && [ ${#summary} -le 80 ] || fail "Description's summary is empty or too long: '$summary'"
+[ "$(wc -l <<<"$description")" -ge 2 ] || fail "Description has no long description"
+
+dpkg-deb -x "$package" "$work/root"
+
+# The program is stripped, and it runs: without a terminal it says so.
+program=$work/root/usr/bin/mkbook
+kind=$(file -b "$program")
+[[ $kind == ELF*", stripped"* ]] || fail "the program is not a stripped ELF executable: $kind"
+status=0
+setsid -w "$program" </dev/null >"$work/stdout" 2>"$work/stderr" || status=$?
+[ "$status" -eq 0 ] || fail "without a terminal the program ended with status $status"
+[ ! -s "$work/stdout" ] || fail "without a terminal the program wrote to standard output: $(cat "$work/stdout")"
+[ "$(cat "$work/stderr")" = "mkbook: needs a terminal to ask its questions" ] ||
+  fail "without a terminal the program wrote: '$(cat "$work/stderr")'"
+
+# The manual page: the one from docs/, compressed without a name or time
+# stamp, for this version, and free of warnings.
+page=$work/root/usr/share/man/man1/mkbook.1.gz
+if gzip -t "$page" 2>/dev/null; then
+  read -r -a header < <(od -An -tu1 -N8 "$page")
+  (( (header[3] & 8) == 0 && header[4] + header[5] + header[6] + header[7] == 0 )) ||
+    fail "the manual page was compressed with its name or time stamp (gzip -n)"
+  gzip -dc "$page" | cmp -s - "$source_dir/docs/mkbook.1" || fail "the manual page differs from docs/mkbook.1"
+  gzip -dc "$page" | grep -q "^\.TH MKBOOK 1 [^ ]* \"mkbook $version\"" ||
+    fail "the manual page's .TH line does not name mkbook $version"
+  warnings=$(gzip -dc "$page" | groff -man -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
+else
+  fail "the manual page is not a valid gzip file"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "check_deb: $failures check(s) failed for $package" >&2
+  exit 1
+fi
+echo "check_deb: $package is in order"

@@ -1,0 +1,217 @@
+#pragma once
+
+// mkbook on a pseudo-terminal, for the end-to-end tests: start the real
+// binary, wait for its questions, answer them, read the rows back. Also the
+// small things those tests share: scratch directories, terminal modes that a
+// shell would leave, reading a file.
+//
+// Needs MKBOOK_BINARY, the path of the built program (the e2e test target
+// defines it).
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "pty_terminal.hpp"
+
+namespace mkbook_e2e {
+
+using e2e::CursorPos;
+using e2e::ExitStatus;
+using e2e::PtyOptions;
+using e2e::PtyTerminal;
+
+using Rows = std::vector<std::string>;
+
+// The first two rows of every run.
+inline const std::string banner_name = "Marvu 68k Software Development Kit (SDK)";
+inline const std::string banner_author = "By: Quillane";
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh directory under the temporary directory, removed with everything
+// in it at the end of the test.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string name = (std::filesystem::temp_directory_path() / "mkbook-e2e-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) throw std::system_error(errno, std::generic_category());
+    path_ = name;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  [[nodiscard]] std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The modes an interactive shell leaves on its terminal: line editing, echo,
+// signal keys, flow control. VMIN and VTIME hold values that raw mode never
+// uses, so that a program that does not put the modes back is seen.
+inline termios cooked_modes() {
+  termios modes{};
+  modes.c_iflag = ICRNL | IXON | IXOFF | BRKINT | IMAXBEL | IUTF8;
+  modes.c_oflag = OPOST | ONLCR;
+  modes.c_cflag = CS8 | CREAD | HUPCL;
+  modes.c_lflag = ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | ISIG | IEXTEN;
+  modes.c_cc[VINTR] = 0x03;
+  modes.c_cc[VQUIT] = 0x1C;
+  modes.c_cc[VERASE] = 0x7F;
+  modes.c_cc[VKILL] = 0x15;
+  modes.c_cc[VEOF] = 0x04;
+  modes.c_cc[VSTART] = 0x11;
+  modes.c_cc[VSTOP] = 0x13;
+  modes.c_cc[VSUSP] = 0x1A;
+  modes.c_cc[VWERASE] = 0x17;
+  modes.c_cc[VLNEXT] = 0x16;
+  modes.c_cc[VREPRINT] = 0x12;
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 7;
+  cfsetispeed(&modes, B38400);
+  cfsetospeed(&modes, B38400);
+  return modes;
+}
+
+// Modes in which the line discipline leaves every byte alone, for a test
+// whose keys reach the pty before the program has set its own modes.
+inline termios raw_modes() {
+  termios modes = cooked_modes();
+  cfmakeraw(&modes);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+// The modes as one line, so that a difference shows which field it is in.
+inline std::string describe_modes(const termios& modes) {
+  char line[128];
+  std::snprintf(line, sizeof line, "iflag=%#o oflag=%#o cflag=%#o lflag=%#o ispeed=%u ospeed=%u cc=",
+                modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag,
+                static_cast<unsigned>(cfgetispeed(&modes)), static_cast<unsigned>(cfgetospeed(&modes)));
+  std::string text = line;
+  for (const cc_t c : modes.c_cc) text += std::to_string(c) + ",";
+  return text;
+}
+
+// One run of mkbook on a pseudo-terminal, by default 80 x 25 in the modes a
+// shell leaves, with standard input and output on /dev/null.
+class MkbookSession {
+ public:
+  static PtyOptions default_options() {
+    PtyOptions options;
+    options.modes = cooked_modes();
+    return options;
+  }
+
+  explicit MkbookSession(const PtyOptions& options = default_options())
+      : term_(MKBOOK_BINARY, {}, options) {}
+
+  PtyTerminal& term() { return term_; }
+  const PtyTerminal& term() const { return term_; }
+
+  // Waits until the program waits for the answer to `prompt`: the prompt
+  // stands alone on the cursor's row and the visible cursor right after it.
+  testing::AssertionResult wait_for_prompt(std::string_view prompt) {
+    const bool asked = term_.wait_until([&] {
+      const CursorPos at = term_.cursor();
+      return term_.cursor_visible() && term_.row_text(at.row) == prompt &&
+             at.col == static_cast<int>(prompt.size()) + 1;
+    });
+    if (asked) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "no question \"" << prompt << "\" came; " << where();
+  }
+
+  // Waits for `prompt`, then types `answer` and Enter.
+  testing::AssertionResult answer(std::string_view prompt, std::string_view answer) {
+    auto asked = wait_for_prompt(prompt);
+    if (asked) {
+      term_.type(answer);
+      term_.type("\r");
+    }
+    return asked;
+  }
+
+  // Waits for the question of each (prompt, answer) pair in turn and answers it.
+  testing::AssertionResult answer_all(
+      std::initializer_list<std::pair<std::string_view, std::string_view>> answers) {
+    for (const auto& [prompt, typed] : answers) {
+      auto asked = answer(prompt, typed);
+      if (!asked) return asked;
+    }
+    return testing::AssertionSuccess();
+  }
+
+  // Every row from the first to the last that is not empty.
+  [[nodiscard]] Rows rows() const {
+    Rows shown;
+    for (int row = 1; row <= term_.rows(); ++row) shown.push_back(term_.row_text(row));
+    while (!shown.empty() && shown.back().empty()) shown.pop_back();
+    return shown;
+  }
+
+  // Rows `first` to `last`, empty ones included.
+  [[nodiscard]] Rows rows(int first, int last) const {
+    Rows shown;
+    for (int row = first; row <= last; ++row) shown.push_back(term_.row_text(row));
+    return shown;
+  }
+
+  ExitStatus wait_exit(std::chrono::milliseconds timeout = PtyTerminal::default_timeout) {
+    return term_.wait_exit(timeout);
+  }
+
+  // The writing end of a FIFO that the program reads, opened without waiting
+  // as soon as the program holds the reading end; invalid if it does not
+  // within ten seconds.
+  e2e::UniqueFd open_fifo_writer(const std::string& fifo) {
+    e2e::UniqueFd writer;
+    for (int tries = 0; tries < 2000 && !writer.valid(); ++tries) {
+      writer.reset(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      if (!writer.valid()) term_.pump(std::chrono::milliseconds(5));
+    }
+    return writer;
+  }
+
+  // The screen and the cursor, for a failure message.
+  [[nodiscard]] std::string where() const {
+    std::ostringstream out;
+    out << "cursor at " << term_.cursor() << (term_.cursor_visible() ? "" : " (hidden)")
+        << ", screen:\n" << term_.screen_text();
+    return out.str();
+  }
+
+ private:
+  PtyTerminal term_;
+};
+
+}  // namespace mkbook_e2e

@@ -1,0 +1,230 @@
+// Raising a failure, the pending failure, the report's row and the start-up
+// refusals.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "failure/failure_state.hpp"
+#include "failure/os_request.hpp"
+#include "failure/program_end.hpp"
+#include "failure/startup.hpp"
+#include "fake_console.hpp"
+#include "file_fixtures.hpp"
+#include "files/open_files.hpp"
+#include "main/program.hpp"
+#include "record/record_file.hpp"
+#include "text/text_collection.hpp"
+
+namespace {
+
+using fixtures::raised_by;
+using fixtures::Raised;
+
+struct ReportCase {
+  const char* label;
+  unsigned raised;           // the number given to raise_failure
+  unsigned pending;          // recorded before, 0 for none
+  unsigned position;         // the call site marked before the raise
+  std::string row;           // the report as it stands on its row
+  Raised state;              // the failure state afterwards
+};
+
+std::ostream& operator<<(std::ostream& out, const ReportCase& c) { return out << c.label; }
+
+class Report : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(Report, ShowsTheNumberAndForAnOrdinaryFailureItsPosition) {
+  const ReportCase& c = GetParam();
+  fakes::FakeConsole console;
+  const Raised raised = raised_by(console, [&] {
+    console::clear_screen();
+    if (c.pending != 0) failure::record_pending_failure(static_cast<failure::FailureNumber>(c.pending));
+    failure::mark_call_site(static_cast<failure::Position>(c.position));
+    failure::raise_failure(static_cast<failure::FailureNumber>(c.raised));
+  });
+  EXPECT_EQ(raised, c.state);
+  EXPECT_EQ(failure::failure_state().pending_failure, 0U);
+  // The report starts with a line end, even from row 1, column 1.
+  EXPECT_EQ(console.rows(), (std::vector<std::string>{"", c.row}));
+  // Nothing follows the message, not even a line break.
+  EXPECT_EQ(console.screen.cursor(), (console::Position{2, static_cast<int>(c.row.size()) + 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Report,
+    testing::Values(
+        ReportCase{"Ordinary", 53, 0, 559, "Error 53 at pgm-ctr: 559", {53, 559}},
+        ReportCase{"OneDigit", 6, 0, 286, "Error 6 at pgm-ctr: 286", {6, 286}},
+        ReportCase{"LastOrdinary", 240, 0, 991, "Error 240 at pgm-ctr: 991", {240, 991}},
+        ReportCase{"Internal", 242, 0, 559, "Error 242", {242, 0}},
+        ReportCase{"FirstInternal", 241, 0, 800, "Error 241", {241, 0}},
+        ReportCase{"LastInternal", 255, 0, 800, "Error 255", {255, 0}},
+        ReportCase{"NoPositionMarked", 53, 0, 0, "Error 53", {53, 0}},
+        ReportCase{"LargePosition", 61, 0, 65535, "Error 61 at pgm-ctr: 65535", {61, 65535}},
+        // A pending failure wins over the raised number, at the raising call's position.
+        ReportCase{"PendingWins", 61, 6, 970, "Error 6 at pgm-ctr: 970", {6, 970}},
+        ReportCase{"PendingWinsOverInternal", 242, 6, 974, "Error 6 at pgm-ctr: 974", {6, 974}},
+        ReportCase{"PendingInternalWins", 53, 242, 559, "Error 242", {242, 0}}),
+    fixtures::ByLabel());
+
+TEST(PendingFailure, TheFirstRecordedStays) {
+  fakes::FakeConsole console;
+  const Raised raised = raised_by(console, [] {
+    failure::record_pending_failure(6);
+    failure::record_pending_failure(15);
+    failure::mark_call_site(430);
+    failure::check_pending_failure();
+  });
+  EXPECT_EQ(raised, (Raised{6, 430}));
+  EXPECT_EQ(console.rows().back(), "Error 6 at pgm-ctr: 430");
+}
+
+TEST(PendingFailure, TheTestReturnsWhenNothingIsPending) {
+  fakes::FakeConsole console;
+  bool returned = false;
+  const Raised raised = raised_by(console, [&] {
+    failure::mark_call_site(286);
+    failure::check_pending_failure();
+    returned = true;
+  });
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(raised, (Raised{0, 0}));
+  EXPECT_TRUE(console.rows().empty());
+}
+
+// The report starts on a row of its own: after text it moves to the next row;
+// at the start of a row (as after an answered prompt) it leaves one empty row.
+TEST(Report, StartsWithExactlyOneLineEnd) {
+  {
+    fakes::FakeConsole console;
+    raised_by(console, [] {
+      console::clear_screen();
+      console::print_text("abc");
+      failure::mark_call_site(599);
+      failure::raise_failure(62);
+    });
+    EXPECT_EQ(console.rows(), (std::vector<std::string>{"abc", "Error 62 at pgm-ctr: 599"}));
+  }
+  {
+    fakes::FakeConsole console;
+    raised_by(console, [] {
+      console::clear_screen();
+      console::print_line("abc");
+      failure::mark_call_site(599);
+      failure::raise_failure(62);
+    });
+    EXPECT_EQ(console.rows(), (std::vector<std::string>{"abc", "", "Error 62 at pgm-ctr: 599"}));
+  }
+}
+
+TEST(Report, AtTheBottomOfTheOutputAreaScrollsAndLeavesTheLastRowAlone) {
+  fakes::FakeConsole console({}, {40, 5});
+  raised_by(console, [] {
+    console::clear_screen();
+    for (const char* line : {"one", "two", "three", "four"}) console::print_line(line);
+    failure::mark_call_site(580);
+    failure::raise_failure(54);
+  });
+  EXPECT_EQ(console.row(1), "three");
+  EXPECT_EQ(console.row(2), "four");
+  EXPECT_EQ(console.row(3), "");
+  EXPECT_EQ(console.row(4), "Error 54 at pgm-ctr: 580");
+  EXPECT_EQ(console.row(5), "");
+}
+
+// An answered prompt leaves the cursor at the start of a row, so the report
+// of a whole run comes after exactly one empty row.
+TEST(Report, AfterAnAnsweredPromptComesAfterOneEmptyRow) {
+  const fixtures::TempDir dir;
+  fakes::FakeConsole c(fixtures::answers("missing.txt").keys());
+  main_sequence::run_program(c.console);
+  const auto rows = c.rows();
+  ASSERT_GE(rows.size(), 3U);
+  EXPECT_EQ(rows[rows.size() - 3], "File with Text:missing.txt");
+  EXPECT_EQ(rows[rows.size() - 2], "");
+  EXPECT_EQ(rows[rows.size() - 1], "Error 53 at pgm-ctr: 559");
+  EXPECT_EQ(fixtures::run_failure(), (Raised{53, 559}));
+}
+
+// A failure met once a report has been made is not reported again.
+TEST(Report, OnlyOneReportIsMade) {
+  fakes::FakeConsole console;
+  const Raised raised = raised_by(console, [] {
+    console::clear_screen();
+    failure::mark_call_site(559);
+    try {
+      failure::raise_failure(53);
+    } catch (const failure::ProgramExit&) {
+    }
+    failure::mark_call_site(991);
+    failure::raise_failure(61);
+  });
+  EXPECT_EQ(raised, (Raised{53, 559}));
+  EXPECT_EQ(console.rows(), (std::vector<std::string>{"", "Error 53 at pgm-ctr: 559"}));
+}
+
+// Program end closes the newest file first; a close that is refused then is
+// not reported, and the end goes on, leaving the rest to the system.
+TEST(ProgramEnd, ARefusedCloseIsNotReportedAndStopsTheClosing) {
+  const fixtures::TempDir dir;
+  fixtures::write_file("in.txt", "a,b\r\n");
+  fakes::FakeConsole console;
+  bool text_file_left = false;
+  bool record_file_left = true;
+  const Raised raised = raised_by(console, [&] {
+    console::clear_screen();
+    text::open_text_file("in.txt", 1);
+    record::open_record_file("out.txt", 2);
+    failure::fail_os_request(1, EIO);  // the cut at the record file's close
+    try {
+      failure::end_program();
+    } catch (const failure::ProgramExit&) {
+      text_file_left = files::find_open_file(1) != nullptr;
+      record_file_left = files::find_open_file(2) != nullptr;
+      throw;
+    }
+  });
+  EXPECT_EQ(raised, (Raised{0, 0}));
+  EXPECT_TRUE(console.rows().empty());
+  EXPECT_FALSE(record_file_left);
+  EXPECT_TRUE(text_file_left);
+}
+
+struct StartupCase {
+  const char* label;
+  int kernel_major;
+  std::optional<std::uint64_t> room;
+  std::optional<std::string> refusal;
+};
+
+std::ostream& operator<<(std::ostream& out, const StartupCase& c) { return out << c.label; }
+
+class Startup : public testing::TestWithParam<StartupCase> {};
+
+TEST_P(Startup, RefusesAnOldSystemFirstThenTooLittleRoom) {
+  const auto refusal = failure::startup_refusal(GetParam().kernel_major, GetParam().room);
+  ASSERT_EQ(refusal.has_value(), GetParam().refusal.has_value());
+  if (refusal) {
+    EXPECT_EQ(std::string(*refusal), *GetParam().refusal);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seams, Startup,
+    testing::Values(StartupCase{"Version0", 0, std::nullopt, "Requires DOS 2/3.XX"},
+                    StartupCase{"Version1", 1, std::nullopt, "Requires DOS 2/3.XX"},
+                    StartupCase{"VersionBeforeRoom", 1, 10, "Requires DOS 2/3.XX"},
+                    StartupCase{"Version2Runs", 2, std::nullopt, std::nullopt},
+                    StartupCase{"Version6Runs", 6, std::nullopt, std::nullopt},
+                    StartupCase{"NoRoom", 6, 0, "Program too big"},
+                    StartupCase{"OneByteShort", 6, 88527, "Program too big"},
+                    StartupCase{"ExactlyEnough", 6, 88528, std::nullopt},
+                    StartupCase{"Plenty", 6, std::uint64_t{1} << 40, std::nullopt}),
+    fixtures::ByLabel());
+
+}  // namespace

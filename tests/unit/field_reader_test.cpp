@@ -1,0 +1,187 @@
+// The field rules, over bytes held in memory: the fields that a text file's
+// bytes give when read until the data end, and the failure that ends the
+// reading if one does.
+
+#include "text/field_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_console.hpp"
+#include "file_fixtures.hpp"
+#include "text/text_reader.hpp"
+
+namespace {
+
+using fixtures::raised_by;
+
+// The bytes of a text file, or of a device. A disk file's data end at the end
+// mark too; a device's end only where its bytes end.
+class MemorySource final : public text::ByteSource {
+ public:
+  MemorySource(std::string bytes, bool device) : bytes_(std::move(bytes)), device_(device) {}
+
+  std::optional<std::uint8_t> peek() override {
+    if (next_ >= bytes_.size()) return std::nullopt;
+    return static_cast<std::uint8_t>(bytes_[next_]);
+  }
+  void consume() override {
+    if (next_ < bytes_.size()) ++next_;
+  }
+  bool data_ended() override {
+    const auto next = peek();
+    return !next || (!device_ && *next == text::end_mark);
+  }
+  [[nodiscard]] bool is_device() const override { return device_; }
+
+ private:
+  std::string bytes_;
+  std::size_t next_ = 0;
+  bool device_;
+};
+
+struct Reading {
+  std::vector<std::string> fields;
+  unsigned failure = 0;
+};
+
+// Reads field after field, as the main sequence does, until the data end or
+// a failure stops the reading.
+Reading read_all(const std::string& bytes, bool device) {
+  fakes::FakeConsole c;
+  MemorySource source(bytes, device);
+  Reading reading;
+  reading.failure = raised_by(c, [&] {
+    while (!source.data_ended()) reading.fields.push_back(text::read_field(source));
+  }).number;
+  return reading;
+}
+
+enum Source { disk, device };
+
+struct FieldCase {
+  const char* label;
+  Source source;
+  std::string bytes;
+  std::vector<std::string> fields;
+  unsigned failure = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const FieldCase& c) { return out << c.label; }
+
+class Fields : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(Fields, AreReadByTheFieldRules) {
+  const FieldCase& c = GetParam();
+  const Reading reading = read_all(c.bytes, c.source == device);
+  EXPECT_EQ(reading.fields, c.fields);
+  EXPECT_EQ(reading.failure, c.failure);
+}
+
+using S = std::string;
+using F = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Disk, Fields,
+    testing::Values(
+        FieldCase{"Empty", disk, "", {}},
+        FieldCase{"CommaAndLineEnd", disk, "Hello, world\r\n", {"Hello", "world"}},
+        // Leading spaces go; spaces inside and before the separator stay.
+        FieldCase{"SpacesKeptInsideAndAtTheEnd", disk, "  a b  ,c", {"a b  ", "c"}},
+        FieldCase{"TabAndLineFeedDropped", disk, "a\tb\nc,d", {"abc", "d"}},
+        FieldCase{"LineFeedOnlyLinesRunTogether", disk, "one\ntwo,x\nthree\n", {"onetwo", "xthree"}},
+        FieldCase{"LeadingTabIsDroppedNotSkipped", disk, "\t a", {" a"}},
+        FieldCase{"QuotedHoldsCommasAndLineEnds", disk, "\"a,b\"\r\n", {"a,b"}},
+        FieldCase{"QuotedOverSeveralLines", disk, "\"one\r\ntwo\tthree\"\r\nx", {"one\r\ntwo\tthree", "x"}},
+        FieldCase{"QuotedAfterLeadingSpaces", disk, "   \"q\" ", {"q"}},
+        FieldCase{"EmptyQuoted", disk, "\"\",x", {"", "x"}},
+        FieldCase{"UnclosedQuoteRunsToTheEnd", disk, "\"abc, def\r\n", {"abc, def\r\n"}},
+        // After the closing quote: LF, space and TAB go, then one comma or one
+        // CR with its LF; anything else starts the next field.
+        FieldCase{"BytesAfterTheClosingQuote", disk, "\"ab\"cd,e", {"ab", "cd", "e"}},
+        FieldCase{"BlanksThenCommaAfterQuote", disk, "\"a\" \t\n , b", {"a", "b"}},
+        FieldCase{"BlanksThenLineEndAfterQuote", disk, "\"a\"  \r\nb", {"a", "b"}},
+        FieldCase{"LineFeedsAfterQuote", disk, "\"a\"\n\nb", {"a", "b"}},
+        FieldCase{"OnlyOneCommaAfterQuote", disk, "\"a\",,b", {"a", "", "b"}},
+        FieldCase{"CrWithoutLfAfterQuote", disk, "\"a\"\r\rb", {"a", "", "b"}},
+        FieldCase{"BlanksToTheEndAfterQuote", disk, "\"a\"   ", {"a"}},
+        FieldCase{"EndMarkLeftAfterQuote", disk, "\"a\"\x1a,b", {"a"}},
+        // A quote that is not the field's first byte is an ordinary byte.
+        FieldCase{"QuoteInsideAField", disk, "x\"y\",z", {"x\"y\"", "z"}},
+        FieldCase{"QuoteAfterALeadingTab", disk, "\t\"q\"", {"\"q\""}},
+        FieldCase{"EmptyLineIsAnEmptyField", disk, "a\r\n\r\nb", {"a", "", "b"}},
+        FieldCase{"EmptyFieldBetweenCommas", disk, "a,,b", {"a", "", "b"}},
+        FieldCase{"CommaAtTheEndOfALine", disk, "a,\r\nb", {"a", "", "b"}},
+        FieldCase{"CommaAtTheEndOfTheData", disk, "a,", {"a"}},
+        FieldCase{"LastLineWithoutLineEnd", disk, "a\r\nb", {"a", "b"}},
+        FieldCase{"EndingWithALineEnd", disk, "a\r\n", {"a"}},
+        FieldCase{"EndingWithAnEmptyLine", disk, "a\r\n\r\n", {"a", ""}},
+        FieldCase{"CrWithoutLf", disk, "a\rb", {"a", "b"}},
+        FieldCase{"CrThenCrLf", disk, "a\r\r\nb", {"a", "", "b"}},
+        FieldCase{"OnlyOneLfAfterCr", disk, "a\r\n\nb", {"a", "b"}},
+        FieldCase{"LfCrIsNotALineEnd", disk, "a\n\rb", {"a", "b"}},
+        // Any other byte belongs to the field: control bytes, 00h, 80h-FFh.
+        FieldCase{"EveryOtherByte", disk, S("\x01\x7f\x80\xff\x00\x1b", 6), {S("\x01\x7f\x80\xff\x00\x1b", 6)}},
+        // The end mark ends the collection wherever it stands, except inside quotes.
+        FieldCase{"EndMarkFirst", disk, "\x1a" "abc", {}},
+        FieldCase{"EndMarkAfterASeparator", disk, "a,\x1a" "b,c", {"a"}},
+        FieldCase{"EndMarkAfterALineEnd", disk, "a\r\n\x1a\r\nb", {"a"}},
+        FieldCase{"EndMarkInsideAField", disk, "ab\x1a" "cd,e", {"ab"}},
+        FieldCase{"EndMarkInsideQuotes", disk, "\"a\x1a" "b\",c", {"a\x1a" "b", "c"}},
+        // Spaces with no field after them are failure 62.
+        FieldCase{"OnlySpaces", disk, "   ", {}, 62},
+        FieldCase{"SpacesAfterTheLastLineEnd", disk, "a\r\n  ", {"a"}, 62},
+        FieldCase{"SpacesBeforeTheEndMark", disk, "a,  \x1a", {"a"}, 62},
+        FieldCase{"SpacesAfterAComma", disk, "a, ", {"a"}, 62}),
+    fixtures::ByLabel());
+
+// From a device nothing is read past the comma, the CR or the closing quote,
+// so what follows them starts the next field.
+INSTANTIATE_TEST_SUITE_P(
+    Device, Fields,
+    testing::Values(
+        // The LF left after the last CR is a last, empty, field.
+        FieldCase{"CommaAndLineEnd", device, "Hello, world\r\n", {"Hello", "world", ""}},
+        FieldCase{"LfAfterCrIsDroppedByTheNextField", device, "a\r\nb", {"a", "b"}},
+        FieldCase{"LfBeforeAQuoteMakesItOrdinary", device, "a\r\n\"b\"", {"a", "\"b\""}},
+        FieldCase{"CommaAfterQuoteIsAnEmptyField", device, "\"a\",b", {"a", "", "b"}},
+        FieldCase{"BlankAfterQuote", device, "\"a\" ,b", {"a", "", "b"}},
+        FieldCase{"LineEndAfterQuote", device, "\"a\"\r\nb", {"a", "", "b"}},
+        FieldCase{"EmptyLine", device, "a\r\n\r\nb", {"a", "", "b"}},
+        FieldCase{"QuotedHoldsLineEnds", device, "\"x\r\ny\"", {"x\r\ny"}},
+        // The end mark ends a field but not the device's data: the next read fails.
+        FieldCase{"EndMarkInsideAField", device, "ab\x1a" "cd", {"ab"}, 62},
+        FieldCase{"SpacesAtTheEnd", device, "a,  ", {"a"}, 62}),
+    fixtures::ByLabel());
+
+// Same bytes, two sources: the separators differ only after a closing quote
+// and after a CR.
+TEST(Fields, DeviceAndDiskDifferOnlyInTheSeparators) {
+  const std::string bytes = "\"a\" ,b\r\n\"c\"\r\nd,e";
+  EXPECT_EQ(read_all(bytes, false).fields, (F{"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(read_all(bytes, true).fields, (F{"a", "", "b", "\"c\"", "d", "e"}));
+}
+
+// A field may be as long as the text limit, not a byte longer.
+TEST(Fields, AFieldLongerThanTheTextLimitIs15) {
+  const std::string limit(32750, 'x');
+  EXPECT_EQ(read_all(limit + "\r\nb", false).fields, (F{limit, "b"}));
+  EXPECT_EQ(read_all("\"" + limit + "\"", false).fields, (F{limit}));
+
+  for (const std::string& bytes : {limit + "x", limit + "x,b", "\"" + limit + "x\"", "  " + limit + "\tx"}) {
+    const Reading reading = read_all(bytes, false);
+    EXPECT_TRUE(reading.fields.empty()) << bytes.size() << " bytes";
+    EXPECT_EQ(reading.failure, 15U) << bytes.size() << " bytes";
+  }
+  // Dropped bytes do not count toward the limit.
+  EXPECT_EQ(read_all(limit + "\t\n\t", false).fields, (F{limit}));
+  // The field before the long one is read.
+  const Reading after = read_all("a," + limit + "yy", false);
+  EXPECT_EQ(after.fields, (F{"a"}));
+  EXPECT_EQ(after.failure, 15U);
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#pragma once
+
+// Fixtures for the tests of the file, text-collection, record-file and
+// main-sequence layers: a fresh working directory, whole files read and
+// written, the program's entry played by the test for direct calls, and a
+// count of the process's open descriptors.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/console.hpp"
+#include "failure/failure_state.hpp"
+#include "failure/os_request.hpp"
+#include "failure/program_end.hpp"
+#include "fake_console.hpp"
+#include "files/open_files.hpp"
+#include "host/device_paths.hpp"
+#include "main/program.hpp"
+
+namespace fixtures {
+
+// A fresh directory that is the working directory for the fixture's
+// lifetime; removed with everything in it afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/mkbook-unit-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (made == nullptr) {
+      ADD_FAILURE() << "mkdtemp failed";
+      return;
+    }
+    path_ = made;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  [[nodiscard]] const std::string& path() const { return path_; }
+  [[nodiscard]] std::string path(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+  // The names in the directory, sorted.
+  [[nodiscard]] std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+ private:
+  std::string path_;
+  std::filesystem::path previous_;
+};
+
+inline void write_file(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The file's bytes; none when it does not exist.
+inline std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The descriptors the process holds now.
+inline int open_descriptor_count() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// Closes the descriptors that lead to this file. The fault injector refuses
+// a close by not making it, where a real refusal still gives the handle back;
+// a test that refuses a close gives the handle back with this.
+inline int close_descriptors_to(const std::string& path) {
+  const std::filesystem::path wanted = std::filesystem::absolute(path);
+  std::vector<int> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target == wanted) found.push_back(std::stoi(entry.path().filename().string()));
+  }
+  for (const int descriptor : found) ::close(descriptor);
+  return static_cast<int>(found.size());
+}
+
+// How a direct call ended: the number and position of the failure it raised,
+// or 0 and 0 when it returned.
+struct Raised {
+  unsigned number = 0;
+  unsigned position = 0;
+  friend bool operator==(const Raised&, const Raised&) = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Raised& raised) {
+  return out << "failure " << raised.number << " at " << raised.position;
+}
+
+// Plays the program's entry around a direct call of the lower layers: the
+// console is installed, the failure state zeroed, the call made at the given
+// call-site position, and the program's end caught. Whatever the call left
+// open is dropped afterwards, as the system does at exit, and a fault that
+// the call did not reach is disarmed.
+template <typename Call>
+Raised raised_by(fakes::FakeConsole& c, Call&& call, failure::Position position = 0) {
+  const console::UseConsole use(c.console);
+  failure::reset_failure_state();
+  failure::mark_call_site(position);
+  Raised raised;
+  try {
+    std::forward<Call>(call)();
+  } catch (const failure::ProgramExit&) {
+    raised = {failure::failure_state().failure_number, failure::failure_state().failure_position};
+  }
+  failure::fail_os_request(0, 0);
+  files::release_remaining_files();
+  return raised;
+}
+
+// The failure of the whole run just made (0 and 0 after a clean end).
+inline Raised run_failure() {
+  return {failure::failure_state().failure_number, failure::failure_state().failure_position};
+}
+
+// The answers of a whole run: title, intro, [name,] style, text file, output.
+struct Answers {
+  std::string title;
+  std::string intro = "1";
+  std::optional<std::string> intro_name;  // typed only when the intro asks for it
+  std::string style = "1";
+  std::string text_file;
+  std::string output;
+
+  [[nodiscard]] std::string keys() const {
+    std::string typed = fakes::typed_lines({title, intro});
+    if (intro_name) typed += fakes::typed_lines({*intro_name});
+    typed += fakes::typed_lines({style, text_file, output});
+    return typed;
+  }
+};
+
+inline Answers answers(std::string text_file, std::string output = "") {
+  Answers typed;
+  typed.text_file = std::move(text_file);
+  typed.output = std::move(output);
+  return typed;
+}
+
+// Names the cases of a parameterised test by their label.
+struct ByLabel {
+  template <typename Case>
+  std::string operator()(const testing::TestParamInfo<Case>& info) const {
+    return info.param.label;
+  }
+};
+
+// The five record lines for these values.
+inline std::string record_of(std::string_view title, const std::optional<std::string>& intro_name,
+                             int style, std::string_view collected) {
+  std::string record = "\"" + std::string(title) + "\"\r\n";
+  record += intro_name ? "\"" + *intro_name + "\"\r\n1\r\n" : std::string("0\r\n0\r\n");
+  record += std::to_string(style) + "\r\n";
+  record += "\"" + std::string(collected) + "\"\r\n";
+  return record;
+}
+
+// A whole run of the program on a fake console with these answers.
+class WholeRun {
+ public:
+  explicit WholeRun(const Answers& answers) : console_(answers.keys()) {
+    main_sequence::run_program(console_.console);
+    failure_ = run_failure();
+  }
+  WholeRun(const WholeRun&) = delete;
+  WholeRun& operator=(const WholeRun&) = delete;
+
+  [[nodiscard]] Raised failure() const { return failure_; }
+  [[nodiscard]] std::vector<std::string> rows() const { return console_.rows(); }
+  // The last rows: the report is the last of them after a failure.
+  [[nodiscard]] std::vector<std::string> last_rows(std::size_t count) const {
+    const auto all = rows();
+    return {all.end() - static_cast<long>(std::min(count, all.size())), all.end()};
+  }
+  [[nodiscard]] bool all_keys_taken() const { return console_.keyboard.all_taken(); }
+  [[nodiscard]] const fakes::FakeConsole& console() const { return console_; }
+
+ private:
+  fakes::FakeConsole console_;
+  Raised failure_;
+};
+
+inline std::string report_row(const Raised& raised) {
+  return "Error " + std::to_string(raised.number) + " at pgm-ctr: " + std::to_string(raised.position);
+}
+
+// Standard output sent to a file for the fixture's lifetime.
+class StandardOutputToFile {
+ public:
+  explicit StandardOutputToFile(const std::string& path) {
+    std::fflush(stdout);
+    saved_ = ::dup(1);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::dup2(file, 1);
+    ::close(file);
+  }
+  ~StandardOutputToFile() {
+    std::fflush(stdout);
+    ::dup2(saved_, 1);
+    ::close(saved_);
+  }
+  StandardOutputToFile(const StandardOutputToFile&) = delete;
+  StandardOutputToFile& operator=(const StandardOutputToFile&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+// The device-path table pointed elsewhere for the fixture's lifetime.
+class DevicePathsChanged {
+ public:
+  DevicePathsChanged() : saved_(host::device_paths()) {}
+  ~DevicePathsChanged() { host::device_paths() = saved_; }
+  DevicePathsChanged(const DevicePathsChanged&) = delete;
+  DevicePathsChanged& operator=(const DevicePathsChanged&) = delete;
+
+  host::DevicePaths& paths() { return host::device_paths(); }
+
+ private:
+  host::DevicePaths saved_;
+};
+
+}  // namespace fixtures

@@ -1,0 +1,307 @@
+// The list of open files: numbers in use, failed opens that leave the number
+// free, closing newest first, and the operations on numbers that are not open.
+
+#include "files/open_files.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "failure/os_request.hpp"
+#include "failure/program_end.hpp"
+#include "fake_console.hpp"
+#include "file_fixtures.hpp"
+#include "record/record_file.hpp"
+#include "text/text_collection.hpp"
+
+namespace {
+
+using fixtures::raised_by;
+using fixtures::Raised;
+
+class OpenFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(files::no_files_open());
+    fixtures::write_file("in.txt", "a,b\r\n");
+    descriptors_ = fixtures::open_descriptor_count();
+  }
+  void TearDown() override {
+    EXPECT_TRUE(files::no_files_open());
+    EXPECT_EQ(fixtures::open_descriptor_count(), descriptors_) << "a descriptor was left open";
+  }
+
+  fixtures::TempDir dir_;
+  fakes::FakeConsole console_;
+  int descriptors_ = 0;
+};
+
+// With two files open, program end closes the newer first. A refusal of the
+// first close stops the closing, which shows which file that was.
+TEST_F(OpenFiles, ProgramEndClosesTheNewestFirst) {
+  struct Order {
+    bool text_file_first;
+    bool text_file_left;  // after the first close was refused
+  };
+  for (const Order order : {Order{true, true}, Order{false, false}}) {
+    bool text_file_left = false;
+    bool record_file_left = false;
+    raised_by(console_, [&] {
+      if (order.text_file_first) {
+        text::open_text_file("in.txt", 1);
+        record::open_record_file("out.txt", 2);
+      } else {
+        record::open_record_file("out.txt", 2);
+        text::open_text_file("in.txt", 1);
+      }
+      failure::fail_os_request(1, EIO);
+      try {
+        failure::end_program();
+      } catch (const failure::ProgramExit&) {
+        text_file_left = files::find_open_file(1) != nullptr;
+        record_file_left = files::find_open_file(2) != nullptr;
+        throw;
+      }
+    });
+    EXPECT_EQ(text_file_left, order.text_file_left) << "text file opened first: " << order.text_file_first;
+    EXPECT_NE(record_file_left, order.text_file_left) << "text file opened first: " << order.text_file_first;
+    if (!order.text_file_first) fixtures::close_descriptors_to("in.txt");  // the close refused in its place
+  }
+}
+
+TEST_F(OpenFiles, ProgramEndClosesEveryFileStillOpen) {
+  bool empty_after = false;
+  const Raised raised = raised_by(console_, [&] {
+    text::open_text_file("in.txt", 1);
+    record::open_record_file("out.txt", 2);
+    try {
+      failure::end_program();
+    } catch (const failure::ProgramExit&) {
+      empty_after = files::no_files_open();
+      throw;
+    }
+  });
+  EXPECT_EQ(raised, (Raised{}));
+  EXPECT_TRUE(empty_after);
+}
+
+struct FailedOpen {
+  const char* label;
+  std::string name;
+  bool for_writing;
+  unsigned failure;
+};
+
+std::ostream& operator<<(std::ostream& out, const FailedOpen& c) { return out << c.label; }
+
+class FailedOpenLeavesTheNumberFree : public OpenFiles, public testing::WithParamInterface<FailedOpen> {};
+
+TEST_P(FailedOpenLeavesTheNumberFree, SoTheSameNumberOpensAfterwards) {
+  std::filesystem::create_directory("adir");
+  const FailedOpen& c = GetParam();
+  const files::FileNumber number = c.for_writing ? 2 : 1;
+  bool left_behind = true;
+  const Raised failed = raised_by(console_, [&] {
+    try {
+      if (c.for_writing) {
+        record::open_record_file(c.name, number);
+      } else {
+        text::open_text_file(c.name, number);
+      }
+    } catch (const failure::ProgramExit&) {
+      left_behind = files::find_open_file(number) != nullptr;
+      throw;
+    }
+  }, 559);
+  EXPECT_EQ(failed, (Raised{c.failure, 559}));
+  EXPECT_FALSE(left_behind);
+
+  bool opened = false;
+  const Raised again = raised_by(console_, [&] {
+    if (c.for_writing) {
+      record::open_record_file("out.txt", number);
+    } else {
+      text::open_text_file("in.txt", number);
+    }
+    opened = files::find_open_file(number) != nullptr;
+    files::close_file(number);
+  });
+  EXPECT_EQ(again, (Raised{}));
+  EXPECT_TRUE(opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opens, FailedOpenLeavesTheNumberFree,
+    testing::Values(FailedOpen{"MissingFile", "missing.txt", false, 53},
+                    FailedOpen{"MissingDirectory", "nodir/in.txt", false, 76},
+                    FailedOpen{"Directory", "adir", false, 75},
+                    FailedOpen{"Wildcard", "*.txt", false, 64},
+                    FailedOpen{"ScreenForReading", "scrn:", false, 54},
+                    FailedOpen{"PrinterForReading", "LPT2:", false, 54},
+                    FailedOpen{"KeyboardForWriting", "kybd:", true, 54},
+                    FailedOpen{"DirectoryForWriting", "adir", true, 75},
+                    FailedOpen{"MissingDirectoryForWriting", "nodir/out.txt", true, 76},
+                    FailedOpen{"BadSerialOptions", "COM1:9601", true, 64}),
+    fixtures::ByLabel());
+
+// A failed step after the file was opened gives its handle back too.
+TEST_F(OpenFiles, ARefusalAfterTheFileOpenedLeavesNoEntryAndNoHandle) {
+  // Requests of a text open: open, device information, seek, first read.
+  for (unsigned request = 2; request <= 4; ++request) {
+    const Raised raised = raised_by(console_, [&] {
+      failure::fail_os_request(request, EIO);
+      text::open_text_file("in.txt", 1);
+    });
+    EXPECT_EQ(raised.number, 57U) << "request " << request;
+    EXPECT_TRUE(files::no_files_open());
+    EXPECT_EQ(fixtures::open_descriptor_count(), descriptors_) << "request " << request;
+  }
+  // Requests of a record open: open (refused: no file), create, device
+  // information, seek, cut.
+  for (unsigned request = 1; request <= 5; ++request) {
+    std::filesystem::remove("new.txt");
+    const Raised raised = raised_by(console_, [&] {
+      failure::fail_os_request(request, EIO);
+      record::open_record_file("new.txt", 2);
+    });
+    EXPECT_EQ(raised.number, 57U) << "request " << request;
+    EXPECT_EQ(fixtures::open_descriptor_count(), descriptors_) << "request " << request;
+  }
+}
+
+TEST_F(OpenFiles, ANumberOpenAlreadyIs55BeforeTheSystemIsAsked) {
+  for (const bool second_for_writing : {false, true}) {
+    unsigned requests_for_second = 99;
+    const Raised raised = raised_by(console_, [&] {
+      text::open_text_file("in.txt", 1);
+      const unsigned before = failure::os_requests_made();
+      try {
+        if (second_for_writing) {
+          record::open_record_file("out.txt", 1);
+        } else {
+          text::open_text_file("in.txt", 1);
+        }
+      } catch (const failure::ProgramExit&) {
+        requests_for_second = failure::os_requests_made() - before;
+        throw;
+      }
+    }, 559);
+    EXPECT_EQ(raised, (Raised{55, 559}));
+    // Program end's close of the text file is the one request made.
+    EXPECT_EQ(requests_for_second, 1U);
+  }
+  EXPECT_FALSE(fixtures::read_file("out.txt").has_value());
+}
+
+TEST_F(OpenFiles, OperationsOnANumberNotOpenAre52) {
+  const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+      {"text_at_end", [] { text::text_at_end(1); }},
+      {"read_field", [] { text::read_field(1); }},
+      {"write_text_item", [] { record::write_text_item(2, "x"); }},
+      {"write_number_item", [] { record::write_number_item(2, 1); }},
+      {"end_record_line", [] { record::end_record_line(2); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    EXPECT_EQ(raised_by(console_, operation, 580), (Raised{52, 580})) << name;
+  }
+}
+
+TEST_F(OpenFiles, WritingToTheTextFileIs54) {
+  const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+      {"write_text_item", [] { record::write_text_item(1, "x"); }},
+      {"write_number_item", [] { record::write_number_item(1, 1); }},
+      {"end_record_line", [] { record::end_record_line(1); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    const Raised raised = raised_by(console_, [&operation] {
+      text::open_text_file("in.txt", 1);
+      operation();
+    }, 809);
+    EXPECT_EQ(raised, (Raised{54, 809})) << name;
+  }
+  EXPECT_EQ(*fixtures::read_file("in.txt"), "a,b\r\n");
+}
+
+TEST_F(OpenFiles, ClosingANumberNotOpenDoesNothing) {
+  const unsigned before = failure::os_requests_made();
+  const Raised raised = raised_by(console_, [] {
+    text::close_text_file(1);
+    record::close_record_file(2);
+    files::close_file(-1);
+    files::close_all_files();
+  });
+  EXPECT_EQ(raised, (Raised{}));
+  EXPECT_EQ(failure::os_requests_made(), before);
+}
+
+// A refused close is raised once the file is out of the list: program end
+// does not try it again. The record file's handle is closed even when the cut
+// before it was refused.
+TEST_F(OpenFiles, ARefusedCloseIsRaisedWithTheFileOutOfTheList) {
+  struct CloseCase {
+    unsigned request;  // of the close: 1 the cut, 2 the close
+    int error;
+    unsigned failure;
+  };
+  for (const CloseCase c : {CloseCase{1, EIO, 57}, CloseCase{1, EROFS, 70}, CloseCase{2, EIO, 57}}) {
+    unsigned requests = 0;
+    const Raised raised = raised_by(console_, [&] {
+      record::open_record_file("out.txt", 2);
+      const unsigned before = failure::os_requests_made();
+      failure::fail_os_request(c.request, c.error);
+      try {
+        record::close_record_file(2);
+      } catch (const failure::ProgramExit&) {
+        requests = failure::os_requests_made() - before;
+        throw;
+      }
+    }, 991);
+    EXPECT_EQ(raised, (Raised{c.failure, 991})) << "request " << c.request;
+    EXPECT_EQ(requests, 2U) << "request " << c.request;
+    if (c.request == 2) fixtures::close_descriptors_to("out.txt");  // the close refused in its place
+  }
+  const Raised text_close = raised_by(console_, [] {
+    text::open_text_file("in.txt", 1);
+    failure::fail_os_request(1, EIO);
+    text::close_text_file(1);
+  }, 984);
+  EXPECT_EQ(text_close, (Raised{57, 984}));
+  fixtures::close_descriptors_to("in.txt");
+}
+
+// The serial ports: a missing port is 68, a port already open in the program
+// is 55; neither leaves an entry.
+TEST_F(OpenFiles, SerialPortsThatCannotBeOpened) {
+  fixtures::DevicePathsChanged devices;
+  devices.paths().serial_ports[0] = dir_.path("no-such-port");
+  devices.paths().serial_ports[1] = dir_.path("in.txt");  // not a terminal
+  EXPECT_EQ(raised_by(console_, [] { text::open_text_file("COM1:", 1); }, 559), (Raised{68, 559}));
+  EXPECT_EQ(raised_by(console_, [] { record::open_record_file("com2:", 2); }, 791), (Raised{68, 791}));
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  devices.paths().serial_ports[2] = ::ptsname(master);
+  bool port_left = true;
+  const Raised twice = raised_by(console_, [&] {
+    text::open_text_file("COM3:", 1);
+    try {
+      record::open_record_file("COM3:LF", 2);
+    } catch (const failure::ProgramExit&) {
+      port_left = files::find_open_file(2) != nullptr;
+      throw;
+    }
+  }, 791);
+  EXPECT_EQ(twice, (Raised{55, 791}));
+  EXPECT_FALSE(port_left);
+  ::close(master);
+}
+
+}  // namespace
