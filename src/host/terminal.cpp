@@ -56,7 +56,6 @@ bool Terminal::write_all(std::string_view bytes) {
       return false;
     }
   }
-  end_if_signalled();
   return true;
 }
 

@@ -32,8 +32,8 @@ class Terminal {
   void enter_raw_mode();
   void restore_modes();
 
-  // Writes all bytes; a termination signal is acted on only after the last
-  // one, so no sequence is ever cut in half. False when the terminal is gone.
+  // Writes all bytes, going on after a signal, so that no sequence is ever
+  // cut in half. False when the terminal is gone.
   bool write_all(std::string_view bytes);
 
  private:

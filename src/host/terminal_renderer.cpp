@@ -25,13 +25,12 @@ void TerminalRenderer::send(std::string_view bytes) {
 }
 
 void TerminalRenderer::write_out() {
-  if (!buffer_.empty() && !terminal_.write_all(buffer_)) {
-    // The terminal is gone: end as a hang-up does.
-    buffer_.clear();
-    note_termination(SIGHUP);
-    end_if_signalled();
-  }
+  // The terminal is gone: end as a hang-up does.
+  if (!buffer_.empty() && !terminal_.write_all(buffer_)) note_termination(SIGHUP);
   buffer_.clear();
+  // A termination signal that came during the write is acted on once the
+  // buffer is out, so that the clean-up's own drawing starts afresh.
+  end_if_signalled();
 }
 
 void TerminalRenderer::set_scroll_region() {

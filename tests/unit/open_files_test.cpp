@@ -96,6 +96,7 @@ struct FailedOpen {
   std::string name;
   bool for_writing;
   unsigned failure;
+  unsigned requests;  // made from the open to the program's end
 };
 
 std::ostream& operator<<(std::ostream& out, const FailedOpen& c) { return out << c.label; }
@@ -107,6 +108,8 @@ TEST_P(FailedOpenLeavesTheNumberFree, SoTheSameNumberOpensAfterwards) {
   const FailedOpen& c = GetParam();
   const files::FileNumber number = c.for_writing ? 2 : 1;
   bool left_behind = true;
+  unsigned requests = 0;
+  const unsigned before = failure::os_requests_made();
   const Raised failed = raised_by(console_, [&] {
     try {
       if (c.for_writing) {
@@ -116,11 +119,15 @@ TEST_P(FailedOpenLeavesTheNumberFree, SoTheSameNumberOpensAfterwards) {
       }
     } catch (const failure::ProgramExit&) {
       left_behind = files::find_open_file(number) != nullptr;
+      requests = failure::os_requests_made() - before;
       throw;
     }
   }, 559);
   EXPECT_EQ(failed, (Raised{c.failure, 559}));
   EXPECT_FALSE(left_behind);
+  // An entry left behind would be closed by program end with a request of
+  // its own.
+  EXPECT_EQ(requests, c.requests);
 
   bool opened = false;
   const Raised again = raised_by(console_, [&] {
@@ -138,16 +145,17 @@ TEST_P(FailedOpenLeavesTheNumberFree, SoTheSameNumberOpensAfterwards) {
 
 INSTANTIATE_TEST_SUITE_P(
     Opens, FailedOpenLeavesTheNumberFree,
-    testing::Values(FailedOpen{"MissingFile", "missing.txt", false, 53},
-                    FailedOpen{"MissingDirectory", "nodir/in.txt", false, 76},
-                    FailedOpen{"Directory", "adir", false, 75},
-                    FailedOpen{"Wildcard", "*.txt", false, 64},
-                    FailedOpen{"ScreenForReading", "scrn:", false, 54},
-                    FailedOpen{"PrinterForReading", "LPT2:", false, 54},
-                    FailedOpen{"KeyboardForWriting", "kybd:", true, 54},
-                    FailedOpen{"DirectoryForWriting", "adir", true, 75},
-                    FailedOpen{"MissingDirectoryForWriting", "nodir/out.txt", true, 76},
-                    FailedOpen{"BadSerialOptions", "COM1:9601", true, 64}),
+    testing::Values(FailedOpen{"MissingFile", "missing.txt", false, 53, 1},
+                    FailedOpen{"MissingDirectory", "nodir/in.txt", false, 76, 1},
+                    // Opened, then its first block cannot be read.
+                    FailedOpen{"Directory", "adir", false, 75, 4},
+                    FailedOpen{"Wildcard", "*.txt", false, 64, 0},
+                    FailedOpen{"ScreenForReading", "scrn:", false, 54, 0},
+                    FailedOpen{"PrinterForReading", "LPT2:", false, 54, 0},
+                    FailedOpen{"KeyboardForWriting", "kybd:", true, 54, 0},
+                    FailedOpen{"DirectoryForWriting", "adir", true, 75, 1},
+                    FailedOpen{"MissingDirectoryForWriting", "nodir/out.txt", true, 76, 1},
+                    FailedOpen{"BadSerialOptions", "COM1:9601", true, 64, 0}),
     fixtures::ByLabel());
 
 // A failed step after the file was opened gives its handle back too.
