@@ -80,7 +80,8 @@ field() { dpkg-deb -f "$package" "$1"; }
 [ "$(field Section)" = utils ] || fail "Section is '$(field Section)', not utils"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 depends=$(field Depends)
-for library in libc6 libstdc++6 libtinfo6; do
+# The C++ runtime is linked into the program, so only these remain.
+for library in libc6 libtinfo6; do
   grep -Eq "(^|, )${library//+/\\+}( |,|$)" <<<"$depends" || fail "Depends lacks $library: '$depends'"
 done
 description=$(field Description)
