@@ -121,6 +121,9 @@ void PrintTo(const MemoryLimit& limit, std::ostream* out) { *out << limit.prlimi
 class TooLittleMemory : public testing::TestWithParam<MemoryLimit> {};
 
 TEST_P(TooLittleMemory, RefusesOnStandardOutputWithoutTouchingTheTerminal) {
+#ifdef MKBOOK_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer needs more address space than any limit that tests the room";
+#endif
   const MemoryLimit& limit = GetParam();
   ScratchDir dir;
   const std::string output = dir / "output";

@@ -116,12 +116,13 @@ class TypicalRun : public testing::Test {
     return all;
   }
 
-  // The record once the writing requests before this one went through.
-  std::optional<std::string> record_before(std::size_t request_index) const {
-    constexpr std::size_t first_write = 11;
-    if (request_index < 8) return std::nullopt;  // the file is created by request 8
+  // The record file once this many requests of the run went through.
+  std::optional<std::string> record_after(std::size_t requests_through) const {
+    constexpr std::size_t created_by = 8;   // the create
+    constexpr std::size_t first_write = 11;  // requests before the first piece
+    if (requests_through < created_by) return std::nullopt;
     std::string written;
-    for (std::size_t i = first_write; i < request_index && i - first_write < record_pieces.size(); ++i) {
+    for (std::size_t i = first_write; i < requests_through && i - first_write < record_pieces.size(); ++i) {
       written += record_pieces[i - first_write];
     }
     return written;
@@ -148,27 +149,31 @@ TEST_P(WholeRunSweep, EveryRefusedRequestIsReportedAndLeavesARecordPrefix) {
   std::string full_record;
   for (const auto& piece : record_pieces) full_record += piece;
 
-  for (unsigned n = 1;; ++n) {
+  unsigned n = 1;
+  for (;; ++n) {
     SCOPED_TRACE("request " + std::to_string(n) + " refused");
     const fixtures::TempDir dir;
     fixtures::write_file("text.txt", text);
     const int descriptors = fixtures::open_descriptor_count();
 
     const Outcome outcome = run_entry(keys(), n, error);
-    if (n > expected.size()) {
-      // Past the last request: the run completes.
-      EXPECT_EQ(outcome.failure, (Raised{}));
+    EXPECT_TRUE(outcome.list_empty);
+    EXPECT_EQ(fixtures::read_file("text.txt"), text);
+    if (outcome.failure == Raised{}) {
+      // The refused request was never reached: the run completed.
       EXPECT_EQ(fixtures::read_file("book.txt"), full_record);
       EXPECT_EQ(outcome.descriptors, descriptors);
+      break;
+    }
+    if (n > expected.size()) {
+      ADD_FAILURE() << "more requests than listed, this one at " << outcome.failure.position;
       break;
     }
     const Request& request = expected[n - 1];
     EXPECT_EQ(outcome.failure, (Raised{failure_for(request.kind, error), request.position}));
     ASSERT_FALSE(outcome.rows.empty());
     EXPECT_EQ(outcome.rows.back(), fixtures::report_row(outcome.failure));
-    EXPECT_TRUE(outcome.list_empty);
-    EXPECT_EQ(fixtures::read_file("book.txt"), record_before(n - 1));
-    EXPECT_EQ(fixtures::read_file("text.txt"), text);
+    EXPECT_EQ(fixtures::read_file("book.txt"), record_after(n - 1));
 
     // The injected refusal of a close stands in for the close itself, which
     // then was never made: that one handle is still the process's.
@@ -178,11 +183,8 @@ TEST_P(WholeRunSweep, EveryRefusedRequestIsReportedAndLeavesARecordPrefix) {
       EXPECT_EQ(kept, 1);
     }
     EXPECT_EQ(outcome.descriptors - kept, descriptors) << "a file was left open";
-    if (n > expected.size() + 5) {
-      ADD_FAILURE() << "the run never completed";
-      break;
-    }
   }
+  EXPECT_EQ(n - 1, expected.size()) << "requests made by the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, WholeRunSweep, testing::Values(EIO, ENOSPC),

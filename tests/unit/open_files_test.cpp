@@ -205,6 +205,13 @@ TEST_F(OpenFiles, ANumberOpenAlreadyIs55BeforeTheSystemIsAsked) {
     EXPECT_EQ(requests_for_second, 1U);
   }
   EXPECT_FALSE(fixtures::read_file("out.txt").has_value());
+
+  // The name is prepared before the number is looked up.
+  const Raised bad_name = raised_by(console_, [] {
+    text::open_text_file("in.txt", 1);
+    text::open_text_file("*.txt", 1);
+  }, 559);
+  EXPECT_EQ(bad_name, (Raised{64, 559}));
 }
 
 TEST_F(OpenFiles, OperationsOnANumberNotOpenAre52) {
