@@ -36,6 +36,16 @@ bool take_injected_fault(host::SysResult& result) {
 void finish_request() { host::end_if_signalled(); }
 }  // namespace detail
 
+OsOutcome run_close_request(int handle) {
+  host::SysResult result;
+  const bool refused_by_test = detail::take_injected_fault(result);
+  const host::SysResult closed = host::close_handle(handle);
+  if (!refused_by_test) result = closed;
+  const OsOutcome outcome = outcome_of(result);
+  detail::finish_request();
+  return outcome;
+}
+
 void fail_os_request(unsigned request_count, int error) {
   request_to_fail = request_count == 0 ? 0 : requests_made + request_count;
   injected_error = error;

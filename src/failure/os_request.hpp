@@ -37,6 +37,11 @@ OsOutcome run_os_request(Request&& request) {
   return outcome;
 }
 
+// The request that closes a handle. Linux gives the handle back even when
+// the close reports an error, so a refusal asked for by a test is made with
+// the close, not in its place.
+OsOutcome run_close_request(int handle);
+
 // Test seam, in the manner of a countdown: the request with this count
 // (counting from 1 after the call) is refused with this errno instead of being
 // made; 0 turns it off. Requests are counted whether or not one is armed.

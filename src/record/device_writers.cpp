@@ -33,7 +33,7 @@ void write_or_raise(int handle, std::string_view piece, bool disk) {
 
 failure::FailureNumber close_request(int handle) {
   if (handle < 0) return failure::no_failure;
-  return failure::run_os_request([handle] { return host::close_handle(handle); }).failure;
+  return failure::run_close_request(handle).failure;
 }
 
 class FileOutput final : public RecordOutput {

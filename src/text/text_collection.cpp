@@ -23,7 +23,7 @@ class TextFile final : public files::OpenFile {
     raw_input = host::RawInput();
     const int closing = files::is_serial_port(kind) ? serial_port.release() : handle.release();
     if (closing < 0) return failure::no_failure;  // a named device without a handle
-    return failure::run_os_request([closing] { return host::close_handle(closing); }).failure;
+    return failure::run_close_request(closing).failure;
   }
 
   std::unique_ptr<ByteSource> reader;  // none for the keyboard

@@ -175,14 +175,8 @@ TEST_P(WholeRunSweep, EveryRefusedRequestIsReportedAndLeavesARecordPrefix) {
     EXPECT_EQ(outcome.rows.back(), fixtures::report_row(outcome.failure));
     EXPECT_EQ(fixtures::read_file("book.txt"), record_after(n - 1));
 
-    // The injected refusal of a close stands in for the close itself, which
-    // then was never made: that one handle is still the process's.
-    int kept = 0;
-    if (request.kind == Kind::close) {
-      kept = fixtures::close_descriptors_to(request.position == 984 ? "text.txt" : "book.txt");
-      EXPECT_EQ(kept, 1);
-    }
-    EXPECT_EQ(outcome.descriptors - kept, descriptors) << "a file was left open";
+    // A refused close still gives the handle back, as on Linux.
+    EXPECT_EQ(outcome.descriptors, descriptors) << "a file was left open";
   }
   EXPECT_EQ(n - 1, expected.size()) << "requests made by the run";
 }
@@ -273,8 +267,7 @@ TEST(TextReadingSweep, EveryRefusedReadIsReportedAfterTheFieldsBeforeIt) {
       refill_positions.insert(outcome.failure.position);
       EXPECT_EQ(echoed.size(), ended);
     }
-    const int kept = closing ? fixtures::close_descriptors_to("text.txt") : 0;
-    EXPECT_EQ(outcome.descriptors - kept, descriptors) << "a file was left open";
+    EXPECT_EQ(outcome.descriptors, descriptors) << "a file was left open";
   }
   EXPECT_EQ(refill_positions, (std::set<unsigned>{580, 599}));
 }

@@ -92,21 +92,6 @@ inline int open_descriptor_count() {
   return count;
 }
 
-// Closes the descriptors that lead to this file. The fault injector refuses
-// a close by not making it, where a real refusal still gives the handle back;
-// a test that refuses a close gives the handle back with this.
-inline int close_descriptors_to(const std::string& path) {
-  const std::filesystem::path wanted = std::filesystem::absolute(path);
-  std::vector<int> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    const auto target = std::filesystem::read_symlink(entry.path(), error);
-    if (!error && target == wanted) found.push_back(std::stoi(entry.path().filename().string()));
-  }
-  for (const int descriptor : found) ::close(descriptor);
-  return static_cast<int>(found.size());
-}
-
 // How a direct call ended: the number and position of the failure it raised,
 // or 0 and 0 when it returned.
 struct Raised {

@@ -71,7 +71,6 @@ TEST_F(OpenFiles, ProgramEndClosesTheNewestFirst) {
     });
     EXPECT_EQ(text_file_left, order.text_file_left) << "text file opened first: " << order.text_file_first;
     EXPECT_NE(record_file_left, order.text_file_left) << "text file opened first: " << order.text_file_first;
-    if (!order.text_file_first) fixtures::close_descriptors_to("in.txt");  // the close refused in its place
   }
 }
 
@@ -279,7 +278,6 @@ TEST_F(OpenFiles, ARefusedCloseIsRaisedWithTheFileOutOfTheList) {
     }, 991);
     EXPECT_EQ(raised, (Raised{c.failure, 991})) << "request " << c.request;
     EXPECT_EQ(requests, 2U) << "request " << c.request;
-    if (c.request == 2) fixtures::close_descriptors_to("out.txt");  // the close refused in its place
   }
   const Raised text_close = raised_by(console_, [] {
     text::open_text_file("in.txt", 1);
@@ -287,7 +285,6 @@ TEST_F(OpenFiles, ARefusedCloseIsRaisedWithTheFileOutOfTheList) {
     text::close_text_file(1);
   }, 984);
   EXPECT_EQ(text_close, (Raised{57, 984}));
-  fixtures::close_descriptors_to("in.txt");
 }
 
 // The serial ports: a missing port is 68, a port already open in the program
