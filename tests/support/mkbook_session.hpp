@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "pty_terminal.hpp"
+#include "scratch_dir.hpp"
 
 namespace mkbook_e2e {
 
@@ -43,37 +44,9 @@ using Rows = std::vector<std::string>;
 inline const std::string banner_name = "Marvu 68k Software Development Kit (SDK)";
 inline const std::string banner_author = "By: Quillane";
 
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A fresh directory under the temporary directory, removed with everything
-// in it at the end of the test.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string name = (std::filesystem::temp_directory_path() / "mkbook-e2e-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) throw std::system_error(errno, std::generic_category());
-    path_ = name;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-  [[nodiscard]] std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using scratch::read_file;
+using scratch::ScratchDir;
+using scratch::write_file;
 
 // The modes an interactive shell leaves on its terminal: line editing, echo,
 // signal keys, flow control. VMIN and VTIME hold values that raw mode never

@@ -29,6 +29,7 @@
 #include "files/open_files.hpp"
 #include "host/device_paths.hpp"
 #include "main/program.hpp"
+#include "scratch_dir.hpp"
 
 namespace fixtures {
 
@@ -36,47 +37,24 @@ namespace fixtures {
 // lifetime; removed with everything in it afterwards.
 class TempDir {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/mkbook-unit-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (made == nullptr) {
-      ADD_FAILURE() << "mkdtemp failed";
-      return;
-    }
-    path_ = made;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
+  TempDir() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
   ~TempDir() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  [[nodiscard]] const std::string& path() const { return path_; }
-  [[nodiscard]] std::string path(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-  // The names in the directory, sorted.
-  [[nodiscard]] std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      found.push_back(entry.path().filename().string());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  }
+  [[nodiscard]] std::string path() const { return dir_.path().string(); }
+  [[nodiscard]] std::string path(std::string_view name) const { return (dir_ / name).string(); }
+  [[nodiscard]] std::vector<std::string> names() const { return dir_.entries(); }
 
  private:
-  std::string path_;
+  scratch::ScratchDir dir_{"mkbook-unit"};
   std::filesystem::path previous_;
 };
 
-inline void write_file(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using scratch::write_file;
 
 // The file's bytes; none when it does not exist.
 inline std::optional<std::string> read_file(const std::string& path) {
