@@ -102,22 +102,23 @@ void collect_text(Book& book) {
   print_at(positions::print_advice_end_blank, "");
 }
 
-void write_text_line(const positions::RecordLine& line, std::string_view item) {
+// One record line: its item, its line end, then the pending-failure test.
+template <typename WriteItem>
+void write_record_line(const positions::RecordLine& line, WriteItem write_item) {
   mark_call_site(line.item);
-  record::write_text_item(record_file_number, item);
+  write_item();
   mark_call_site(line.line_end);
   record::end_record_line(record_file_number);
   mark_call_site(line.test);
   failure::check_pending_failure();
 }
 
+void write_text_line(const positions::RecordLine& line, std::string_view item) {
+  write_record_line(line, [item] { record::write_text_item(record_file_number, item); });
+}
+
 void write_number_line(const positions::RecordLine& line, std::int16_t item) {
-  mark_call_site(line.item);
-  record::write_number_item(record_file_number, item);
-  mark_call_site(line.line_end);
-  record::end_record_line(record_file_number);
-  mark_call_site(line.test);
-  failure::check_pending_failure();
+  write_record_line(line, [item] { record::write_number_item(record_file_number, item); });
 }
 
 void write_book_record(Book& book) {
