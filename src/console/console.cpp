@@ -19,10 +19,7 @@ Console& active_console() {
 
 void clear_screen() { active_console().screen.clear(); }
 
-void print_text(std::string_view text) {
-  Screen& screen = active_console().screen;
-  for (const char byte : text) screen.write(static_cast<std::uint8_t>(byte));
-}
+void print_text(std::string_view text) { active_console().screen.write(text); }
 
 void end_line() { active_console().screen.end_line(); }
 

@@ -28,7 +28,7 @@ text::Text take_answer_line(Console& console) {
       default:
         if (line.size() < answer_line_limit) {
           line.push_back(static_cast<char>(key));
-          console.screen.write(key);
+          console.screen.write(std::string_view(&line.back(), 1));
         }
         break;
     }

@@ -5,7 +5,7 @@
 namespace console {
 
 namespace {
-constexpr std::uint8_t blank = ' ';
+constexpr char blank = ' ';
 
 // A screen needs at least one row of output area and one column.
 Size usable(Size size) {
@@ -17,12 +17,17 @@ Screen::Screen(Size size)
     : size_(usable(size)),
       cells_(static_cast<std::size_t>(size_.columns) * static_cast<std::size_t>(size_.rows), blank) {}
 
-std::uint8_t& Screen::at(int row, int column) {
+char& Screen::at(int row, int column) {
   return cells_[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))];
 }
 
 std::uint8_t Screen::cell(int row, int column) const {
-  return cells_[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))];
+  return static_cast<std::uint8_t>(cells_[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))]);
+}
+
+std::string_view Screen::row(int row) const {
+  return std::string_view(cells_).substr(static_cast<std::size_t>((row - 1) * size_.columns),
+                                         static_cast<std::size_t>(size_.columns));
 }
 
 void Screen::clear() {
@@ -31,13 +36,18 @@ void Screen::clear() {
   if (observer_ != nullptr) observer_->screen_cleared();
 }
 
-void Screen::write(std::uint8_t byte) {
-  at(cursor_.row, cursor_.column) = byte;
-  if (observer_ != nullptr) observer_->cell_written(cursor_, byte);
-  if (cursor_.column < size_.columns) {
-    ++cursor_.column;
-  } else {
-    next_row();
+void Screen::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto room = static_cast<std::size_t>(size_.columns - cursor_.column + 1);
+    const std::string_view piece = bytes.substr(0, room);
+    std::copy(piece.begin(), piece.end(), &at(cursor_.row, cursor_.column));
+    if (observer_ != nullptr) observer_->cells_written(cursor_, piece);
+    bytes.remove_prefix(piece.size());
+    if (piece.size() == room) {
+      next_row();
+    } else {
+      cursor_.column += static_cast<int>(piece.size());
+    }
   }
 }
 
@@ -71,7 +81,7 @@ void Screen::rub_out() {
     return;  // nothing lies before the first cell
   }
   at(cursor_.row, cursor_.column) = blank;
-  if (observer_ != nullptr) observer_->cell_written(cursor_, blank);
+  if (observer_ != nullptr) observer_->cells_written(cursor_, " ");
 }
 
 void Screen::set_cursor_visible(bool visible) {
@@ -85,8 +95,7 @@ void Screen::resize(Size size) {
   size_ = usable(size);
   // Rows scrolled off the top so that the cursor's row stays in the output area.
   const int shift = std::max(0, cursor_.row - last_output_row());
-  std::vector<std::uint8_t> cells(
-      static_cast<std::size_t>(size_.columns) * static_cast<std::size_t>(size_.rows), blank);
+  std::string cells(static_cast<std::size_t>(size_.columns) * static_cast<std::size_t>(size_.rows), blank);
   for (int row = 1; row <= last_output_row() && row + shift < old.rows; ++row) {
     for (int column = 1; column <= std::min(old.columns, size_.columns); ++column) {
       cells[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))] =

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <string>
+#include <string_view>
 
 namespace console {
 
@@ -22,7 +23,8 @@ class ScreenObserver {
  public:
   virtual ~ScreenObserver() = default;
   virtual void screen_cleared() = 0;
-  virtual void cell_written(Position where, std::uint8_t byte) = 0;
+  // Bytes written into consecutive cells of one row, from `where` on.
+  virtual void cells_written(Position where, std::string_view bytes) = 0;
   virtual void output_area_scrolled() = 0;
   virtual void cursor_shown(bool visible) = 0;
   virtual void screen_resized() = 0;  // redraw everything from the screen
@@ -40,9 +42,10 @@ class Screen {
 
   // All H rows become spaces; the cursor goes to row 1, column 1.
   void clear();
-  // Writes the byte at the cursor and moves on; past the last column the
-  // cursor goes to the next row, scrolling at the bottom of the output area.
-  void write(std::uint8_t byte);
+  // Writes the bytes from the cursor on, each into a cell; past the last
+  // column the cursor goes to the next row, scrolling at the bottom of the
+  // output area.
+  void write(std::string_view bytes);
   // Cursor to column 1 of the next row, scrolling at the bottom.
   void end_line();
   // Line entry's rubout: the cursor moves back one cell (from column 1 to the
@@ -58,15 +61,17 @@ class Screen {
   [[nodiscard]] Position cursor() const { return cursor_; }
   [[nodiscard]] bool cursor_visible() const { return cursor_visible_; }
   [[nodiscard]] std::uint8_t cell(int row, int column) const;
+  // The bytes of a whole row.
+  [[nodiscard]] std::string_view row(int row) const;
 
  private:
-  std::uint8_t& at(int row, int column);
+  char& at(int row, int column);
   [[nodiscard]] int last_output_row() const { return size_.rows - 1; }
   void next_row();
   void scroll_output_area();
 
   Size size_;
-  std::vector<std::uint8_t> cells_;
+  std::string cells_;  // row after row
   Position cursor_;
   bool cursor_visible_ = false;
   ScreenObserver* observer_ = nullptr;

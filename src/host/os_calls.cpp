@@ -101,6 +101,9 @@ SysResult write_bytes(int handle, const void* bytes, std::size_t count) {
     }
     if (put == 0) break;
     written += static_cast<std::size_t>(put);
+    // A write cut short by a signal: a termination signal ends the program
+    // here, before the next write waits again.
+    if (written < count) end_if_signalled();
   }
   return success(static_cast<long>(written));
 }

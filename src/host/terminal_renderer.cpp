@@ -70,17 +70,21 @@ void TerminalRenderer::screen_cleared() {
   terminal_cursor_ = console::Position{1, 1};
 }
 
-void TerminalRenderer::cell_written(console::Position where, std::uint8_t byte) {
+void TerminalRenderer::cells_written(console::Position where, std::string_view bytes) {
   move_to(where);
-  send(glyphs_.glyph(byte));
-  if (where.column < screen_.size().columns) {
-    ++terminal_cursor_->column;
-  } else {
+  for (const char byte : bytes) {
+    const std::string_view glyph = glyphs_.glyph(static_cast<std::uint8_t>(byte));
+    if (buffer_.size() + glyph.size() > buffer_.capacity()) write_out();
+    buffer_.append(glyph);
+  }
+  terminal_cursor_->column += static_cast<int>(bytes.size());
+  if (terminal_cursor_->column > screen_.size().columns) {
     // The terminal now waits to wrap, and where its cursor goes next depends
     // on it; a carriage return settles it at the row's start.
     send("\r");
     terminal_cursor_->column = 1;
   }
+  if (buffer_.size() >= buffer_limit) write_out();
 }
 
 void TerminalRenderer::output_area_scrolled() {
@@ -96,11 +100,9 @@ void TerminalRenderer::screen_resized() {
   terminal_cursor_ = console::Position{1, 1};
   cursor_shown(screen_.cursor_visible());
   for (int row = 1; row < size.rows; ++row) {
-    int last = size.columns;
-    while (last > 0 && screen_.cell(row, last) == ' ') --last;
-    for (int column = 1; column <= last; ++column) {
-      cell_written({row, column}, screen_.cell(row, column));
-    }
+    std::string_view cells = screen_.row(row);
+    cells = cells.substr(0, cells.find_last_not_of(' ') + 1);
+    if (!cells.empty()) cells_written({row, 1}, cells);
   }
 }
 

@@ -21,7 +21,7 @@ class TerminalRenderer final : public console::ScreenObserver {
   TerminalRenderer(Terminal& terminal, console::Screen& screen, const GlyphTable& glyphs);
 
   void screen_cleared() override;
-  void cell_written(console::Position where, std::uint8_t byte) override;
+  void cells_written(console::Position where, std::string_view bytes) override;
   void output_area_scrolled() override;
   void cursor_shown(bool visible) override;
   void screen_resized() override;
