@@ -1,5 +1,6 @@
 #include "host/terminal_renderer.hpp"
 
+#include <algorithm>
 #include <csignal>
 
 #include "host/signals.hpp"
@@ -8,26 +9,30 @@ namespace host {
 
 namespace {
 constexpr std::size_t buffer_limit = 64 * 1024;
+// Room past the limit for the piece that crosses it: no piece is longer.
+constexpr std::size_t buffer_slack = 256;
 }
 
 TerminalRenderer::TerminalRenderer(Terminal& terminal, console::Screen& screen,
                                    const GlyphTable& glyphs)
     : terminal_(terminal), screen_(screen), glyphs_(glyphs), capabilities_(terminal.handle()) {
-  buffer_.reserve(buffer_limit + 256);
+  buffer_.resize(buffer_limit + buffer_slack);
 }
 
-// The buffer never grows past what it reserved at start, so drawing (and so
-// the failure report) needs no memory once the program runs.
+// The buffer never grows past what it took at start, so drawing (and so the
+// failure report) needs no memory once the program runs.
 void TerminalRenderer::send(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > buffer_.capacity()) write_out();
-  buffer_.append(bytes.substr(0, buffer_.capacity()));
-  if (buffer_.size() >= buffer_limit) write_out();
+  if (used_ + bytes.size() > buffer_.size()) write_out();
+  bytes = bytes.substr(0, buffer_.size());
+  std::copy(bytes.begin(), bytes.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
+  used_ += bytes.size();
+  if (used_ >= buffer_limit) write_out();
 }
 
 void TerminalRenderer::write_out() {
   // The terminal is gone: end as a hang-up does.
-  if (!buffer_.empty() && !terminal_.write_all(buffer_)) note_termination(SIGHUP);
-  buffer_.clear();
+  if (used_ > 0 && !terminal_.write_all({buffer_.data(), used_})) note_termination(SIGHUP);
+  used_ = 0;
   // A termination signal that came during the write is acted on once the
   // buffer is out, so that the clean-up's own drawing starts afresh.
   end_if_signalled();
@@ -72,10 +77,11 @@ void TerminalRenderer::screen_cleared() {
 
 void TerminalRenderer::cells_written(console::Position where, std::string_view bytes) {
   move_to(where);
+  // The hot path of every echoed byte: glyphs are copied straight in.
   for (const char byte : bytes) {
     const std::string_view glyph = glyphs_.glyph(static_cast<std::uint8_t>(byte));
-    if (buffer_.size() + glyph.size() > buffer_.capacity()) write_out();
-    buffer_.append(glyph);
+    if (used_ + glyph.size() > buffer_.size()) write_out();
+    for (const char glyph_byte : glyph) buffer_[used_++] = glyph_byte;
   }
   terminal_cursor_->column += static_cast<int>(bytes.size());
   if (terminal_cursor_->column > screen_.size().columns) {
@@ -84,7 +90,7 @@ void TerminalRenderer::cells_written(console::Position where, std::string_view b
     send("\r");
     terminal_cursor_->column = 1;
   }
-  if (buffer_.size() >= buffer_limit) write_out();
+  if (used_ >= buffer_limit) write_out();
 }
 
 void TerminalRenderer::output_area_scrolled() {

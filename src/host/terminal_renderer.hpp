@@ -46,7 +46,8 @@ class TerminalRenderer final : public console::ScreenObserver {
   console::Screen& screen_;
   const GlyphTable& glyphs_;
   TerminalCapabilities capabilities_;
-  std::string buffer_;
+  std::string buffer_;  // a fixed size; the first used_ bytes wait to be written
+  std::size_t used_ = 0;
   std::optional<console::Position> terminal_cursor_;  // none when unknown
   bool drawn_ = false;  // the screen has been cleared once: the region is ours
   bool finished_ = false;

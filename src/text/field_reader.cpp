@@ -1,5 +1,7 @@
 #include "text/field_reader.hpp"
 
+#include <array>
+
 #include "failure/failure_state.hpp"
 
 namespace text {
@@ -18,10 +20,31 @@ bool next_is(ByteSource& source, std::uint8_t byte) {
   return next && *next == byte;
 }
 
-void add_byte(Text& field, std::uint8_t byte) {
-  if (field.size() == text_limit) failure::raise_failure(failure::text_too_long);
-  field.push_back(static_cast<char>(byte));
-}
+// A field's bytes are gathered in a chunk of 256 and appended to the field a
+// chunk at a time: a byte costs a store, not a string's growth check.
+class FieldBuilder {
+ public:
+  void add(std::uint8_t byte) {
+    if (used_ == chunk_.size()) flush();
+    chunk_[used_++] = static_cast<char>(byte);
+  }
+
+  Text finish() {
+    flush();
+    return std::move(field_);
+  }
+
+ private:
+  void flush() {
+    if (field_.size() + used_ > text_limit) failure::raise_failure(failure::text_too_long);
+    field_.append(chunk_.data(), used_);
+    used_ = 0;
+  }
+
+  Text field_;
+  std::array<char, 256> chunk_;  // only the first used_ bytes are ever read
+  std::size_t used_ = 0;
+};
 
 // CR is taken with the one LF that may follow it in a disk file.
 void take_line_end(ByteSource& source) {
@@ -31,15 +54,15 @@ void take_line_end(ByteSource& source) {
 
 Text read_quoted_field(ByteSource& source) {
   source.consume();  // the opening quote
-  Text field;
+  FieldBuilder field;
   for (;;) {
     const auto byte = source.peek();
-    if (!byte) return field;  // the end of the data ends the field, separator and all
+    if (!byte) return field.finish();  // the end of the data ends the field, separator and all
     source.consume();
     if (*byte == double_quote) break;
-    add_byte(field, *byte);
+    field.add(*byte);
   }
-  if (source.is_device()) return field;
+  if (source.is_device()) return field.finish();
   for (auto next = source.peek(); next && (*next == line_feed || *next == space || *next == tab);
        next = source.peek()) {
     source.consume();
@@ -49,29 +72,29 @@ Text read_quoted_field(ByteSource& source) {
   } else if (next_is(source, carriage_return)) {
     take_line_end(source);
   }
-  return field;
+  return field.finish();
 }
 
 Text read_unquoted_field(ByteSource& source) {
-  Text field;
+  FieldBuilder field;
   for (;;) {
     const auto byte = source.peek();
-    if (!byte) return field;
+    if (!byte) return field.finish();
     switch (*byte) {
       case comma:
         source.consume();
-        return field;
+        return field.finish();
       case carriage_return:
         take_line_end(source);
-        return field;
+        return field.finish();
       case end_mark:
-        return field;
+        return field.finish();
       case line_feed:
       case tab:
         source.consume();
         break;
       default:
-        add_byte(field, *byte);
+        field.add(*byte);
         source.consume();
         break;
     }
