@@ -9,7 +9,6 @@ namespace files {
 namespace {
 constexpr std::array<std::string_view, 11> device_names = {
     "NULL:", "KYBD:", "SCRN:", "CONS:", "LPT1:", "LPT2:", "LPT3:", "COM1:", "COM2:", "COM3:", "COM4:"};
-constexpr std::size_t device_name_length = 5;
 }  // namespace
 
 bool is_printer(Kind kind) { return kind >= Kind::printer_1 && kind <= Kind::printer_3; }

@@ -32,6 +32,9 @@ bool is_serial_port(Kind kind);
 int device_index(Kind kind);
 
 inline constexpr std::size_t file_name_limit = 255;
+// A named device's name is five bytes: "SCRN:"; what follows plays no part
+// (but the options of a serial port).
+inline constexpr std::size_t device_name_length = 5;
 
 // A name as the operating system will receive it: its first 255 bytes, in the
 // case the user typed (Linux file names keep their case).

@@ -16,6 +16,12 @@ OpenFile* find_open_file(FileNumber number) {
   return found == open_files.end() ? nullptr : found->get();
 }
 
+bool kind_open_elsewhere(const OpenFile& entry) {
+  return std::any_of(open_files.begin(), open_files.end(), [&entry](const auto& held) {
+    return held.get() != &entry && held->kind == entry.kind;
+  });
+}
+
 namespace detail {
 void check_number_free(FileNumber number) {
   if (find_open_file(number) != nullptr) failure::raise_failure(failure::already_open);

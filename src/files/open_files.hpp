@@ -46,6 +46,10 @@ class OpenFile {
 // The entry of an open file number, or none.
 OpenFile* find_open_file(FileNumber number);
 
+// True when an entry other than this one is open on the same kind (a serial
+// port held twice).
+bool kind_open_elsewhere(const OpenFile& entry);
+
 namespace detail {
 void check_number_free(FileNumber number);  // raises 55
 OpenFile& put_in_front(std::unique_ptr<OpenFile> entry);

@@ -7,18 +7,6 @@
 
 namespace files {
 
-namespace {
-constexpr std::size_t device_name_length = 5;
-
-bool port_open_elsewhere_in_program(const OpenFile& entry) {
-  for (FileNumber number : {text_file_number, record_file_number}) {
-    const OpenFile* other = find_open_file(number);
-    if (other != nullptr && other != &entry && other->kind == entry.kind) return true;
-  }
-  return false;
-}
-}  // namespace
-
 void fail_open(OpenFile& entry, failure::FailureNumber number) {
   remove_open_file(entry);
   failure::raise_failure(number);
@@ -29,7 +17,7 @@ host::SerialPort open_serial_port(OpenFile& entry, const PreparedName& prepared,
   const auto parsed = parse_serial_options(std::string_view(prepared.upper_case).substr(device_name_length));
   if (!parsed) fail_open(entry, failure::bad_file_name);
   options = *parsed;
-  if (port_open_elsewhere_in_program(entry)) fail_open(entry, failure::already_open);
+  if (kind_open_elsewhere(entry)) fail_open(entry, failure::already_open);
 
   host::SerialPort port;
   const std::string& path =
