@@ -26,6 +26,8 @@
 
 namespace {
 
+using mkbook_e2e::MemoryLimit;
+using mkbook_e2e::statm_bytes;
 using mkbook_e2e::MkbookSession;
 using mkbook_e2e::read_file;
 using mkbook_e2e::Rows;
@@ -134,23 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OpenFault>& fault) { return std::string(fault.param.name); });
 
 // ---- Too little memory: the refusal at start, a report, or a whole run; never a crash. ----
-
-// Reads /proc/<pid>/statm: the field (0 the address space, 5 data and
-// stack) in bytes.
-std::uint64_t statm_bytes(pid_t pid, int field) {
-  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-  std::uint64_t value = 0;
-  for (int i = 0; i <= field; ++i) statm >> value;
-  return value * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
-struct MemoryLimit {
-  const char* name;
-  const char* prlimit_option;
-  int statm_field;  // what the limit is measured against
-};
-
-void PrintTo(const MemoryLimit& limit, std::ostream* out) { *out << limit.prlimit_option; }
 
 // Every position a failure report may name.
 constexpr std::array<int, 52> report_positions = {
@@ -281,8 +266,7 @@ TEST_P(FaultMemoryLimit, EveryLimitEndsTheRunCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, FaultMemoryLimit,
-                         testing::Values(MemoryLimit{"AddressSpace", "--as", 0},
-                                         MemoryLimit{"Data", "--data", 5}),
+                         mkbook_e2e::both_memory_limits,
                          [](const testing::TestParamInfo<MemoryLimit>& limit) {
                            return std::string(limit.param.name);
                          });

@@ -24,6 +24,8 @@
 
 namespace {
 
+using mkbook_e2e::MemoryLimit;
+using mkbook_e2e::statm_bytes;
 using mkbook_e2e::banner_author;
 using mkbook_e2e::banner_name;
 using mkbook_e2e::MkbookSession;
@@ -101,23 +103,6 @@ TEST(SignalEnd, ASignalWhileTheProgramWaitsForTheTextEndsTheRunToo) {
 
 // ---- Refusals at start. ----
 
-// Reads /proc/<pid>/statm: the field (0 the address space, 5 data and
-// stack) in bytes.
-std::uint64_t statm_bytes(pid_t pid, int field) {
-  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-  std::uint64_t value = 0;
-  for (int i = 0; i <= field; ++i) statm >> value;
-  return value * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
-struct MemoryLimit {
-  const char* name;
-  const char* prlimit_option;
-  int statm_field;  // what the limit is measured against
-};
-
-void PrintTo(const MemoryLimit& limit, std::ostream* out) { *out << limit.prlimit_option; }
-
 class TooLittleMemory : public testing::TestWithParam<MemoryLimit> {};
 
 TEST_P(TooLittleMemory, RefusesOnStandardOutputWithoutTouchingTheTerminal) {
@@ -160,8 +145,7 @@ TEST_P(TooLittleMemory, RefusesOnStandardOutputWithoutTouchingTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, TooLittleMemory,
-                         testing::Values(MemoryLimit{"AddressSpace", "--as", 0},
-                                         MemoryLimit{"Data", "--data", 5}),
+                         mkbook_e2e::both_memory_limits,
                          [](const testing::TestParamInfo<MemoryLimit>& limit) {
                            return std::string(limit.param.name);
                          });

@@ -11,11 +11,13 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +49,27 @@ inline const std::string banner_author = "By: Quillane";
 using scratch::read_file;
 using scratch::ScratchDir;
 using scratch::write_file;
+
+// Reads /proc/<pid>/statm: the field (0 the address space, 5 data and
+// stack) in bytes.
+inline std::uint64_t statm_bytes(pid_t pid, int field) {
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  std::uint64_t value = 0;
+  for (int i = 0; i <= field; ++i) statm >> value;
+  return value * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A memory limit that prlimit sets, and what it is measured against.
+struct MemoryLimit {
+  const char* name;
+  const char* prlimit_option;
+  int statm_field;
+};
+
+inline void PrintTo(const MemoryLimit& limit, std::ostream* out) { *out << limit.prlimit_option; }
+
+inline const auto both_memory_limits =
+    testing::Values(MemoryLimit{"AddressSpace", "--as", 0}, MemoryLimit{"Data", "--data", 5});
 
 // The modes an interactive shell leaves on its terminal: line editing, echo,
 // signal keys, flow control. VMIN and VTIME hold values that raw mode never
