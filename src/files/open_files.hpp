@@ -46,6 +46,17 @@ class OpenFile {
 // The entry of an open file number, or none.
 OpenFile* find_open_file(FileNumber number);
 
+// The entry of an open number, as the reader or writer of its direction
+// holds it: 52 when the number is not open, 54 when it is open the other way.
+template <typename Entry>
+Entry& open_entry_of(FileNumber number) {
+  OpenFile* entry = find_open_file(number);
+  if (entry == nullptr) failure::raise_failure(failure::file_not_open);
+  auto* of_this_direction = dynamic_cast<Entry*>(entry);
+  if (of_this_direction == nullptr) failure::raise_failure(failure::wrong_device_direction);
+  return *of_this_direction;
+}
+
 // True when an entry other than this one is open on the same kind (a serial
 // port held twice).
 bool kind_open_elsewhere(const OpenFile& entry);

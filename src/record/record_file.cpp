@@ -24,11 +24,7 @@ class RecordFile final : public files::OpenFile {
 };
 
 RecordOutput& output_of(files::FileNumber number) {
-  files::OpenFile* entry = files::find_open_file(number);
-  if (entry == nullptr) failure::raise_failure(failure::file_not_open);
-  auto* record_file = dynamic_cast<RecordFile*>(entry);
-  if (record_file == nullptr) failure::raise_failure(failure::wrong_device_direction);
-  return *record_file->output;
+  return *files::open_entry_of<RecordFile>(number).output;
 }
 
 void open_named_device(RecordFile& file, const files::PreparedName& prepared) {

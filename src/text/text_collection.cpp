@@ -31,14 +31,6 @@ class TextFile final : public files::OpenFile {
   host::SerialPort serial_port;
 };
 
-TextFile& open_text_entry(files::FileNumber number) {
-  files::OpenFile* entry = files::find_open_file(number);
-  if (entry == nullptr) failure::raise_failure(failure::file_not_open);
-  auto* text_file = dynamic_cast<TextFile*>(entry);
-  if (text_file == nullptr) failure::raise_failure(failure::wrong_device_direction);
-  return *text_file;
-}
-
 ByteSource& reader_of(TextFile& file) {
   if (!file.reader) failure::raise_failure(failure::wrong_device_direction);  // the keyboard
   return *file.reader;
@@ -88,11 +80,13 @@ void open_text_file(std::string_view name, files::FileNumber number) {
 }
 
 bool text_at_end(files::FileNumber number) {
-  TextFile& file = open_text_entry(number);
+  TextFile& file = files::open_entry_of<TextFile>(number);
   return reader_of(file).data_ended();
 }
 
-Text read_field(files::FileNumber number) { return read_field(reader_of(open_text_entry(number))); }
+Text read_field(files::FileNumber number) {
+  return read_field(reader_of(files::open_entry_of<TextFile>(number)));
+}
 
 Text append_field(Text collected_text, std::string_view field) {
   if (collected_text.size() + field.size() > text_limit) failure::raise_failure(failure::text_too_long);
