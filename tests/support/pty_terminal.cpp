@@ -428,7 +428,16 @@ bool PtyTerminal::try_reap() {
     status_.code = WEXITSTATUS(raw);
   }
   pidfd_.reset();
+  drain_rest();
   return true;
+}
+
+void PtyTerminal::drain_rest() {
+  constexpr int quiet_ms = 50;
+  while (master_.valid() && !output_ended_) {
+    pollfd ready{master_.get(), POLLIN, 0};
+    if (poll(&ready, 1, quiet_ms) <= 0 || drain() == 0) return;
+  }
 }
 
 void PtyTerminal::step(std::chrono::milliseconds timeout) {
@@ -470,7 +479,12 @@ bool PtyTerminal::wait_until(const std::function<bool()>& done,
     write_pending();
     if (done()) return true;
     // The screen cannot change any more.
-    if (!master_.valid() || output_ended_ || (try_reap() && read_now == 0)) return false;
+    if (!master_.valid() || output_ended_) return false;
+    if (finished()) {
+      if (read_now == 0) return false;
+      continue;
+    }
+    if (try_reap()) continue;  // it has just ended, and its last output is read: look again
     const auto now = Clock::now();
     if (now >= deadline) return false;
     step(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
@@ -491,12 +505,7 @@ ExitStatus PtyTerminal::wait_exit(std::chrono::milliseconds timeout) {
   for (;;) {
     drain();
     write_pending();
-    if (try_reap()) {
-      // All it wrote is in the pty by now; a read pushes it through.
-      while (drain() > 0 && Clock::now() < deadline) {
-      }
-      return status_;
-    }
+    if (try_reap()) return status_;  // its output has been read to the end
     const auto now = Clock::now();
     if (now >= deadline) return status_;
     step(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));

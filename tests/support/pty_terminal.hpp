@@ -185,8 +185,12 @@ class PtyTerminal {
   std::size_t drain();
   // Waits up to `timeout` for output (or the child's end), then drains.
   void step(std::chrono::milliseconds timeout);
-  // Reaps the child if it has ended; true once it is reaped.
+  // Reaps the child if it has ended, then reads the rest of its output;
+  // true once it is reaped.
   bool try_reap();
+  // Reads until the master has been quiet for a while: what the child wrote
+  // just before its end may still be on its way through the pty.
+  void drain_rest();
   bool finished() const { return status_.how != ExitStatus::How::running; }
   VTermScreenCell screen_cell(int row, int col) const;
 
