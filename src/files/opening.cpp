@@ -12,6 +12,13 @@ void fail_open(OpenFile& entry, failure::FailureNumber number) {
   failure::raise_failure(number);
 }
 
+void take_device_kind(OpenFile& entry, int handle) {
+  const auto information = failure::run_os_request([handle] { return host::device_information(handle); });
+  if (!information.succeeded()) fail_open(entry, information.failure);
+  entry.device_information = static_cast<std::uint16_t>(information.value);
+  entry.kind = (information.value & host::device_bit) != 0 ? Kind::character_device : Kind::disk_file;
+}
+
 host::SerialPort open_serial_port(OpenFile& entry, const PreparedName& prepared,
                                   SerialOptions& options) {
   const auto parsed = parse_serial_options(std::string_view(prepared.upper_case).substr(device_name_length));

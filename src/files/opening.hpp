@@ -23,6 +23,11 @@ Entry& begin_open(std::string_view name, FileNumber number, Mode mode, PreparedN
 // again, and the failure is raised.
 [[noreturn]] void fail_open(OpenFile& entry, failure::FailureNumber number);
 
+// Asks the operating system whether the handle the open got is a character
+// device: the entry keeps the information word and takes the kind 16h if so,
+// 18h otherwise. A refusal fails the open.
+void take_device_kind(OpenFile& entry, int handle);
+
 // Opens the serial port of the entry's kind with the options after the
 // colon: 64 when they do not parse, 55 when the port is open already (here
 // or held by another program), 68 when there is no such port.

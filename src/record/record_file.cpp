@@ -47,11 +47,7 @@ void open_file(RecordFile& file, const files::PreparedName& prepared) {
   if (!opened.succeeded()) files::fail_open(file, opened.failure);
   host::Handle handle(static_cast<int>(opened.value));
 
-  const auto information = failure::run_os_request([&] { return host::device_information(handle.get()); });
-  if (!information.succeeded()) files::fail_open(file, information.failure);
-  file.device_information = static_cast<std::uint16_t>(information.value);
-  file.kind = (information.value & host::device_bit) != 0 ? files::Kind::character_device
-                                                          : files::Kind::disk_file;
+  files::take_device_kind(file, handle.get());
   if (file.kind == files::Kind::disk_file) {
     const auto positioned = failure::run_os_request([&] { return host::seek_to(handle.get(), 0); });
     if (!positioned.succeeded()) files::fail_open(file, positioned.failure);

@@ -51,11 +51,8 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared) {
   file.handle = host::Handle(static_cast<int>(opened.value));
   const int handle = file.handle.get();
 
-  const auto information = failure::run_os_request([&] { return host::device_information(handle); });
-  if (!information.succeeded()) files::fail_open(file, information.failure);
-  file.device_information = static_cast<std::uint16_t>(information.value);
-  if ((information.value & host::device_bit) != 0) {
-    file.kind = files::Kind::character_device;
+  files::take_device_kind(file, handle);
+  if (file.kind == files::Kind::character_device) {
     file.raw_input = host::RawInput(handle);
     file.reader = std::make_unique<DeviceReader>(handle);
     return;
