@@ -14,8 +14,8 @@ namespace host {
 // Mirrors the console's screen on the terminal. The output area is the
 // terminal's scroll region (rows 1 to H-1), so a scrolled line costs one
 // line feed; the cursor is moved only when the next cell is elsewhere.
-// Output collects in a buffer, written before every wait for a key
-// (flush), when it reaches 64 KiB, and at the end (finish).
+// Output collects in a buffer, written before every wait for a key or a
+// device (flush), when it reaches 64 KiB, and at the end (finish).
 class TerminalRenderer final : public console::ScreenObserver {
  public:
   TerminalRenderer(Terminal& terminal, console::Screen& screen, const GlyphTable& glyphs);
