@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "host/signals.hpp"
 
@@ -28,6 +29,22 @@ console::Size Terminal::size() const {
     return {80, 25};
   }
   return {window.ws_col, window.ws_row};
+}
+
+namespace {
+// The terminal device a handle reaches. An open of /dev/tty has the device
+// number of /dev/tty itself, not of the terminal it stands for; the
+// terminal driver knows which that is. None for a handle that is no terminal.
+std::optional<unsigned int> terminal_device(int handle) {
+  unsigned int device = 0;
+  if (::ioctl(handle, TIOCGDEV, &device) != 0) return std::nullopt;
+  return device;
+}
+}  // namespace
+
+bool Terminal::same_device(int handle) const {
+  const auto ours = terminal_device(handle_.get());
+  return ours && terminal_device(handle) == ours;
 }
 
 void Terminal::enter_raw_mode() {

@@ -26,6 +26,9 @@ class Terminal {
   [[nodiscard]] const struct termios& modes_found() const { return modes_found_; }
   // The size now; 80 x 25 when the terminal does not know it.
   [[nodiscard]] console::Size size() const;
+  // True when the handle reaches this terminal, by whatever path it was
+  // opened (/dev/tty, the terminal's own node, /proc/self/fd/N).
+  [[nodiscard]] bool same_device(int handle) const;
 
   // No echo, no line editing, no signal keys, no flow control; type-ahead is
   // kept (TCSANOW, never a flush).

@@ -21,6 +21,10 @@ void show_pending_output() {
   if (running != nullptr) running->renderer.flush();
 }
 
+bool is_program_terminal(int handle) {
+  return running != nullptr && running->terminal.same_device(handle);
+}
+
 void restore_terminal() {
   if (running == nullptr) return;
   clear_crash_restore();

@@ -15,6 +15,10 @@ int run_on_terminal(Terminal& terminal, int (*program)(console::Console&));
 // device; does nothing when no terminal is in use.
 void show_pending_output();
 
+// True when the handle reaches the running program's own terminal (the same
+// device, however it was opened); false when no terminal is in use.
+bool is_program_terminal(int handle);
+
 // Puts the terminal of the running program back at once (for a termination
 // signal's clean-up); later calls do nothing.
 void restore_terminal();
