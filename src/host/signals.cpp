@@ -1,6 +1,7 @@
 #include "host/signals.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +31,10 @@ int crash_terminal = -1;
 struct termios crash_modes {};
 char crash_bytes[128];
 std::size_t crash_length = 0;
+
+// The mask the program runs with, and the one held around terminal writes.
+sigset_t normal_mask;
+sigset_t held_mask;
 
 struct Saved {
   int signal_number;
@@ -75,12 +80,15 @@ void install(std::size_t slot, int signal_number, void (*handler)(int), int flag
   action.sa_flags = flags;  // no SA_RESTART: a blocked call returns EINTR
   saved_actions[slot].signal_number = signal_number;
   ::sigaction(signal_number, &action, &saved_actions[slot].action);
+  sigaddset(&held_mask, signal_number);
 }
 
 }  // namespace
 
 SignalHandling::SignalHandling() {
   if (::pipe2(wakeup_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wakeup_pipe[0] = wakeup_pipe[1] = -1;
+  ::sigprocmask(SIG_SETMASK, nullptr, &normal_mask);
+  sigemptyset(&held_mask);
   std::size_t slot = 0;
   for (const int signal_number : termination_signals) install(slot++, signal_number, on_termination, 0);
   for (const int signal_number : crash_signals) {
@@ -116,6 +124,8 @@ void note_termination(int signal_number) {
   if (noted_termination == 0) noted_termination = signal_number;
 }
 
+int noted_termination_signal() { return noted_termination; }
+
 void end_if_signalled() {
   static bool ending = false;
   const int signal_number = noted_termination;
@@ -144,6 +154,17 @@ void drain_wakeup() {
   char bytes[64];
   while (wakeup_pipe[0] >= 0 && ::read(wakeup_pipe[0], bytes, sizeof bytes) > 0) {
   }
+}
+
+SignalsHeld::SignalsHeld() { ::sigprocmask(SIG_BLOCK, &held_mask, &previous_); }
+
+SignalsHeld::~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+void wait_for_terminal(int terminal, int timeout_ms) {
+  pollfd room{terminal, POLLOUT, 0};
+  timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
+  // The signals come through only here.
+  ::ppoll(&room, 1, timeout_ms < 0 ? nullptr : &limit, &normal_mask);
 }
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 
 struct termios;
@@ -35,6 +37,9 @@ void clear_crash_restore();
 // the terminal hanging up under the keyboard.
 void note_termination(int signal_number);
 
+// The termination signal noted so far; 0 when none.
+int noted_termination_signal();
+
 // Ends the program by a noted termination signal, after the clean-up; returns
 // when none was noted.
 void end_if_signalled();
@@ -46,5 +51,22 @@ bool take_resize();
 // up without a race; drain it with drain_wakeup.
 int wakeup_handle();
 void drain_wakeup();
+
+// While it lives, the handled signals wait, so that no handler cuts a write
+// to the terminal short, except inside wait_for_terminal.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// With the signals held: waits until the terminal takes output, a handled
+// signal comes, or `timeout_ms` passes (-1: no limit).
+void wait_for_terminal(int terminal, int timeout_ms);
 
 }  // namespace host

@@ -2,7 +2,9 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "console/screen.hpp"
@@ -33,16 +35,25 @@ class Terminal {
   // No echo, no line editing, no signal keys, no flow control; type-ahead is
   // kept (TCSANOW, never a flush).
   void enter_raw_mode();
+  // At once (TCSANOW): a terminal that takes no output must not hold it up.
   void restore_modes();
 
-  // Writes all bytes, going on after a signal, so that no sequence is ever
-  // cut in half. False when the terminal is gone.
+  // Writes all bytes, with the signals held so that no sequence is ever cut
+  // in half, waiting for the terminal as long as it takes them. Once a
+  // termination signal is noted it waits no more than a short grace in all,
+  // so that a terminal that takes no output cannot hold the end up: what
+  // has not gone out by then is dropped. False when the terminal is gone.
   bool write_all(std::string_view bytes);
 
  private:
+  // How long a write may still wait, in milliseconds: -1 without a noted
+  // termination signal, 0 once its grace has passed.
+  int wait_allowed_ms();
+
   Handle handle_;
   struct termios modes_found_ {};
   bool raw_ = false;
+  std::optional<std::chrono::steady_clock::time_point> give_up_at_;
 };
 
 }  // namespace host

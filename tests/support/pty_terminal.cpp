@@ -585,6 +585,14 @@ void PtyTerminal::signal(int sig) {
   if (!finished() && kill(pid_, sig) < 0) throw_errno("kill");
 }
 
+void PtyTerminal::stop_output() {
+  if (tcflow(slave_.get(), TCOOFF) < 0) throw_errno("tcflow(TCOOFF)");
+}
+
+void PtyTerminal::start_output() {
+  if (tcflow(slave_.get(), TCOON) < 0) throw_errno("tcflow(TCOON)");
+}
+
 void PtyTerminal::hang_up() {
   drain();
   pending_.clear();

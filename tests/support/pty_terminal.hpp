@@ -162,6 +162,10 @@ class PtyTerminal {
   void resize(int rows, int cols);
   [[nodiscard]] pid_t child_pid() const { return pid_; }
   void signal(int sig);
+  // Stops and restarts the terminal's output, as a stalled connection does:
+  // while stopped, the program's writes to the terminal take no byte.
+  void stop_output();
+  void start_output();
   // Closes the pty's master side: the child's session sees a hang-up.
   // Keys are dropped from then on and termios_now() fails.
   void hang_up();
