@@ -91,7 +91,7 @@ bool Terminal::write_all(std::string_view bytes) {
     if (put == 0 || (errno != EAGAIN && errno != EINTR)) return false;
     const int allowed_ms = wait_allowed_ms();
     if (allowed_ms == 0) return true;  // dropped: the program is ending by a signal
-    wait_for_terminal(handle_.get(), allowed_ms);
+    wait_for_terminal(handle_.get(), bytes, allowed_ms);
   }
   return true;
 }

@@ -11,12 +11,17 @@ namespace {
 constexpr std::size_t buffer_limit = 64 * 1024;
 // Room past the limit for the piece that crosses it: no piece is longer.
 constexpr std::size_t buffer_slack = 256;
+// Room for the end's bytes: a scroll region, a cursor move and two short
+// capabilities.
+constexpr std::size_t ending_room = 256;
 }
 
 TerminalRenderer::TerminalRenderer(Terminal& terminal, console::Screen& screen,
                                    const GlyphTable& glyphs)
     : terminal_(terminal), screen_(screen), glyphs_(glyphs), capabilities_(terminal.handle()) {
   buffer_.resize(buffer_limit + buffer_slack);
+  ending_.reserve(ending_room);
+  prepare_ending();
 }
 
 // The buffer never grows past what it took at start, so drawing (and so the
@@ -30,6 +35,8 @@ void TerminalRenderer::send(std::string_view bytes) {
 }
 
 void TerminalRenderer::write_out() {
+  // From now on the terminal may show what the buffer holds.
+  prepare_ending();
   // The terminal is gone: end as a hang-up does.
   if (used_ > 0 && !terminal_.write_all({buffer_.data(), used_})) note_termination(SIGHUP);
   used_ = 0;
@@ -125,22 +132,24 @@ void TerminalRenderer::flush() {
 void TerminalRenderer::finish() {
   if (finished_) return;
   finished_ = true;
-  if (drawn_) {
-    const console::Size size = screen_.size();
-    send(capabilities_.scroll_region(1, size.rows));
-    terminal_cursor_.reset();
-    console::Position end = screen_.cursor();
-    if (end.column != 1) end = {end.row + 1, 1};
-    move_to(end);
-  }
-  send(capabilities_.reset_attributes);
-  send(capabilities_.show_cursor);
+  prepare_ending();
+  send(ending_);
   write_out();
 }
 
-std::string TerminalRenderer::crash_restore_bytes() const {
-  // Without numbers the region is the whole screen, whatever its size by then.
-  return "\033[r" + capabilities_.reset_attributes + capabilities_.show_cursor;
+void TerminalRenderer::prepare_ending() {
+  ending_.clear();
+  if (drawn_) {
+    const console::Size size = screen_.size();
+    // Clearing the region homes the cursor: it is placed afterwards.
+    ending_ += capabilities_.scroll_region(1, size.rows);
+    console::Position end = screen_.cursor();
+    if (end.column != 1) end = {end.row + 1, 1};
+    ending_ += capabilities_.move_cursor(end.row, end.column);
+  }
+  ending_ += capabilities_.reset_attributes;
+  ending_ += capabilities_.show_cursor;
+  set_restore_bytes(ending_);
 }
 
 }  // namespace host

@@ -27,9 +27,11 @@ bool is_program_terminal(int handle) {
 
 void restore_terminal() {
   if (running == nullptr) return;
-  clear_crash_restore();
+  // A handler that comes meanwhile writes the same bytes again, which leaves
+  // the screen as it is.
   running->renderer.finish();
   running->terminal.restore_modes();
+  disarm_terminal_restore();
 }
 
 int run_on_terminal(Terminal& terminal, int (*program)(console::Console&)) {
@@ -44,8 +46,7 @@ int run_on_terminal(Terminal& terminal, int (*program)(console::Console&)) {
   Session session{terminal, renderer};
   running = &session;
   terminal.enter_raw_mode();
-  const std::string restore_bytes = renderer.crash_restore_bytes();
-  set_crash_restore(terminal.handle(), terminal.modes_found(), restore_bytes.data(), restore_bytes.size());
+  arm_terminal_restore(terminal.handle(), terminal.modes_found());
 
   const int status = program(console);
 
