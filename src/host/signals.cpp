@@ -36,6 +36,7 @@ void (*termination_cleanup)() = nullptr;
 volatile std::sig_atomic_t restore_armed = 0;
 int restore_terminal = -1;
 struct termios restore_modes_found {};
+struct termios restore_raw_modes {};
 struct RestoreBytes {
   char bytes[256];
   std::size_t length = 0;
@@ -85,7 +86,7 @@ void put_terminal_back() {
   const std::size_t waiting_length = output_waiting_length.load();
   if (waiting != nullptr) {
     write_what_is_taken(waiting, waiting_length);
-    output_waiting_length = 0;
+    output_waiting_length = 0;  // the screen is drawn again after a stop in any case
   }
   const RestoreBytes& end = restore_bytes[static_cast<std::size_t>(restore_bytes_in_use.load())];
   write_what_is_taken(end.bytes, end.length);
@@ -122,6 +123,38 @@ void install(int signal_number, void (*handler)(int), int flags) {
   }
 }
 
+void take_terminal_again() {
+  if (restore_armed != 0) {
+    const int saved_errno = errno;
+    ::tcsetattr(restore_terminal, TCSANOW, &restore_raw_modes);
+    errno = saved_errno;
+  }
+  on_resize(SIGCONT);
+}
+
+void on_stop(int) {
+  const int saved_errno = errno;
+  put_terminal_back();
+  // Stopped by the default action until continued, when on_continue takes
+  // the terminal again. The system does not stop a process group that no
+  // shell watches over (an orphaned one): then it goes on at once, and the
+  // terminal is taken again here.
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);
+  struct sigaction again {};
+  again.sa_handler = on_stop;
+  sigemptyset(&again.sa_mask);
+  ::sigaction(SIGTSTP, &again, nullptr);
+  take_terminal_again();
+  errno = saved_errno;
+}
+
+void on_continue(int) { take_terminal_again(); }
+
 }  // namespace
 
 SignalHandling::SignalHandling() {
@@ -135,6 +168,8 @@ SignalHandling::SignalHandling() {
     install(signal_number, on_restoring_signal, restoring);
   }
   for (const int signal_number : ignored_signals) install(signal_number, SIG_IGN, 0);
+  install(SIGTSTP, on_stop, 0);
+  install(SIGCONT, on_continue, 0);
   install(SIGWINCH, on_resize, 0);
 }
 
@@ -152,10 +187,11 @@ SignalHandling::~SignalHandling() {
 
 void set_termination_cleanup(void (*cleanup)()) { termination_cleanup = cleanup; }
 
-void arm_terminal_restore(int terminal, const struct termios& modes_found) {
+void arm_terminal_restore(int terminal, const struct termios& modes_found, const struct termios& raw_modes) {
   restore_armed = 0;
   restore_terminal = terminal;
   restore_modes_found = modes_found;
+  restore_raw_modes = raw_modes;
   restore_armed = 1;
 }
 

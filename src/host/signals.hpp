@@ -17,6 +17,9 @@ namespace host {
 // - Every other signal whose default action ends the program (the crash
 //   signals, SIGXCPU, SIGALRM, SIGUSR1, the real-time signals, ...) puts the
 //   terminal back with async-signal-safe calls, then takes its default action.
+// - SIGTSTP puts the terminal back the same way and stops the program;
+//   SIGCONT (after SIGTSTP or SIGSTOP) takes raw mode again and notes a
+//   resize, so that the screen is drawn again at the current size.
 // - A resize is noted for the renderer.
 // - SIGPIPE and SIGXFSZ are ignored, so a broken pipe and a file-size limit
 //   come back as write errors.
@@ -32,9 +35,10 @@ class SignalHandling {
 // files as program end does and put the terminal back.
 void set_termination_cleanup(void (*cleanup)());
 
-// The terminal that a handler puts back, and the modes it puts back. The
-// modes are copied; the handlers read only these copies.
-void arm_terminal_restore(int terminal, const struct termios& modes_found);
+// The terminal that a handler puts back (the modes found) and takes again
+// after a stop (the raw modes). The modes are copied; the handlers read only
+// these copies.
+void arm_terminal_restore(int terminal, const struct termios& modes_found, const struct termios& raw_modes);
 // The bytes a handler writes to put the screen back as the end does, kept up
 // to date by the renderer at each flush; copied, without allocating.
 void set_restore_bytes(std::string_view bytes);
@@ -50,7 +54,8 @@ int noted_termination_signal();
 // when none was noted.
 void end_if_signalled();
 
-// True once since the last call when the terminal was resized.
+// True once since the last call when the terminal was resized (or the
+// program continued after a stop).
 bool take_resize();
 
 // Becomes readable when a handled signal arrives, so a wait for a key wakes

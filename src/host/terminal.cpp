@@ -57,7 +57,8 @@ bool Terminal::same_device(int handle) const {
 }
 
 void Terminal::enter_raw_mode() {
-  struct termios raw = modes_found_;
+  struct termios& raw = raw_modes_;
+  raw = modes_found_;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | BRKINT);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);

@@ -26,6 +26,7 @@ class Terminal {
 
   [[nodiscard]] int handle() const { return handle_.get(); }
   [[nodiscard]] const struct termios& modes_found() const { return modes_found_; }
+  [[nodiscard]] const struct termios& raw_modes() const { return raw_modes_; }
   // The size now; 80 x 25 when the terminal does not know it.
   [[nodiscard]] console::Size size() const;
   // True when the handle reaches this terminal, by whatever path it was
@@ -52,6 +53,7 @@ class Terminal {
 
   Handle handle_;
   struct termios modes_found_ {};
+  struct termios raw_modes_ {};
   bool raw_ = false;
   std::optional<std::chrono::steady_clock::time_point> give_up_at_;
 };

@@ -46,7 +46,7 @@ int run_on_terminal(Terminal& terminal, int (*program)(console::Console&)) {
   Session session{terminal, renderer};
   running = &session;
   terminal.enter_raw_mode();
-  arm_terminal_restore(terminal.handle(), terminal.modes_found());
+  arm_terminal_restore(terminal.handle(), terminal.modes_found(), terminal.raw_modes());
 
   const int status = program(console);
 

@@ -1,5 +1,6 @@
-// A terminal that takes no output: a termination signal still ends the run
-// at once.
+// A terminal that takes no output, and a run stopped and continued: a
+// termination signal still ends the run at once, and a stopped run leaves
+// the terminal as its end would, then takes it again and goes on.
 
 #include "mkbook_session.hpp"
 
@@ -9,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using mkbook_e2e::banner_author;
+using mkbook_e2e::banner_name;
 using mkbook_e2e::describe_modes;
 using mkbook_e2e::MkbookSession;
 using mkbook_e2e::read_file;
@@ -104,5 +108,93 @@ INSTANTIATE_TEST_SUITE_P(Stalls, SignalWithTheTerminalStalled,
                            return std::string(std::get<0>(tried.param).name) + "_" +
                                   signal_name(std::get<1>(tried.param));
                          });
+
+// ---- Stop and continue ----
+
+// The process state letter from /proc/<pid>/stat: 'T' while stopped.
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto after_name = line.rfind(')');
+  return after_name == std::string::npos || after_name + 2 >= line.size() ? '?' : line[after_name + 2];
+}
+
+// The job shell's one child: the program.
+pid_t job_of(pid_t shell) {
+  std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+  pid_t job = -1;
+  children >> job;
+  return job;
+}
+
+// Waits until the program is stopped. A stopped program writes nothing, so
+// the terminal's output cannot be what wakes the wait.
+testing::AssertionResult wait_until_stopped(e2e::PtyTerminal& term, pid_t program) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    if (process_state(program) == 'T') return testing::AssertionSuccess();
+    term.pump(milliseconds(5));
+  }
+  return testing::AssertionFailure() << "the program did not stop";
+}
+
+bool raw(const termios& modes) { return (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
+
+struct StopCase {
+  const char* name;
+  int stop_signal;
+  // What the terminal is in while the program is stopped: put back by the
+  // program for SIGTSTP; SIGSTOP cannot be caught, and the shell puts its own
+  // modes back.
+  bool put_back_by_the_program;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class StopAndContinue : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StopAndContinue, LeavesTheTerminalAsAtTheEndThenTakesItAgainAndGoesOn) {
+  const StopCase& c = GetParam();
+  e2e::PtyOptions options = MkbookSession::default_options();
+  options.wrapper = {JOB_SHELL_BINARY};
+  MkbookSession run(options);
+  ASSERT_TRUE(run.wait_for_prompt("Title:"));
+  run.term().type("abc");
+  ASSERT_TRUE(run.term().wait_for_row(4, "Title:abc"));
+  const pid_t program = job_of(run.term().child_pid());
+  ASSERT_GT(program, 0);
+  const Rows shown = {banner_name, banner_author, "", "Title:abc"};
+
+  ASSERT_EQ(kill(program, c.stop_signal), 0);
+  ASSERT_TRUE(wait_until_stopped(run.term(), program));
+  if (c.put_back_by_the_program) {
+    ASSERT_TRUE(run.term().wait_until([&] { return run.term().cursor_visible(); }));
+    run.term().pump(milliseconds(50));
+    EXPECT_EQ(describe_modes(run.term().termios_now()), describe_modes(run.term().initial_termios()));
+    EXPECT_EQ(run.term().cursor(), (e2e::CursorPos{5, 1}));
+  } else {
+    run.term().set_termios(run.term().initial_termios());
+  }
+  EXPECT_EQ(run.rows(), shown);
+
+  const std::size_t bytes_before = run.term().bytes_received();
+  ASSERT_EQ(kill(program, SIGCONT), 0);
+  // Drawn again and raw again: the answer goes on where it was.
+  ASSERT_TRUE(run.term().wait_until([&] { return run.term().bytes_received() > bytes_before; }));
+  ASSERT_TRUE(run.wait_for_prompt("Title:abc"));
+  EXPECT_TRUE(raw(run.term().termios_now()));
+  EXPECT_EQ(run.rows(), shown);
+  run.term().type("d\r");
+  ASSERT_TRUE(run.answer_all({{"Intro:", ""}, {"Style:", ""}, {"File with Text:", ""}}));
+  const e2e::ExitStatus status = run.wait_exit();
+  EXPECT_TRUE(status.exited_with(0)) << status;
+  EXPECT_EQ(run.rows(4, 4), Rows{"Title:abcd"});
+  EXPECT_EQ(describe_modes(run.term().termios_now()), describe_modes(run.term().initial_termios()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopAndContinue,
+                         testing::Values(StopCase{"TSTP", SIGTSTP, true},
+                                         StopCase{"STOP", SIGSTOP, false}),
+                         [](const auto& tried) { return std::string(tried.param.name); });
 
 }  // namespace

@@ -605,6 +605,10 @@ termios PtyTerminal::termios_now() const {
   return modes;
 }
 
+void PtyTerminal::set_termios(const termios& modes) {
+  if (tcsetattr(slave_.get(), TCSANOW, &modes) < 0) throw_errno("tcsetattr");
+}
+
 std::string PtyTerminal::stderr_text() const {
   struct stat info {};
   if (fstat(stderr_file_.get(), &info) < 0) throw_errno("fstat");

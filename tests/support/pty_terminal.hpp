@@ -172,6 +172,8 @@ class PtyTerminal {
   // The modes the pty had before the child started, and has now.
   [[nodiscard]] const termios& initial_termios() const { return initial_modes_; }
   [[nodiscard]] termios termios_now() const;
+  // Sets the terminal's modes, as a shell does when a job stops.
+  void set_termios(const termios& modes);
   // What the child has written to its standard error so far.
   [[nodiscard]] std::string stderr_text() const;
 
