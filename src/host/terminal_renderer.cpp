@@ -120,12 +120,20 @@ void TerminalRenderer::screen_cleared() {
   terminal_cursor_ = console::Position{1, 1};
 }
 
-// The hot path of every echoed byte: glyphs are copied straight in.
-void TerminalRenderer::send_glyphs(int /*row*/, int /*column*/, std::string_view bytes) {
+// The hot path of every echoed byte: glyphs are copied straight in. After a
+// glyph that the terminal may draw two cells wide, the cursor is put on the
+// next cell's column, so that later cells stand where the screen has them.
+void TerminalRenderer::send_glyphs(int row, int column, std::string_view bytes) {
+  const int columns = screen_.size().columns;
   for (const char byte : bytes) {
-    const std::string_view glyph = glyphs_.glyph(static_cast<std::uint8_t>(byte));
+    const auto code = static_cast<std::uint8_t>(byte);
+    const std::string_view glyph = glyphs_.glyph(code);
     if (used_ + glyph.size() > buffer_.size()) write_out();
     for (const char glyph_byte : glyph) buffer_[used_++] = glyph_byte;
+    ++column;
+    if (glyphs_.may_draw_wide(code) && column <= columns && !line_mode_) {
+      send(capabilities_.move_to_column(row, column));
+    }
   }
 }
 
