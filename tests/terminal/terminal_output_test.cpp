@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,66 @@ TEST(TerminalFaults, AReportedSizeOf65535By65535IsUsedAs4096By4096) {
   EXPECT_NE(mkbook_e2e::read_file(dir.path() / "out.txt").find("\" Helloworld\""), std::string::npos);
   // The output area is rows 1 to 4095 of 4096.
   EXPECT_NE(run.term().output().find("\033[1;4095r"), std::string::npos);
+}
+
+// ---- A terminal that cannot place its cursor ----
+
+struct TeletypeTyping {
+  const char* name;
+  int cols;
+  std::string title_keys;  // typed at "Title:", Enter not included
+  std::string sent;        // bytes that must be among those sent for them
+  std::string title;       // the record's first line
+};
+
+void PrintTo(const TeletypeTyping& typing, std::ostream* out) { *out << typing.name; }
+
+class TeletypeLines : public testing::TestWithParam<TeletypeTyping> {};
+
+TEST_P(TeletypeLines, BackspaceRubsOutWithBsSpaceBsAndNothingElseIsSent) {
+  const TeletypeTyping& typing = GetParam();
+  const RunSetting setting{"dumb", "C.UTF-8", typing.cols, 5};
+  const terminal_tests::FinishedRun run =
+      terminal_tests::run_mkbook(setting, "Hello, world\r\n", typing.title_keys + terminal_tests::typed_answers);
+  EXPECT_TRUE(run.status.exited_with(0)) << run.status;
+  EXPECT_NE(run.output.find(typing.sent), std::string::npos) << run.output;
+  EXPECT_TRUE(run.record.starts_with(typing.title + "\r\n")) << run.record;
+  const e2e::TerminalModel model =
+      terminal_tests::read_back(run, setting, e2e::TerminalKind::teletype, Glyphs("C.UTF-8"));
+  EXPECT_EQ(model.faults(), std::vector<std::string>{});
+  EXPECT_EQ(model.sequences(), (std::set<std::string>{"BS", "CR", "LF"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typing, TeletypeLines,
+    testing::Values(
+        TeletypeTyping{"WithinARow", 80, "ab\x7f" "c", "Title:ab\b \bc", "\"ac\""},
+        // From the first cell of a row to the last of the row above, which a
+        // teletype cannot reach: that row is shown again on a new line.
+        TeletypeTyping{"BackToTheRowAbove", 20, std::string(15, 'x') + "\x7f\x7f" "y",
+                       "x\b \r\nTitle:" + std::string(13, 'x') + " \by", "\"" + std::string(13, 'x') + "y\""}),
+    [](const testing::TestParamInfo<TeletypeTyping>& typing) { return std::string(typing.param.name); });
+
+// Nothing above the cursor's row can be drawn again on a teletype: after a
+// change of size the row being answered is shown anew on a line of its own.
+TEST(TeletypeLines, AfterAChangeOfSizeTheAnswersRowIsShownAgain) {
+  mkbook_e2e::ScratchDir dir;
+  mkbook_e2e::write_file(dir.path() / "in.txt", "Hello, world\r\n");
+  e2e::PtyOptions options = mkbook_e2e::MkbookSession::default_options();
+  options.cwd = dir.path().string();
+  options.env = {"TERM=dumb"};
+  mkbook_e2e::MkbookSession run(options);
+  ASSERT_TRUE(run.answer_all({{"Title:", "Tale"}, {"Intro:", "1"}}));
+  ASSERT_TRUE(run.wait_for_prompt("Style:"));
+  run.term().type("2");
+  run.term().pump(std::chrono::milliseconds(50));
+  run.term().resize(10, 40);
+  ASSERT_TRUE(run.term().wait_until([&] { return run.term().output().ends_with("Style:2\r\nStyle:2"); }))
+      << run.where();
+  run.term().type("\rin.txt\rout.txt\r");
+  const e2e::ExitStatus status = run.wait_exit();
+  EXPECT_TRUE(status.exited_with(0)) << status;
+  EXPECT_EQ(run.term().output().find('\033'), std::string::npos);
 }
 
 }  // namespace
