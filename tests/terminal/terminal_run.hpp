@@ -7,6 +7,8 @@
 // teletype, an 8-bit character set, wide glyphs) are read as they would be.
 
 #include <clocale>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "host/glyphs.hpp"
 #include "mkbook_session.hpp"
 #include "terminal_model.hpp"
+#include "test_locales.hpp"
 
 namespace terminal_tests {
 
@@ -71,7 +74,7 @@ class Glyphs {
  public:
   explicit Glyphs(const std::string& locale) {
     const std::string saved = std::setlocale(LC_CTYPE, nullptr);
-    const scoped_locpath locpath;
+    const test_locales::ScopedLocpath locpath(locale);
     std::setlocale(LC_CTYPE, locale.c_str());
     table_ = std::make_unique<host::GlyphTable>();
     std::setlocale(LC_CTYPE, saved.c_str());
@@ -95,11 +98,6 @@ class Glyphs {
   }
 
  private:
-  // The test locales are found where the build made them.
-  struct scoped_locpath {
-    scoped_locpath() { setenv("LOCPATH", MKBOOK_TEST_LOCALES, 1); }
-    ~scoped_locpath() { unsetenv("LOCPATH"); }
-  };
   std::unique_ptr<host::GlyphTable> table_;
 };
 
@@ -121,8 +119,9 @@ inline FinishedRun run_mkbook(const RunSetting& setting, const std::string& text
   options.cwd = dir.path().string();
   options.rows = setting.rows;
   options.cols = setting.cols;
+  const std::string locpath = test_locales::locpath_for(setting.locale);
   options.env = {"TERM=" + setting.term, "LANG=" + setting.locale, "LC_ALL=" + setting.locale,
-                 std::string("LOCPATH=") + MKBOOK_TEST_LOCALES};
+                 locpath.empty() ? "LOCPATH" : "LOCPATH=" + locpath};
   e2e::PtyTerminal term(MKBOOK_BINARY, {}, options);
   // Raw mode comes before the first byte drawn: keys sent from then on are
   // read as typed, and none is echoed by the pty.

@@ -5,13 +5,12 @@
 #include <langinfo.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/key_decoder.hpp"
+#include "test_locales.hpp"
 
 namespace {
 
@@ -130,29 +129,6 @@ TEST(GlyphTable, CLocaleShowsOnlyPrintableAscii) {
   }
 }
 
-// The test build makes the locales below in its own directory when the
-// system lacks them; glibc looks there first while LOCPATH names it.
-class TestLocales {
- public:
-  TestLocales() {
-    const char* saved = std::getenv("LOCPATH");
-    if (saved != nullptr) saved_ = saved;
-    setenv("LOCPATH", MKBOOK_TEST_LOCALES, 1);
-  }
-  ~TestLocales() {
-    if (saved_) {
-      setenv("LOCPATH", saved_->c_str(), 1);
-    } else {
-      unsetenv("LOCPATH");
-    }
-  }
-  TestLocales(const TestLocales&) = delete;
-  TestLocales& operator=(const TestLocales&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
-
 struct ShownCase {
   std::uint8_t byte;
   const char* shown;
@@ -162,7 +138,7 @@ struct ShownCase {
 // 8-bit terminal (9Bh is CSI): it shows as '?' like a glyph the set lacks.
 void expect_single_byte_glyphs(const char* locale_name, const char* codeset,
                                const std::vector<ShownCase>& cases) {
-  const TestLocales locales;
+  const test_locales::ScopedLocpath locpath(locale_name);
   const CtypeLocale locale(locale_name);
   ASSERT_TRUE(locale.found()) << locale_name << " was not made for the tests";
   ASSERT_STREQ(nl_langinfo(CODESET), codeset);
