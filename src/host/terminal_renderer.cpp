@@ -43,10 +43,11 @@ void TerminalRenderer::write_out() {
 }
 
 // A region of one row is refused by many terminals: with H = 2, as without
-// the capability, the output area scrolls by drawing its rows again.
+// a region (or a way to scroll it), the output area scrolls by drawing its
+// rows again.
 void TerminalRenderer::set_scroll_region() {
   const int rows = screen_.size().rows;
-  const bool usable = capabilities_.has_scroll_region() && rows > 2;
+  const bool usable = capabilities_.has_scroll_region() && !capabilities_.scroll_up_one.empty() && rows > 2;
   if (usable) {
     send(capabilities_.scroll_region(1, rows - 1));
   } else if (region_set_) {

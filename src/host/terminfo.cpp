@@ -35,6 +35,9 @@ std::string entry_string(const char* name) {
   return value != nullptr && value != reinterpret_cast<const char*>(-1) ? value : "";
 }
 
+// A string without parameters, ready to send.
+std::string entry_sequence(const char* name) { return without_padding(entry_string(name).c_str()); }
+
 std::string with_numbers(const std::string& format, int first) {
   if (format.empty()) return {};
   const char* result = tiparm(format.c_str(), first);
@@ -69,12 +72,12 @@ TerminalCapabilities::TerminalCapabilities(int terminal) {
   // A terminal that cannot place its cursor is drawn line by line, with no
   // other control: whatever else the entry holds stays unused.
   if (cursor_address_.empty()) return;
-  blank_screen = without_padding(entry_string("clear").c_str());
-  scroll_up_one = without_padding(entry_string("ind").c_str());
-  erase_to_line_end = without_padding(entry_string("el").c_str());
-  hide_cursor = without_padding(entry_string("civis").c_str());
-  show_cursor = without_padding(entry_string("cnorm").c_str());
-  reset_attributes = without_padding(entry_string("sgr0").c_str());
+  blank_screen = entry_sequence("clear");
+  scroll_up_one = entry_sequence("ind");
+  erase_to_line_end = entry_sequence("el");
+  hide_cursor = entry_sequence("civis");
+  show_cursor = entry_sequence("cnorm");
+  reset_attributes = entry_sequence("sgr0");
   column_address_ = entry_string("hpa");
   change_scroll_region_ = entry_string("csr");
 }
