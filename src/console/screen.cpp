@@ -7,9 +7,11 @@ namespace console {
 namespace {
 constexpr char blank = ' ';
 
-// A screen needs at least one row of output area and one column.
+// A screen needs at least one row of output area and one column; a larger
+// size than any display has is taken as the largest that is used.
+constexpr int largest_side = 4096;
 Size usable(Size size) {
-  return {std::max(size.columns, 1), std::max(size.rows, 2)};
+  return {std::clamp(size.columns, 1, largest_side), std::clamp(size.rows, 2, largest_side)};
 }
 }  // namespace
 

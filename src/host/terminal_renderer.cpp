@@ -15,7 +15,11 @@ constexpr std::size_t buffer_slack = 256;
 
 TerminalRenderer::TerminalRenderer(Terminal& terminal, console::Screen& screen,
                                    const GlyphTable& glyphs)
-    : terminal_(terminal), screen_(screen), glyphs_(glyphs), capabilities_(terminal.handle()) {
+    : terminal_(terminal),
+      screen_(screen),
+      glyphs_(glyphs),
+      capabilities_(terminal.handle()),
+      line_mode_(!capabilities_.addresses_cursor()) {
   buffer_.resize(buffer_limit + buffer_slack);
 }
 
@@ -38,13 +42,27 @@ void TerminalRenderer::write_out() {
   end_if_signalled();
 }
 
+// A region of one row is refused by many terminals: with H = 2, as without
+// a region (or a way to scroll it), the output area scrolls by drawing its
+// rows again.
 void TerminalRenderer::set_scroll_region() {
-  send(capabilities_.scroll_region(1, screen_.size().rows - 1));
+  const int rows = screen_.size().rows;
+  const bool usable = capabilities_.has_scroll_region() && !capabilities_.scroll_up_one.empty() && rows > 2;
+  if (usable) {
+    send(capabilities_.scroll_region(1, rows - 1));
+  } else if (region_set_) {
+    send(capabilities_.scroll_region(1, rows));  // the region of an earlier size goes
+  }
+  region_set_ = usable;
   terminal_cursor_.reset();  // setting the region homes the cursor on most terminals
 }
 
 void TerminalRenderer::move_to(console::Position where) {
   if (terminal_cursor_ == where) return;
+  if (line_mode_) {
+    move_along_lines(where);
+    return;
+  }
   if (terminal_cursor_ && terminal_cursor_->row + 1 == where.row &&
       terminal_cursor_->column == where.column) {
     // A cell's row lies inside the scroll region, so the one above it is not
@@ -64,7 +82,35 @@ void TerminalRenderer::move_to(console::Position where) {
   terminal_cursor_ = where;
 }
 
+// A terminal without cursor addressing only goes forward: to a later row by
+// line ends, back in its row by BS, forward by showing the cells passed over.
+// A row above cannot be reached: it is shown again on a new line.
+void TerminalRenderer::move_along_lines(console::Position where) {
+  if (!terminal_cursor_ || where.row != terminal_cursor_->row) {
+    const int line_ends = terminal_cursor_ && where.row > terminal_cursor_->row
+                              ? where.row - terminal_cursor_->row
+                              : 1;
+    for (int line = 0; line < line_ends; ++line) send("\r\n");
+    terminal_cursor_ = console::Position{where.row, 1};
+  }
+  for (; terminal_cursor_->column > where.column; --terminal_cursor_->column) send("\b");
+  if (terminal_cursor_->column < where.column) {
+    const std::string_view passed = screen_.row(where.row).substr(
+        static_cast<std::size_t>(terminal_cursor_->column - 1),
+        static_cast<std::size_t>(where.column - terminal_cursor_->column));
+    send_glyphs(where.row, terminal_cursor_->column, passed);
+  }
+  terminal_cursor_ = where;
+}
+
 void TerminalRenderer::screen_cleared() {
+  if (line_mode_) {
+    // Nothing to blank on a teletype: the screen starts on a line of its own.
+    if (drawn_) send("\r\n");
+    drawn_ = true;
+    terminal_cursor_ = console::Position{1, 1};
+    return;
+  }
   if (!drawn_) {
     set_scroll_region();
     cursor_shown(screen_.cursor_visible());  // the terminal's cursor is ours from now on
@@ -75,16 +121,29 @@ void TerminalRenderer::screen_cleared() {
   terminal_cursor_ = console::Position{1, 1};
 }
 
-void TerminalRenderer::cells_written(console::Position where, std::string_view bytes) {
-  move_to(where);
-  // The hot path of every echoed byte: glyphs are copied straight in.
+// The hot path of every echoed byte: glyphs are copied straight in. After a
+// glyph that the terminal may draw two cells wide, the cursor is put on the
+// next cell's column, so that later cells stand where the screen has them.
+void TerminalRenderer::send_glyphs(int row, int column, std::string_view bytes) {
+  const int columns = screen_.size().columns;
   for (const char byte : bytes) {
-    const std::string_view glyph = glyphs_.glyph(static_cast<std::uint8_t>(byte));
+    const auto code = static_cast<std::uint8_t>(byte);
+    const std::string_view glyph = glyphs_.glyph(code);
     if (used_ + glyph.size() > buffer_.size()) write_out();
     for (const char glyph_byte : glyph) buffer_[used_++] = glyph_byte;
+    ++column;
+    if (glyphs_.may_draw_wide(code) && column <= columns && !line_mode_) {
+      send(capabilities_.move_to_column(row, column));
+    }
   }
+}
+
+void TerminalRenderer::cells_written(console::Position where, std::string_view bytes) {
+  move_to(where);
+  send_glyphs(where.row, where.column, bytes);
   terminal_cursor_->column += static_cast<int>(bytes.size());
-  if (terminal_cursor_->column > screen_.size().columns) {
+  // A teletype's line goes on until its line end.
+  if (terminal_cursor_->column > screen_.size().columns && !line_mode_) {
     // The terminal now waits to wrap, and where its cursor goes next depends
     // on it; a carriage return settles it at the row's start.
     send("\r");
@@ -95,11 +154,45 @@ void TerminalRenderer::cells_written(console::Position where, std::string_view b
 
 void TerminalRenderer::output_area_scrolled() {
   const int bottom = screen_.size().rows - 1;
+  if (line_mode_) {
+    // The terminal's lines move up with the screen's rows at the next line end.
+    if (terminal_cursor_) --terminal_cursor_->row;
+    return;
+  }
+  if (!region_set_) {
+    draw_output_area_again();
+    return;
+  }
   if (!terminal_cursor_ || terminal_cursor_->row != bottom) move_to({bottom, 1});
   send(capabilities_.scroll_up_one);
 }
 
+// Each row now holds what the row below it held, which the terminal shows
+// there: a row equal to the one above it shows the same already.
+void TerminalRenderer::draw_output_area_again() {
+  const int bottom = screen_.size().rows - 1;
+  for (int row = 1; row <= bottom; ++row) {
+    if (row == 1 || screen_.row(row) != screen_.row(row - 1)) draw_row_again(row);
+  }
+}
+
+void TerminalRenderer::draw_row_again(int row) {
+  std::string_view cells = screen_.row(row);
+  if (!capabilities_.erase_to_line_end.empty()) {
+    cells = cells.substr(0, cells.find_last_not_of(' ') + 1);
+  }
+  move_to({row, 1});
+  if (!cells.empty()) cells_written({row, 1}, cells);
+  if (cells.size() < screen_.row(row).size()) send(capabilities_.erase_to_line_end);
+}
+
 void TerminalRenderer::screen_resized() {
+  if (line_mode_) {
+    // Nothing above can be drawn again: the cursor's row is shown anew.
+    terminal_cursor_.reset();
+    move_to(screen_.cursor());
+    return;
+  }
   const console::Size size = screen_.size();
   set_scroll_region();
   send(capabilities_.blank_screen);
@@ -127,8 +220,10 @@ void TerminalRenderer::finish() {
   finished_ = true;
   if (drawn_) {
     const console::Size size = screen_.size();
-    send(capabilities_.scroll_region(1, size.rows));
-    terminal_cursor_.reset();
+    if (region_set_) {
+      send(capabilities_.scroll_region(1, size.rows));
+      terminal_cursor_.reset();
+    }
     console::Position end = screen_.cursor();
     if (end.column != 1) end = {end.row + 1, 1};
     move_to(end);
@@ -140,7 +235,8 @@ void TerminalRenderer::finish() {
 
 std::string TerminalRenderer::crash_restore_bytes() const {
   // Without numbers the region is the whole screen, whatever its size by then.
-  return "\033[r" + capabilities_.reset_attributes + capabilities_.show_cursor;
+  const std::string whole_screen = capabilities_.has_scroll_region() ? "\033[r" : "";
+  return whole_screen + capabilities_.reset_attributes + capabilities_.show_cursor;
 }
 
 }  // namespace host

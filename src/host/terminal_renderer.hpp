@@ -14,8 +14,17 @@ namespace host {
 // Mirrors the console's screen on the terminal. The output area is the
 // terminal's scroll region (rows 1 to H-1), so a scrolled line costs one
 // line feed; the cursor is moved only when the next cell is elsewhere.
+// Without a region (or with a one-row area) a scroll draws the area's rows
+// again; a terminal without cursor addressing gets the rows line by line.
 // Output collects in a buffer, written before every wait for a key or a
 // device (flush), when it reaches 64 KiB, and at the end (finish).
+//
+// What it sends, each from the terminal's entry and only where the entry has
+// it: cup (a move; also after each glyph that may be drawn two cells wide,
+// or hpa where there is one), csr (the region, and the whole screen at the
+// end), clear (clear_screen), el (the end of a row drawn again),
+// ind (the scroll), civis and cnorm, sgr0; CR, LF and BS for short moves.
+// A teletype gets CR LF, BS and the glyphs, nothing else.
 class TerminalRenderer final : public console::ScreenObserver {
  public:
   TerminalRenderer(Terminal& terminal, console::Screen& screen, const GlyphTable& glyphs);
@@ -39,6 +48,10 @@ class TerminalRenderer final : public console::ScreenObserver {
  private:
   void send(std::string_view bytes);
   void move_to(console::Position where);
+  void move_along_lines(console::Position where);
+  void send_glyphs(int row, int column, std::string_view bytes);
+  void draw_output_area_again();
+  void draw_row_again(int row);
   void set_scroll_region();
   void write_out();
 
@@ -46,10 +59,12 @@ class TerminalRenderer final : public console::ScreenObserver {
   console::Screen& screen_;
   const GlyphTable& glyphs_;
   TerminalCapabilities capabilities_;
+  const bool line_mode_;  // no cursor addressing: only CR LF, BS and glyphs
   std::string buffer_;  // a fixed size; the first used_ bytes wait to be written
   std::size_t used_ = 0;
   std::optional<console::Position> terminal_cursor_;  // none when unknown
   bool drawn_ = false;  // the screen has been cleared once: the region is ours
+  bool region_set_ = false;
   bool finished_ = false;
 };
 

@@ -272,8 +272,8 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::vector<std::stri
   int master = -1;
   int slave = -1;
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(cols_);
+  size.ws_row = static_cast<unsigned short>(options.reported_rows > 0 ? options.reported_rows : rows_);
+  size.ws_col = static_cast<unsigned short>(options.reported_cols > 0 ? options.reported_cols : cols_);
   const termios* modes = options.modes ? &*options.modes : nullptr;
   if (openpty(&master, &slave, nullptr, modes, &size) < 0) {
     throw_errno("openpty");
@@ -398,6 +398,7 @@ std::size_t PtyTerminal::drain() {
       const auto count = static_cast<std::size_t>(n);
       total += count;
       bytes_received_ += count;
+      output_.append(buffer, count);
       vterm_input_write(vt_.get(), buffer, count);
     } else if (n < 0 && errno == EINTR) {
       continue;

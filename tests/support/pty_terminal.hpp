@@ -70,6 +70,10 @@ struct PtyOptions {
   std::vector<std::string> wrapper{};
   // The terminal modes the pty starts with; unset: the kernel's defaults.
   std::optional<termios> modes{};
+  // The size the pty reports to the program when it is not the emulator's
+  // (one too large for an emulator to hold); 0: the emulator's.
+  int reported_rows = 0;
+  int reported_cols = 0;
 };
 
 // How the child ended, as far as wait_exit() saw.
@@ -156,6 +160,9 @@ class PtyTerminal {
   [[nodiscard]] int bells() const { return bells_; }
   // Bytes the program has written to the terminal, all told.
   [[nodiscard]] std::size_t bytes_received() const { return bytes_received_; }
+  // Those bytes themselves, as the program wrote them, before the emulator
+  // made anything of them.
+  [[nodiscard]] const std::string& output() const { return output_; }
 
   // ---- The terminal and the child. ----
   // New size for the emulator and the pty; the kernel sends SIGWINCH.
@@ -216,6 +223,7 @@ class PtyTerminal {
   bool alt_screen_used_ = false;
   int bells_ = 0;
   std::size_t bytes_received_ = 0;
+  std::string output_;
 };
 
 }  // namespace e2e

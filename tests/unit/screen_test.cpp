@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.hpp"
 #include "fake_console.hpp"
@@ -83,6 +84,38 @@ TEST(Screen, ResizeKeepsTheCursorRowInTheOutputArea) {
   c.screen.resize({5, 10});
   EXPECT_EQ(c.row(9), "Title");
   EXPECT_EQ(c.screen.cursor(), (Position{9, 5}));
+}
+
+// Sizes a terminal may report, from the smallest to the largest a window
+// size can hold: a side above 4096 is taken as 4096, and the screen works at
+// every one of them.
+TEST(Screen, EverySizeAWindowCanReportIsUsable) {
+  struct SizeCase {
+    console::Size reported;
+    console::Size used;
+  };
+  for (const SizeCase& c : std::vector<SizeCase>{
+           {{1, 1}, {1, 2}},
+           {{0, 0}, {1, 2}},
+           {{4096, 4096}, {4096, 4096}},
+           {{4097, 30}, {4096, 30}},
+           {{65535, 65535}, {4096, 4096}},
+       }) {
+    SCOPED_TRACE(std::to_string(c.reported.columns) + " x " + std::to_string(c.reported.rows));
+    FakeConsole f({}, c.reported);
+    const console::UseConsole use(f.console);
+    EXPECT_EQ(f.screen.size().columns, c.used.columns);
+    EXPECT_EQ(f.screen.size().rows, c.used.rows);
+    console::clear_screen();
+    const int last_output_row = c.used.rows - 1;
+    for (int row = 1; row <= last_output_row + 1; ++row) console::print_line("ab");
+    console::print_text("c");  // one column: it fills the row, which scrolls away
+    EXPECT_EQ(f.screen.cursor().row, last_output_row);
+    EXPECT_EQ(f.screen.cell(last_output_row, 1), c.used.columns > 1 ? 'c' : ' ');
+    EXPECT_EQ(f.screen.cell(c.used.rows, 1), ' ');
+    f.screen.resize(c.reported);
+    EXPECT_EQ(f.screen.cursor().row, last_output_row);
+  }
 }
 
 }  // namespace
