@@ -1,6 +1,6 @@
-# The two commands of a fresh machine: `make run` and `make test`.
+# The two commands of a fresh machine: `make run` and `make test`. The
+# configurations are the presets of CMakePresets.json.
 BUILD := build
-CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMKBOOK_WERROR=ON
 
 # Where `make install` puts the program and its manual page; DESTDIR stages it.
 PREFIX ?= /usr/local
@@ -12,13 +12,13 @@ DEB_BUILD := build-deb
 
 run:
 	@scripts/install-deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DMKBOOK_TESTS=OFF
+	cmake --preset debug -B $(BUILD) -DMKBOOK_TESTS=OFF
 	cmake --build $(BUILD) --target mkbook
 	@$(BUILD)/mkbook
 
 test:
 	@scripts/install-deps test
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DMKBOOK_TESTS=ON
+	cmake --preset debug -B $(BUILD)
 	cmake --build $(BUILD)
 	ctest --test-dir $(BUILD) --output-on-failure -j $$(nproc)
 
@@ -30,8 +30,7 @@ fuzz:
 
 install:
 	@scripts/install-deps
-	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMKBOOK_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --preset release -B $(RELEASE_BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(RELEASE_BUILD)
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD)
 
@@ -47,8 +46,7 @@ uninstall:
 deb:
 	@scripts/install-deps deb
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
-	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMKBOOK_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr \
+	cmake --preset deb -B $(DEB_BUILD) \
 	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(DEB_BUILD)
@@ -60,8 +58,7 @@ BENCH_BUILD := build-bench
 BENCH_REPETITIONS := 15
 bench:
 	@scripts/install-deps
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
-	  -DMKBOOK_BENCH=ON -DMKBOOK_TESTS=OFF
+	cmake --preset bench -B $(BENCH_BUILD)
 	cmake --build $(BENCH_BUILD) --target mkbook_bench
 	$(BENCH_BUILD)/bench/mkbook_bench $(BENCH_REPETITIONS)
 
