@@ -1,14 +1,20 @@
-# The two commands of a fresh machine: `make run` and `make test`. The
-# configurations are the presets of CMakePresets.json.
+# `make` builds the program; `make run` builds it and starts it; `make test`
+# builds everything and runs every test. The configurations are the presets
+# of CMakePresets.json.
 BUILD := build
-
-# Where `make install` puts the program and its manual page; DESTDIR stages it.
-PREFIX ?= /usr/local
 RELEASE_BUILD := build-release
 # The Debian package is built here and left here.
 DEB_BUILD := build-deb
 
-.PHONY: run test build clean fuzz install uninstall deb bench
+# Where `make install` copies the program and its manual page; DESTDIR stages it.
+PREFIX ?= /usr/local
+
+.PHONY: all run test clean fuzz install uninstall deb bench
+
+all:
+	@scripts/install-deps
+	cmake --preset release -B $(RELEASE_BUILD)
+	cmake --build $(RELEASE_BUILD)
 
 run:
 	@scripts/install-deps
@@ -28,19 +34,24 @@ fuzz:
 	@scripts/install-deps fuzz
 	BUILD=build-fuzz fuzz/run-brief.sh $(FUZZ_SECONDS)
 
+# Copies what `make` built, stripped as the package's program is. Run as
+# root (`make && sudo make install`) in a tree that root does not own, it
+# builds nothing: a build as root would leave root-owned files in the tree.
 install:
-	@scripts/install-deps
-	cmake --preset release -B $(RELEASE_BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build $(RELEASE_BUILD)
-	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD)
+	@if [ "$$(id -u)" -ne 0 ] || [ "$$(stat -c %u .)" -eq 0 ]; then \
+	  $(MAKE) --no-print-directory all; \
+	elif ! ninja -C $(RELEASE_BUILD) -n 2>/dev/null | grep -qx 'ninja: no work to do.'; then \
+	  echo "install: build the program first, as $$(stat -c %U .): make" >&2; exit 1; \
+	fi
+	cmake --install $(RELEASE_BUILD) --strip --prefix "$(PREFIX)"
+	@chown --reference=$(RELEASE_BUILD) $(RELEASE_BUILD)/install_manifest.txt
 
 # Removes what the last `make install` put in place; a staged install is
 # removed with the same DESTDIR.
 uninstall:
-	@scripts/install-deps
 	@test -f $(RELEASE_BUILD)/install_manifest.txt || \
 	  { echo "uninstall: $(RELEASE_BUILD)/install_manifest.txt is missing: nothing was installed from here" >&2; exit 1; }
-	DESTDIR="$(DESTDIR)" cmake --build $(RELEASE_BUILD) --target uninstall
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(RELEASE_BUILD)/install_manifest.txt -P cmake/uninstall.cmake
 
 # Debian's build flags (hardening included) as a Debian package build uses them.
 deb:
@@ -62,5 +73,6 @@ bench:
 	cmake --build $(BENCH_BUILD) --target mkbook_bench
 	$(BENCH_BUILD)/bench/mkbook_bench $(BENCH_REPETITIONS)
 
+# Every build folder.
 clean:
-	rm -rf $(BUILD)
+	rm -rf build build-*

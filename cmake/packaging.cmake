@@ -18,13 +18,15 @@ add_custom_command(
 add_custom_target(manual_page ALL DEPENDS ${MKBOOK_MANUAL_PAGE_GZ})
 install(FILES ${MKBOOK_MANUAL_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# Removes every file that the last install of this build directory put in
-# place, as install_manifest.txt lists them, under $DESTDIR when it is set.
-add_custom_target(uninstall
-  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
-          -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
-  COMMENT "Removing the installed files"
-  VERBATIM)
+# A stripped install (`make install`, the package) drops the compiler's
+# version notes as well, as Debian's own packages do.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(
+      COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/mkbook\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
 set(MKBOOK_MAINTAINER "mkbook maintainers <mkbook@localhost>"
     CACHE STRING "Maintainer field of the Debian package")
