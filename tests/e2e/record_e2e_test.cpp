@@ -254,18 +254,22 @@ TEST(RecordE2eProtected, AReadOnlyFileIsRefusedWith75AndKeepsItsBytes) {
   write_file(dir / "kept.txt", "old bytes");
   ASSERT_EQ(chmod((dir / "kept.txt").c_str(), 0444), 0);
   PtyOptions options;
+  std::string program = MKBOOK_BINARY;
   if (geteuid() == 0) {
-    // Permission bits do not stop root: run the program as nobody.
+    // Permission bits do not stop root: run the program as nobody, from a
+    // copy in the scratch directory, since nobody may not reach the build.
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "as root, and no setpriv to drop it";
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    program = (dir / "mkbook").string();
+    std::filesystem::copy_file(MKBOOK_BINARY, program);
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
     options.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
   write_file(dir / "in.txt", "Hi\r\n");
   options.cwd = dir.path().string();
-  auto term = e2e::start_mkbook(options);
-  if (!term->wait_for_text("Title:", std::chrono::milliseconds(5000))) {
-    GTEST_SKIP() << "the program does not run as nobody here: " << term->stderr_text();
-  }
+  auto term = std::make_unique<PtyTerminal>(program, std::vector<std::string>{}, options);
+  ASSERT_TRUE(term->wait_for_text("Title:", std::chrono::milliseconds(5000)))
+      << "the program does not run as nobody: " << term->stderr_text();
   term->send(answers_up_to_save_as("in.txt"));
   ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
   term->send(answer_lines({"kept.txt"}));
