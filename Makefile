@@ -46,12 +46,13 @@ install:
 	cmake --install $(RELEASE_BUILD) --strip --prefix "$(PREFIX)"
 	@chown --reference=$(RELEASE_BUILD) $(RELEASE_BUILD)/install_manifest.txt
 
-# Removes what the last `make install` put in place; a staged install is
-# removed with the same DESTDIR.
+# Removes what the last `make install` put in place; an install elsewhere is
+# removed with the same PREFIX and DESTDIR.
 uninstall:
 	@test -f $(RELEASE_BUILD)/install_manifest.txt || \
 	  { echo "uninstall: $(RELEASE_BUILD)/install_manifest.txt is missing: nothing was installed from here" >&2; exit 1; }
-	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(RELEASE_BUILD)/install_manifest.txt -P cmake/uninstall.cmake
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(RELEASE_BUILD)/install_manifest.txt -DPREFIX="$(PREFIX)" \
+	  -P cmake/uninstall.cmake
 
 # Debian's build flags (hardening included) as a Debian package build uses them.
 deb:

@@ -23,7 +23,9 @@ mkbook_gzip(manual_page ${PROJECT_SOURCE_DIR}/docs/mkbook.1 mkbook.1)
 install(FILES ${manual_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The licence in Debian's machine-readable copyright format, and the
-# history of releases, where Debian keeps them for every package.
+# history of releases, where Debian keeps them for every package. Only the
+# package carries them (the component "package"): `make install` copies the
+# program and its manual page alone.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
 string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" copyright_line "${licence}")
 set(copyright_holder "${CMAKE_MATCH_1}")
@@ -42,9 +44,10 @@ License: Expat
  ${licence_terms}
 ")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
-install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_BINARY_DIR}/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT package EXCLUDE_FROM_ALL)
 mkbook_gzip(changelog ${PROJECT_SOURCE_DIR}/docs/changelog changelog)
-install(FILES ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT package EXCLUDE_FROM_ALL)
 
 # A stripped install (`make install`, the package) drops the compiler's
 # version notes as well, as Debian's own packages do.
@@ -72,6 +75,10 @@ line-separated fields, shows each field as it goes, and writes the
 five-line book record file that the reader loads.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# One package of everything, the files that only the package carries included.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL Unspecified package)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MKBOOK_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
