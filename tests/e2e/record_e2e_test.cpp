@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -226,12 +228,19 @@ class Mount {
   Mount(const Mount&) = delete;
   Mount& operator=(const Mount&) = delete;
   // Mounts a tmpfs of `size` at `path`; false (with nothing mounted) when
-  // this process may not.
+  // this process may not. A user who may not mount here enters a user and
+  // mount namespace of its own first, where it may, keeping its identity;
+  // the program started afterwards runs in them too.
   bool tmpfs(const std::filesystem::path& path, std::string_view size) {
     const std::string options = "size=" + std::string(size) + ",mode=0755";
     if (mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-      why_not_ = std::strerror(errno);
-      return false;
+      const int refusal = errno;
+      why_not_ = std::string("mount: ") + std::strerror(refusal);
+      if (refusal != EPERM || !enter_own_namespaces()) return false;
+      if (mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        why_not_ = std::string("mount in a user namespace: ") + std::strerror(errno);
+        return false;
+      }
     }
     path_ = path;
     return true;
@@ -245,6 +254,29 @@ class Mount {
   }
 
  private:
+  // New user and mount namespaces in which this process keeps its user and
+  // group ids and holds the capabilities to mount; false with why_not_ set
+  // when the system refuses them.
+  bool enter_own_namespaces() {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+      why_not_ += std::string("; no user namespace: ") + std::strerror(errno);
+      return false;
+    }
+    // The group map may be written only once setgroups is denied.
+    const bool mapped = write_proc("/proc/self/setgroups", "deny") &&
+                        write_proc("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
+                        write_proc("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+    if (!mapped) why_not_ += std::string("; the user namespace's ids cannot be mapped: ") + std::strerror(errno);
+    return mapped;
+  }
+  static bool write_proc(const char* file, const std::string& line) {
+    std::ofstream out(file);
+    out << line << std::flush;
+    return out.good();
+  }
+
   std::filesystem::path path_;
   std::string why_not_;
 };
@@ -254,18 +286,22 @@ TEST(RecordE2eProtected, AReadOnlyFileIsRefusedWith75AndKeepsItsBytes) {
   write_file(dir / "kept.txt", "old bytes");
   ASSERT_EQ(chmod((dir / "kept.txt").c_str(), 0444), 0);
   PtyOptions options;
+  std::string program = MKBOOK_BINARY;
   if (geteuid() == 0) {
-    // Permission bits do not stop root: run the program as nobody.
+    // Permission bits do not stop root: run the program as nobody, from a
+    // copy in the scratch directory, since nobody may not reach the build.
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "as root, and no setpriv to drop it";
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    program = (dir / "mkbook").string();
+    std::filesystem::copy_file(MKBOOK_BINARY, program);
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
     options.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
   write_file(dir / "in.txt", "Hi\r\n");
   options.cwd = dir.path().string();
-  auto term = e2e::start_mkbook(options);
-  if (!term->wait_for_text("Title:", std::chrono::milliseconds(5000))) {
-    GTEST_SKIP() << "the program does not run as nobody here: " << term->stderr_text();
-  }
+  auto term = std::make_unique<PtyTerminal>(program, std::vector<std::string>{}, options);
+  ASSERT_TRUE(term->wait_for_text("Title:", std::chrono::milliseconds(5000)))
+      << "the program does not run as nobody: " << term->stderr_text();
   term->send(answers_up_to_save_as("in.txt"));
   ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
   term->send(answer_lines({"kept.txt"}));

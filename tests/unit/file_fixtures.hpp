@@ -6,11 +6,15 @@
 // count of the process's open descriptors.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,6 +56,63 @@ class TempDir {
  private:
   scratch::ScratchDir dir_{"mkbook-unit"};
   std::filesystem::path previous_;
+};
+
+// Permission bits do not stop root. A test of them that runs as root takes
+// the effective identity of the user nobody, without supplementary groups,
+// for as long as this lives; the saved root identity gives root back. The
+// working directory is opened to nobody first (it is made mode 0700). As
+// any other user the process keeps its own identity.
+class UnprivilegedIdentity {
+ public:
+  explicit UnprivilegedIdentity(const TempDir& dir) {
+    if (::geteuid() != 0) return;
+    const int count = ::getgroups(0, nullptr);
+    if (count < 0) {
+      fail("getgroups");
+      return;
+    }
+    groups_.resize(static_cast<std::size_t>(count));
+    if (::getgroups(count, groups_.data()) != count) {
+      fail("getgroups");
+      return;
+    }
+    if (::chmod(dir.path().c_str(), 0755) != 0) {
+      fail("chmod of the working directory");
+    } else if (::setgroups(0, nullptr) != 0) {
+      fail("setgroups");
+    } else if (::setegid(nobody) != 0) {
+      fail("setegid");
+    } else if (::seteuid(nobody) != 0) {
+      fail("seteuid");
+    } else {
+      dropped_ = true;
+    }
+    if (!dropped_) restore();
+  }
+  ~UnprivilegedIdentity() {
+    if (dropped_) restore();
+  }
+  UnprivilegedIdentity(const UnprivilegedIdentity&) = delete;
+  UnprivilegedIdentity& operator=(const UnprivilegedIdentity&) = delete;
+
+  // Empty when the process is now unprivileged; otherwise what stopped it.
+  [[nodiscard]] const std::string& why_not() const { return why_not_; }
+
+ private:
+  static constexpr uid_t nobody = 65534;
+
+  void fail(const char* step) { why_not_ = std::string(step) + ": " + std::strerror(errno); }
+  void restore() {
+    // Back to root first: only root may set the groups again.
+    if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(groups_.size(), groups_.data()) != 0) {
+      ADD_FAILURE() << "the root identity could not be taken back: " << std::strerror(errno);
+    }
+  }
+
+  std::vector<gid_t> groups_;
+  bool dropped_ = false;
+  std::string why_not_;
 };
 
 using scratch::write_file;

@@ -373,13 +373,17 @@ class RefusedOutput : public RecordFile, public testing::WithParamInterface<Outp
 
 TEST_P(RefusedOutput, EndsTheRunAt791) {
   const OutputCase& c = GetParam();
-  if (c.needs_permission_bits && ::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   fixtures::write_file("text.txt", "a,b\r\n");
   fixtures::write_file("readonly.txt", "keep");
   ::chmod("readonly.txt", 0444);
   std::filesystem::create_directory("adir");
   const auto names_before = dir_.names();
 
+  std::optional<fixtures::UnprivilegedIdentity> unprivileged;
+  if (c.needs_permission_bits) {
+    unprivileged.emplace(dir_);
+    if (!unprivileged->why_not().empty()) GTEST_SKIP() << "cannot leave root: " << unprivileged->why_not();
+  }
   const fixtures::WholeRun run(fixtures::answers("text.txt", c.name));
   EXPECT_EQ(run.failure(), (Raised{c.failure, 791}));
   EXPECT_EQ(run.last_rows(3), (std::vector<std::string>{"Save as:" + c.name, "", fixtures::report_row(run.failure())}));
