@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.hpp"
 #include "console/console.hpp"
 #include "failure/failure_numbers.hpp"
 #include "failure/failure_state.hpp"
@@ -37,7 +38,6 @@
 #include "files/open_files.hpp"
 #include "fuzz_support.hpp"
 #include "text/field_reader.hpp"
-#include "text/text.hpp"
 #include "text/text_collection.hpp"
 #include "text/text_reader.hpp"
 

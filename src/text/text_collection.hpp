@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "base/text.hpp"
 #include "files/open_files.hpp"
-#include "text/text.hpp"
 
 namespace text {
 
