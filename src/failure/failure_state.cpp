@@ -1,8 +1,5 @@
 #include "failure/failure_state.hpp"
 
-#include "failure/failure_report.hpp"
-#include "failure/program_end.hpp"
-
 namespace failure {
 
 namespace {
@@ -24,17 +21,16 @@ void check_pending_failure() {
 void mark_call_site(Position position) { state.current_position = position; }
 
 void raise_failure(FailureNumber number) {
-  // A failure met while a report is made or the program ends (a refused
-  // close) is not reported: each run reports at most once.
-  if (state.failure_number != 0) throw ProgramExit{};
-  if (state.pending_failure != 0) {
-    number = static_cast<FailureNumber>(state.pending_failure);
-    state.pending_failure = 0;
+  // The first failure of a run is the one reported; a later one only leaves.
+  if (state.failure_number == 0) {
+    if (state.pending_failure != 0) {
+      number = static_cast<FailureNumber>(state.pending_failure);
+      state.pending_failure = 0;
+    }
+    state.failure_number = number;
+    if (number < first_internal_failure) state.failure_position = state.current_position;
   }
-  state.failure_number = number;
-  if (number < first_internal_failure) state.failure_position = state.current_position;
-  print_failure_report();
-  end_program();
+  throw FailureRaised{};
 }
 
 }  // namespace failure

@@ -28,13 +28,19 @@ void reset_failure_state();
 void record_pending_failure(FailureNumber number);
 
 // The pending-failure test: returns when nothing is pending, and otherwise
-// reports the pending number as raise_failure does.
+// raises the pending number.
 void check_pending_failure();
 
 void mark_call_site(Position position);
 
-// Reports the failure (a pending one wins over this number) and ends the
-// program. Never returns.
+// Thrown by raise_failure. Only the program's entry catches it: it draws the
+// report and ends the program; the objects unwound on the way put back what
+// they hold.
+struct FailureRaised {};
+
+// Records the failure (a pending one wins over this number; an ordinary one
+// takes the current call site) and throws FailureRaised. Prints nothing and
+// closes nothing. Never returns.
 [[noreturn]] void raise_failure(FailureNumber number);
 
 }  // namespace failure

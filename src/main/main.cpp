@@ -5,8 +5,8 @@
 #include <new>
 #include <string_view>
 
+#include "failure/program_end.hpp"
 #include "failure/startup.hpp"
-#include "files/open_files.hpp"
 #include "host/os_calls.hpp"
 #include "host/signals.hpp"
 #include "host/terminal.hpp"
@@ -15,10 +15,10 @@
 
 namespace {
 
-// A termination signal from outside: the files are closed as program end
-// closes them (nothing written is lost), and the terminal is put back.
+// A termination signal from outside: the program ends as every run ends
+// (nothing written is lost), and the terminal is put back.
 void clean_up_before_signal_end() {
-  files::close_all_files();
+  failure::end_program();
   host::restore_terminal();
 }
 

@@ -6,7 +6,6 @@
 #include "console/console.hpp"
 #include "console/questions.hpp"
 #include "failure/failure_state.hpp"
-#include "failure/program_end.hpp"
 #include "files/open_files.hpp"
 #include "main/positions.hpp"
 #include "record/record_file.hpp"
@@ -148,13 +147,13 @@ void write_book_record(Book& book) {
 
 }  // namespace
 
+// Both ends of the sequence return to run_program, which calls end_program.
 void run_main_sequence() {
   Book book;
   ask_questions(book);
-  if (console::texts_equal(book.text_file_name, "")) failure::end_program();
+  if (console::texts_equal(book.text_file_name, "")) return;
   collect_text(book);
   write_book_record(book);
-  failure::end_program();
 }
 
 }  // namespace main_sequence

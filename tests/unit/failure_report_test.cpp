@@ -159,7 +159,7 @@ TEST(Report, OnlyOneReportIsMade) {
     failure::mark_call_site(559);
     try {
       failure::raise_failure(53);
-    } catch (const failure::ProgramExit&) {
+    } catch (const failure::FailureRaised&) {
     }
     failure::mark_call_site(991);
     failure::raise_failure(61);
@@ -181,13 +181,9 @@ TEST(ProgramEnd, ARefusedCloseIsNotReportedAndStopsTheClosing) {
     text::open_text_file("in.txt", 1);
     record::open_record_file("out.txt", 2);
     failure::fail_os_request(1, EIO);  // the cut at the record file's close
-    try {
-      failure::end_program();
-    } catch (const failure::ProgramExit&) {
-      text_file_left = files::find_open_file(1) != nullptr;
-      record_file_left = files::find_open_file(2) != nullptr;
-      throw;
-    }
+    failure::end_program();
+    text_file_left = files::find_open_file(1) != nullptr;
+    record_file_left = files::find_open_file(2) != nullptr;
   });
   EXPECT_EQ(raised, (Raised{0, 0}));
   EXPECT_TRUE(console.rows().empty());

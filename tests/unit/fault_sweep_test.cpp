@@ -43,8 +43,10 @@ Outcome run_entry(const std::string& keys, unsigned refused_request, int error) 
     failure::fail_os_request(refused_request, error);
     try {
       main_sequence::run_main_sequence();
-    } catch (const failure::ProgramExit&) {
+    } catch (const failure::FailureRaised&) {
+      failure::print_failure_report();
     }
+    failure::end_program();
     failure::fail_os_request(0, 0);
   }
   outcome.failure = fixtures::run_failure();

@@ -23,6 +23,7 @@
 
 #include "console/console.hpp"
 #include "failure/failure_state.hpp"
+#include "failure/failure_report.hpp"
 #include "failure/os_request.hpp"
 #include "failure/program_end.hpp"
 #include "fake_console.hpp"
@@ -84,7 +85,8 @@ inline std::ostream& operator<<(std::ostream& out, const Raised& raised) {
 
 // Plays the program's entry around a direct call of the lower layers: the
 // console is installed, the failure state zeroed, the call made at the given
-// call-site position, and the program's end caught. Whatever the call left
+// call-site position, and a raised failure caught, reported and followed by
+// program end. Whatever the call left
 // open is dropped afterwards, as the system does at exit, and a fault that
 // the call did not reach is disarmed.
 template <typename Call>
@@ -95,7 +97,9 @@ Raised raised_by(fakes::FakeConsole& c, Call&& call, failure::Position position 
   Raised raised;
   try {
     std::forward<Call>(call)();
-  } catch (const failure::ProgramExit&) {
+  } catch (const failure::FailureRaised&) {
+    failure::print_failure_report();
+    failure::end_program();
     raised = {failure::failure_state().failure_number, failure::failure_state().failure_position};
   }
   failure::fail_os_request(0, 0);

@@ -61,13 +61,9 @@ TEST_F(OpenFiles, ProgramEndClosesTheNewestFirst) {
         text::open_text_file("in.txt", 1);
       }
       failure::fail_os_request(1, EIO);
-      try {
-        failure::end_program();
-      } catch (const failure::ProgramExit&) {
-        text_file_left = files::find_open_file(1) != nullptr;
-        record_file_left = files::find_open_file(2) != nullptr;
-        throw;
-      }
+      failure::end_program();
+      text_file_left = files::find_open_file(1) != nullptr;
+      record_file_left = files::find_open_file(2) != nullptr;
     });
     EXPECT_EQ(text_file_left, order.text_file_left) << "text file opened first: " << order.text_file_first;
     EXPECT_NE(record_file_left, order.text_file_left) << "text file opened first: " << order.text_file_first;
@@ -79,12 +75,8 @@ TEST_F(OpenFiles, ProgramEndClosesEveryFileStillOpen) {
   const Raised raised = raised_by(console_, [&] {
     text::open_text_file("in.txt", 1);
     record::open_record_file("out.txt", 2);
-    try {
-      failure::end_program();
-    } catch (const failure::ProgramExit&) {
-      empty_after = files::no_files_open();
-      throw;
-    }
+    failure::end_program();
+    empty_after = files::no_files_open();
   });
   EXPECT_EQ(raised, (Raised{}));
   EXPECT_TRUE(empty_after);
@@ -95,7 +87,7 @@ struct FailedOpen {
   std::string name;
   bool for_writing;
   unsigned failure;
-  unsigned requests;  // made from the open to the program's end
+  unsigned requests;  // made by the open
 };
 
 std::ostream& operator<<(std::ostream& out, const FailedOpen& c) { return out << c.label; }
@@ -116,7 +108,7 @@ TEST_P(FailedOpenLeavesTheNumberFree, SoTheSameNumberOpensAfterwards) {
       } else {
         text::open_text_file(c.name, number);
       }
-    } catch (const failure::ProgramExit&) {
+    } catch (const failure::FailureRaised&) {
       left_behind = files::find_open_file(number) != nullptr;
       requests = failure::os_requests_made() - before;
       throw;
@@ -124,8 +116,6 @@ TEST_P(FailedOpenLeavesTheNumberFree, SoTheSameNumberOpensAfterwards) {
   }, 559);
   EXPECT_EQ(failed, (Raised{c.failure, 559}));
   EXPECT_FALSE(left_behind);
-  // An entry left behind would be closed by program end with a request of
-  // its own.
   EXPECT_EQ(requests, c.requests);
 
   bool opened = false;
@@ -194,14 +184,13 @@ TEST_F(OpenFiles, ANumberOpenAlreadyIs55BeforeTheSystemIsAsked) {
         } else {
           text::open_text_file("in.txt", 1);
         }
-      } catch (const failure::ProgramExit&) {
+      } catch (const failure::FailureRaised&) {
         requests_for_second = failure::os_requests_made() - before;
         throw;
       }
     }, 559);
     EXPECT_EQ(raised, (Raised{55, 559}));
-    // Program end's close of the text file is the one request made.
-    EXPECT_EQ(requests_for_second, 1U);
+    EXPECT_EQ(requests_for_second, 0U);
   }
   EXPECT_FALSE(fixtures::read_file("out.txt").has_value());
 
@@ -271,7 +260,7 @@ TEST_F(OpenFiles, ARefusedCloseIsRaisedWithTheFileOutOfTheList) {
       failure::fail_os_request(c.request, c.error);
       try {
         record::close_record_file(2);
-      } catch (const failure::ProgramExit&) {
+      } catch (const failure::FailureRaised&) {
         requests = failure::os_requests_made() - before;
         throw;
       }
@@ -306,7 +295,7 @@ TEST_F(OpenFiles, SerialPortsThatCannotBeOpened) {
     text::open_text_file("COM3:", 1);
     try {
       record::open_record_file("COM3:LF", 2);
-    } catch (const failure::ProgramExit&) {
+    } catch (const failure::FailureRaised&) {
       port_left = files::find_open_file(2) != nullptr;
       throw;
     }
