@@ -30,10 +30,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure_numbers.hpp"
+#include "base/failure_state.hpp"
 #include "base/text.hpp"
 #include "console/console.hpp"
-#include "failure/failure_numbers.hpp"
-#include "failure/failure_state.hpp"
 #include "failure/program_end.hpp"
 #include "files/open_files.hpp"
 #include "fuzz_support.hpp"

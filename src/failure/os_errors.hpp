@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "failure/failure_numbers.hpp"
+#include "base/failure_numbers.hpp"
 
 namespace failure {
 

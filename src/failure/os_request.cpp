@@ -1,6 +1,6 @@
 #include "failure/os_request.hpp"
 
-#include "failure/failure_state.hpp"
+#include "base/failure_state.hpp"
 #include "failure/os_errors.hpp"
 #include "host/signals.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "failure/failure_numbers.hpp"
+#include "base/failure_numbers.hpp"
 #include "host/os_calls.hpp"
 
 namespace failure {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/failure_state.hpp"
 #include "console/console.hpp"
 #include "console/questions.hpp"
-#include "failure/failure_state.hpp"
 #include "files/open_files.hpp"
 #include "main/positions.hpp"
 #include "record/record_file.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "failure/failure_state.hpp"
+#include "base/failure_state.hpp"
 
 // The position of every call site of the main sequence, printed after
 // "pgm-ctr:" in a failure report. The sites where only exhausted memory can

@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "base/failure_state.hpp"
 #include "failure/failure_report.hpp"
-#include "failure/failure_state.hpp"
 #include "failure/program_end.hpp"
 #include "files/open_files.hpp"
 #include "main/main_sequence.hpp"

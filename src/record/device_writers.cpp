@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <string>
 
+#include "base/failure_state.hpp"
 #include "console/console.hpp"
-#include "failure/failure_state.hpp"
 #include "failure/os_request.hpp"
 #include "host/device_paths.hpp"
 #include "host/terminal_session.hpp"

@@ -1,6 +1,6 @@
 #include "text/text_reader.hpp"
 
-#include "failure/failure_state.hpp"
+#include "base/failure_state.hpp"
 #include "failure/os_request.hpp"
 #include "host/serial_port.hpp"
 #include "host/terminal_session.hpp"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "failure/failure_numbers.hpp"
+#include "base/failure_numbers.hpp"
 
 namespace text {
 

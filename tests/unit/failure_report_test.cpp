@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure_state.hpp"
 #include "console/console.hpp"
-#include "failure/failure_state.hpp"
 #include "failure/os_request.hpp"
 #include "failure/program_end.hpp"
 #include "failure/startup.hpp"

@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/failure_state.hpp"
 #include "console/console.hpp"
-#include "failure/failure_state.hpp"
 #include "failure/failure_report.hpp"
 #include "failure/os_request.hpp"
 #include "failure/program_end.hpp"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "failure/failure_numbers.hpp"
+#include "base/failure_numbers.hpp"
 
 namespace failure {
 

@@ -1,4 +1,4 @@
-#include "failure/failure_state.hpp"
+#include "base/failure_state.hpp"
 
 namespace failure {
 
