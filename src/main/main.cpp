@@ -12,6 +12,7 @@
 #include "host/terminal.hpp"
 #include "host/terminal_session.hpp"
 #include "main/program.hpp"
+#include "main/run_on_terminal.hpp"
 
 namespace {
 
@@ -35,7 +36,7 @@ int main() {
   }
   host::set_termination_cleanup(clean_up_before_signal_end);
   try {
-    return host::run_on_terminal(*terminal, main_sequence::run_program);
+    return main_sequence::run_on_terminal(*terminal, main_sequence::run_program);
   } catch (const std::bad_alloc&) {
     // Too little memory to set up the console: the same refusal as a short
     // memory room at start, before anything was drawn.
