@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "failure/os_request.hpp"
+#include "files/os_request.hpp"
 #include "host/device_paths.hpp"
 
 namespace files {
@@ -13,7 +13,7 @@ void fail_open(OpenFile& entry, failure::FailureNumber number) {
 }
 
 void take_device_kind(OpenFile& entry, int handle) {
-  const auto information = failure::run_os_request([handle] { return host::device_information(handle); });
+  const auto information = files::run_os_request([handle] { return host::device_information(handle); });
   if (!information.succeeded()) fail_open(entry, information.failure);
   entry.device_information = static_cast<std::uint16_t>(information.value);
   entry.kind = (information.value & host::device_bit) != 0 ? Kind::character_device : Kind::disk_file;
@@ -29,8 +29,8 @@ host::SerialPort open_serial_port(OpenFile& entry, const PreparedName& prepared,
   host::SerialPort port;
   const std::string& path =
       host::device_paths().serial_ports[static_cast<std::size_t>(device_index(entry.kind))];
-  const failure::OsOutcome opened =
-      failure::run_os_request([&] { return port.open(path.c_str(), options.settings); });
+  const files::OsOutcome opened =
+      files::run_os_request([&] { return port.open(path.c_str(), options.settings); });
   if (!opened.succeeded()) {
     switch (opened.error) {
       case ENOENT: case ENXIO: case ENODEV: case EIO: case ENOTTY:

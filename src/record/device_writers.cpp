@@ -5,7 +5,7 @@
 
 #include "base/failure_state.hpp"
 #include "console/console.hpp"
-#include "failure/os_request.hpp"
+#include "files/os_request.hpp"
 #include "host/device_paths.hpp"
 #include "host/terminal_session.hpp"
 
@@ -19,7 +19,7 @@ constexpr std::string_view line_end = "\r\n";
 // piece holds, or no room left, is 61 for a disk file and 57 for a device.
 void write_or_raise(int handle, std::string_view piece, bool disk) {
   if (!disk) host::show_pending_output();  // a device may keep the write waiting
-  const auto written = failure::run_os_request([&] { return host::write_bytes(handle, piece.data(), piece.size()); });
+  const auto written = files::run_os_request([&] { return host::write_bytes(handle, piece.data(), piece.size()); });
   const failure::FailureNumber out_of_room = disk ? failure::disk_full : failure::device_fault;
   if (!written.succeeded()) {
     switch (written.error) {
@@ -33,7 +33,7 @@ void write_or_raise(int handle, std::string_view piece, bool disk) {
 
 failure::FailureNumber close_request(int handle) {
   if (handle < 0) return failure::no_failure;
-  return failure::run_close_request(handle).failure;
+  return files::run_close_request(handle).failure;
 }
 
 class FileOutput final : public RecordOutput {
@@ -46,7 +46,7 @@ class FileOutput final : public RecordOutput {
   failure::FailureNumber close() override {
     const int handle = handle_.release();
     // The close is made even when the cut was refused; the last refusal counts.
-    const auto cut = failure::run_os_request([handle] { return host::cut_at_current_position(handle); });
+    const auto cut = files::run_os_request([handle] { return host::cut_at_current_position(handle); });
     const auto closed = close_request(handle);
     return closed != failure::no_failure ? closed : cut.failure;
   }
@@ -121,7 +121,7 @@ class PrinterOutput final : public RecordOutput {
  private:
   static constexpr std::size_t line_width = 80;
 
-  static failure::FailureNumber printer_failure(const failure::OsOutcome& outcome) {
+  static failure::FailureNumber printer_failure(const files::OsOutcome& outcome) {
     switch (outcome.error) {
       case ENOENT: case ENXIO: case ENODEV: case ETIMEDOUT: case EAGAIN: return failure::printer_timeout;
       case ENOSPC: return failure::out_of_paper;
@@ -134,11 +134,11 @@ class PrinterOutput final : public RecordOutput {
     host::show_pending_output();  // a printer may keep the program waiting
     if (!handle_.open()) {
       const std::string& path = host::device_paths().printers[static_cast<std::size_t>(printer_)];
-      const auto opened = failure::run_os_request([&] { return host::open_for_writing(path.c_str()); });
+      const auto opened = files::run_os_request([&] { return host::open_for_writing(path.c_str()); });
       if (!opened.succeeded()) failure::raise_failure(printer_failure(opened));
       handle_ = host::Handle(static_cast<int>(opened.value));
     }
-    const auto written = failure::run_os_request([&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size()); });
+    const auto written = files::run_os_request([&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size()); });
     if (!written.succeeded()) failure::raise_failure(printer_failure(written));
     if (static_cast<std::size_t>(written.value) < bytes.size()) failure::raise_failure(failure::device_fault);
   }

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <memory>
 
-#include "failure/os_request.hpp"
 #include "files/opening.hpp"
+#include "files/os_request.hpp"
 #include "record/device_writers.hpp"
 
 namespace record {
@@ -40,18 +40,18 @@ void open_named_device(RecordFile& file, const files::PreparedName& prepared) {
 
 void open_file(RecordFile& file, const files::PreparedName& prepared) {
   const char* path = prepared.name.c_str();
-  auto opened = failure::run_os_request([path] { return host::open_for_writing(path); });
+  auto opened = files::run_os_request([path] { return host::open_for_writing(path); });
   if (!opened.succeeded() && opened.failure == failure::file_not_found) {
-    opened = failure::run_os_request([path] { return host::create_file(path); });
+    opened = files::run_os_request([path] { return host::create_file(path); });
   }
   if (!opened.succeeded()) files::fail_open(file, opened.failure);
   host::Handle handle(static_cast<int>(opened.value));
 
   files::take_device_kind(file, handle.get());
   if (file.kind == files::Kind::disk_file) {
-    const auto positioned = failure::run_os_request([&] { return host::seek_to(handle.get(), 0); });
+    const auto positioned = files::run_os_request([&] { return host::seek_to(handle.get(), 0); });
     if (!positioned.succeeded()) files::fail_open(file, positioned.failure);
-    const auto cut = failure::run_os_request([&] { return host::cut_at_current_position(handle.get()); });
+    const auto cut = files::run_os_request([&] { return host::cut_at_current_position(handle.get()); });
     if (!cut.succeeded()) files::fail_open(file, cut.failure);
   }
   file.output = file_output(std::move(handle), file.kind);

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "failure/os_request.hpp"
 #include "files/opening.hpp"
+#include "files/os_request.hpp"
 #include "host/os_calls.hpp"
 #include "host/serial_port.hpp"
 #include "text/field_reader.hpp"
@@ -23,7 +23,7 @@ class TextFile final : public files::OpenFile {
     raw_input = host::RawInput();
     const int closing = files::is_serial_port(kind) ? serial_port.release() : handle.release();
     if (closing < 0) return failure::no_failure;  // a named device without a handle
-    return failure::run_close_request(closing).failure;
+    return files::run_close_request(closing).failure;
   }
 
   std::unique_ptr<ByteSource> reader;  // none for the keyboard
@@ -46,7 +46,7 @@ void open_named_device(TextFile& file, const files::PreparedName& prepared) {
 
 void open_disk_or_device(TextFile& file, const files::PreparedName& prepared) {
   const auto opened =
-      failure::run_os_request([&] { return host::open_for_reading(prepared.name.c_str()); });
+      files::run_os_request([&] { return host::open_for_reading(prepared.name.c_str()); });
   if (!opened.succeeded()) files::fail_open(file, opened.failure);
   file.handle = host::Handle(static_cast<int>(opened.value));
   const int handle = file.handle.get();

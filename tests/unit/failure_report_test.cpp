@@ -10,12 +10,12 @@
 
 #include "base/failure_state.hpp"
 #include "console/console.hpp"
-#include "failure/os_request.hpp"
 #include "failure/program_end.hpp"
 #include "failure/startup.hpp"
 #include "fake_console.hpp"
 #include "file_fixtures.hpp"
 #include "files/open_files.hpp"
+#include "files/os_request.hpp"
 #include "main/program.hpp"
 #include "record/record_file.hpp"
 #include "text/text_collection.hpp"
@@ -180,7 +180,7 @@ TEST(ProgramEnd, ARefusedCloseIsNotReportedAndStopsTheClosing) {
     console::clear_screen();
     text::open_text_file("in.txt", 1);
     record::open_record_file("out.txt", 2);
-    failure::fail_os_request(1, EIO);  // the cut at the record file's close
+    files::fail_os_request(1, EIO);  // the cut at the record file's close
     failure::end_program();
     text_file_left = files::find_open_file(1) != nullptr;
     record_file_left = files::find_open_file(2) != nullptr;

@@ -24,10 +24,10 @@
 #include "base/failure_state.hpp"
 #include "console/console.hpp"
 #include "failure/failure_report.hpp"
-#include "failure/os_request.hpp"
 #include "failure/program_end.hpp"
 #include "fake_console.hpp"
 #include "files/open_files.hpp"
+#include "files/os_request.hpp"
 #include "host/device_paths.hpp"
 #include "main/program.hpp"
 #include "scratch_dir.hpp"
@@ -102,7 +102,7 @@ Raised raised_by(fakes::FakeConsole& c, Call&& call, failure::Position position 
     failure::end_program();
     raised = {failure::failure_state().failure_number, failure::failure_state().failure_position};
   }
-  failure::fail_os_request(0, 0);
+  files::fail_os_request(0, 0);
   files::release_remaining_files();
   return raised;
 }

@@ -13,10 +13,10 @@
 #include <functional>
 #include <string>
 
-#include "failure/os_request.hpp"
 #include "failure/program_end.hpp"
 #include "fake_console.hpp"
 #include "file_fixtures.hpp"
+#include "files/os_request.hpp"
 #include "record/record_file.hpp"
 #include "text/text_collection.hpp"
 
@@ -60,7 +60,7 @@ TEST_F(OpenFiles, ProgramEndClosesTheNewestFirst) {
         record::open_record_file("out.txt", 2);
         text::open_text_file("in.txt", 1);
       }
-      failure::fail_os_request(1, EIO);
+      files::fail_os_request(1, EIO);
       failure::end_program();
       text_file_left = files::find_open_file(1) != nullptr;
       record_file_left = files::find_open_file(2) != nullptr;
@@ -100,7 +100,7 @@ TEST_P(FailedOpenLeavesTheNumberFree, SoTheSameNumberOpensAfterwards) {
   const files::FileNumber number = c.for_writing ? 2 : 1;
   bool left_behind = true;
   unsigned requests = 0;
-  const unsigned before = failure::os_requests_made();
+  const unsigned before = files::os_requests_made();
   const Raised failed = raised_by(console_, [&] {
     try {
       if (c.for_writing) {
@@ -110,7 +110,7 @@ TEST_P(FailedOpenLeavesTheNumberFree, SoTheSameNumberOpensAfterwards) {
       }
     } catch (const failure::FailureRaised&) {
       left_behind = files::find_open_file(number) != nullptr;
-      requests = failure::os_requests_made() - before;
+      requests = files::os_requests_made() - before;
       throw;
     }
   }, 559);
@@ -152,7 +152,7 @@ TEST_F(OpenFiles, ARefusalAfterTheFileOpenedLeavesNoEntryAndNoHandle) {
   // Requests of a text open: open, device information, seek, first read.
   for (unsigned request = 2; request <= 4; ++request) {
     const Raised raised = raised_by(console_, [&] {
-      failure::fail_os_request(request, EIO);
+      files::fail_os_request(request, EIO);
       text::open_text_file("in.txt", 1);
     });
     EXPECT_EQ(raised.number, 57U) << "request " << request;
@@ -164,7 +164,7 @@ TEST_F(OpenFiles, ARefusalAfterTheFileOpenedLeavesNoEntryAndNoHandle) {
   for (unsigned request = 1; request <= 5; ++request) {
     std::filesystem::remove("new.txt");
     const Raised raised = raised_by(console_, [&] {
-      failure::fail_os_request(request, EIO);
+      files::fail_os_request(request, EIO);
       record::open_record_file("new.txt", 2);
     });
     EXPECT_EQ(raised.number, 57U) << "request " << request;
@@ -177,7 +177,7 @@ TEST_F(OpenFiles, ANumberOpenAlreadyIs55BeforeTheSystemIsAsked) {
     unsigned requests_for_second = 99;
     const Raised raised = raised_by(console_, [&] {
       text::open_text_file("in.txt", 1);
-      const unsigned before = failure::os_requests_made();
+      const unsigned before = files::os_requests_made();
       try {
         if (second_for_writing) {
           record::open_record_file("out.txt", 1);
@@ -185,7 +185,7 @@ TEST_F(OpenFiles, ANumberOpenAlreadyIs55BeforeTheSystemIsAsked) {
           text::open_text_file("in.txt", 1);
         }
       } catch (const failure::FailureRaised&) {
-        requests_for_second = failure::os_requests_made() - before;
+        requests_for_second = files::os_requests_made() - before;
         throw;
       }
     }, 559);
@@ -232,7 +232,7 @@ TEST_F(OpenFiles, WritingToTheTextFileIs54) {
 }
 
 TEST_F(OpenFiles, ClosingANumberNotOpenDoesNothing) {
-  const unsigned before = failure::os_requests_made();
+  const unsigned before = files::os_requests_made();
   const Raised raised = raised_by(console_, [] {
     text::close_text_file(1);
     record::close_record_file(2);
@@ -240,7 +240,7 @@ TEST_F(OpenFiles, ClosingANumberNotOpenDoesNothing) {
     files::close_all_files();
   });
   EXPECT_EQ(raised, (Raised{}));
-  EXPECT_EQ(failure::os_requests_made(), before);
+  EXPECT_EQ(files::os_requests_made(), before);
 }
 
 // A refused close is raised once the file is out of the list: program end
@@ -256,12 +256,12 @@ TEST_F(OpenFiles, ARefusedCloseIsRaisedWithTheFileOutOfTheList) {
     unsigned requests = 0;
     const Raised raised = raised_by(console_, [&] {
       record::open_record_file("out.txt", 2);
-      const unsigned before = failure::os_requests_made();
-      failure::fail_os_request(c.request, c.error);
+      const unsigned before = files::os_requests_made();
+      files::fail_os_request(c.request, c.error);
       try {
         record::close_record_file(2);
       } catch (const failure::FailureRaised&) {
-        requests = failure::os_requests_made() - before;
+        requests = files::os_requests_made() - before;
         throw;
       }
     }, 991);
@@ -270,7 +270,7 @@ TEST_F(OpenFiles, ARefusedCloseIsRaisedWithTheFileOutOfTheList) {
   }
   const Raised text_close = raised_by(console_, [] {
     text::open_text_file("in.txt", 1);
-    failure::fail_os_request(1, EIO);
+    files::fail_os_request(1, EIO);
     text::close_text_file(1);
   }, 984);
   EXPECT_EQ(text_close, (Raised{57, 984}));

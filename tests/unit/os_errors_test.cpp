@@ -2,7 +2,7 @@
 // device-error codes turned into failure numbers, and the host's errno turned
 // into the extended error code of the matching condition.
 
-#include "failure/os_errors.hpp"
+#include "files/os_errors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "failure/os_request.hpp"
 #include "file_fixtures.hpp"
+#include "files/os_request.hpp"
 #include "host/os_calls.hpp"
 
 namespace {
@@ -136,14 +136,14 @@ TEST(HostError, TheRequestsRefusalCarriesErrnoAndItsCode) {
 // returned; otherwise a refusal is numbered by its extended code.
 TEST(RequestOutcome, ADeviceErrorWinsOverTheRequestsOwnResult) {
   host::SysResult succeeded{5, 0, 0, std::uint8_t{2}};
-  EXPECT_EQ(failure::outcome_of(succeeded).failure, 71);
+  EXPECT_EQ(files::outcome_of(succeeded).failure, 71);
 
   host::SysResult refused = host::refusal(ENOENT);
   refused.device_error = 9;
-  EXPECT_EQ(failure::outcome_of(refused).failure, 27);
+  EXPECT_EQ(files::outcome_of(refused).failure, 27);
 
-  EXPECT_EQ(failure::outcome_of(host::refusal(ENOENT)).failure, 53);
-  const failure::OsOutcome plain = failure::outcome_of(host::SysResult{7, 0, 0, std::nullopt});
+  EXPECT_EQ(files::outcome_of(host::refusal(ENOENT)).failure, 53);
+  const files::OsOutcome plain = files::outcome_of(host::SysResult{7, 0, 0, std::nullopt});
   EXPECT_TRUE(plain.succeeded());
   EXPECT_EQ(plain.value, 7);
 }
@@ -151,18 +151,18 @@ TEST(RequestOutcome, ADeviceErrorWinsOverTheRequestsOwnResult) {
 // The fault injector refuses exactly the request it was armed for, counting
 // from the arming, and counts every request.
 TEST(RequestOutcome, TheArmedRequestIsRefusedInsteadOfBeingMade) {
-  const unsigned before = failure::os_requests_made();
-  failure::fail_os_request(2, EIO);
+  const unsigned before = files::os_requests_made();
+  files::fail_os_request(2, EIO);
   bool made[3] = {false, false, false};
-  std::vector<failure::OsOutcome> outcomes;
+  std::vector<files::OsOutcome> outcomes;
   for (bool& m : made) {
-    outcomes.push_back(failure::run_os_request([&m] {
+    outcomes.push_back(files::run_os_request([&m] {
       m = true;
       return host::SysResult{1, 0, 0, std::nullopt};
     }));
   }
-  failure::fail_os_request(0, 0);
-  EXPECT_EQ(failure::os_requests_made() - before, 3U);
+  files::fail_os_request(0, 0);
+  EXPECT_EQ(files::os_requests_made() - before, 3U);
   EXPECT_TRUE(made[0]);
   EXPECT_FALSE(made[1]);
   EXPECT_TRUE(made[2]);

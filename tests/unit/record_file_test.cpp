@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "failure/os_request.hpp"
 #include "fake_console.hpp"
 #include "file_fixtures.hpp"
 #include "files/open_files.hpp"
+#include "files/os_request.hpp"
 
 namespace {
 
@@ -165,9 +165,9 @@ TEST_F(RecordFile, ATextLineIsFourRequestsAndANumberLineTwo) {
   for (const auto& c : cases) {
     unsigned requests = 0;
     write_record("book.txt", [&] {
-      const unsigned before = failure::os_requests_made();
+      const unsigned before = files::os_requests_made();
       c.line();
-      requests = failure::os_requests_made() - before;
+      requests = files::os_requests_made() - before;
     });
     EXPECT_EQ(requests, c.requests) << c.label;
   }
@@ -180,21 +180,21 @@ TEST_F(RecordFile, AnExistingLongerFileHoldsOnlyTheNewRecord) {
 }
 
 TEST_F(RecordFile, TheNullDeviceTakesEverythingAndWritesNothing) {
-  const unsigned before = failure::os_requests_made();
+  const unsigned before = files::os_requests_made();
   EXPECT_EQ(write_record("NULL:", worked_example), (Raised{}));
   EXPECT_EQ(write_record("null:anything", worked_example), (Raised{}));
-  EXPECT_EQ(failure::os_requests_made(), before);
+  EXPECT_EQ(files::os_requests_made(), before);
   EXPECT_TRUE(dir_.names().empty());
 }
 
 TEST_F(RecordFile, TheScreenDeviceShowsTheRecordAndCreatesNoFile) {
-  const unsigned before = failure::os_requests_made();
+  const unsigned before = files::os_requests_made();
   EXPECT_EQ(write_record("scrn:", [] {
               console::clear_screen();
               worked_example();
             }),
             (Raised{}));
-  EXPECT_EQ(failure::os_requests_made(), before);
+  EXPECT_EQ(files::os_requests_made(), before);
   EXPECT_EQ(console_.rows(), (std::vector<std::string>{"\"Untitled\"", "0", "0", "0", "\" Hi\""}));
   EXPECT_EQ(console_.screen.cursor(), (console::Position{6, 1}));
   EXPECT_TRUE(dir_.names().empty());
@@ -335,7 +335,7 @@ TEST_P(PrinterFailure, IsATimeOutOutOfPaperOrAnIoFault) {
   fixtures::write_file("lp0", "");
   const Raised raised = raised_by(console_, [] {
     record::open_record_file("LPT1:", 2);
-    failure::fail_os_request(GetParam().request, GetParam().error);
+    files::fail_os_request(GetParam().request, GetParam().error);
     record::write_text_item(2, "x");
   }, 809);
   EXPECT_EQ(raised, (Raised{GetParam().failure, 809}));

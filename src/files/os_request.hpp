@@ -3,15 +3,15 @@
 #include "base/failure_numbers.hpp"
 #include "host/os_calls.hpp"
 
-namespace failure {
+namespace files {
 
 // What an operating-system request came to: its value, or the failure number
 // of its refusal (with errno, for callers that tell devices' causes apart).
 struct OsOutcome {
   long value = 0;
-  FailureNumber failure = no_failure;
+  failure::FailureNumber failure = failure::no_failure;
   int error = 0;
-  [[nodiscard]] bool succeeded() const { return failure == no_failure; }
+  [[nodiscard]] bool succeeded() const { return failure == failure::no_failure; }
 };
 
 // The number of a request's result: a device error signalled during the
@@ -48,4 +48,4 @@ OsOutcome run_close_request(int handle);
 void fail_os_request(unsigned request_count, int error);
 unsigned os_requests_made();
 
-}  // namespace failure
+}  // namespace files

@@ -1,4 +1,4 @@
-#include "failure/os_errors.hpp"
+#include "files/os_errors.hpp"
 
 #include <array>
 
