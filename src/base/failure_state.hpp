@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "base/failure_numbers.hpp"
 
@@ -16,7 +15,6 @@ struct FailureState {
   std::uint16_t failure_number = 0;    // the number being reported
   std::uint16_t failure_position = 0;  // position of the failing call; 0 = none
   std::uint16_t current_position = 0;  // the call the main sequence is making now
-  std::optional<std::uint8_t> device_error;  // signalled during the current request
 };
 
 FailureState& failure_state();

@@ -1,7 +1,5 @@
 #include "files/opening.hpp"
 
-#include <cerrno>
-
 #include "files/os_request.hpp"
 #include "host/device_paths.hpp"
 
@@ -31,16 +29,7 @@ host::SerialPort open_serial_port(OpenFile& entry, const PreparedName& prepared,
       host::device_paths().serial_ports[static_cast<std::size_t>(device_index(entry.kind))];
   const files::OsOutcome opened =
       files::run_os_request([&] { return port.open(path.c_str(), options.settings); });
-  if (!opened.succeeded()) {
-    switch (opened.error) {
-      case ENOENT: case ENXIO: case ENODEV: case EIO: case ENOTTY:
-        fail_open(entry, failure::no_such_device);
-      case EBUSY:
-        fail_open(entry, failure::already_open);
-      default:
-        fail_open(entry, opened.failure);
-    }
-  }
+  if (!opened.succeeded()) fail_open(entry, failure_of(opened.condition, Target::serial_port));
   return port;
 }
 

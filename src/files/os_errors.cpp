@@ -2,60 +2,77 @@
 
 #include <array>
 
-namespace failure {
+namespace files {
 
 namespace {
-// Indexed by the extended error code.
-constexpr std::array<FailureNumber, 32> failure_of_os_error = {
-    unexplained_os_error,       // 0 no error code available
-    access_refused,             // 1 function not supported
-    file_not_found,             // 2 file not found
-    path_not_found,             // 3 path not found
-    no_free_handle,             // 4 too many open files
-    access_refused,             // 5 access denied
-    unexplained_os_error,       // 6 invalid handle
-    damaged_bookkeeping,        // 7 memory control blocks destroyed
-    out_of_memory,              // 8 insufficient memory
-    damaged_bookkeeping,        // 9 invalid memory block address
-    damaged_bookkeeping,        // 10 invalid environment
-    unexplained_os_error,       // 11 invalid format
-    unexplained_os_error,       // 12 invalid access code
-    unexplained_os_error,       // 13 invalid data
-    no_such_device,             // 14 reserved
-    no_such_device,             // 15 invalid drive
-    access_refused,             // 16 attempt to remove the current directory
-    not_same_device,            // 17 not the same device
-    file_not_found,             // 18 no more files
-    write_protected_or_locked,  // 19 disk write-protected
-    no_such_device,             // 20 unit not recognised
-    drive_not_ready,            // 21 drive not ready
-    unexplained_os_error,       // 22 command not recognised
-    medium_fault,               // 23 data error (CRC)
-    unexplained_os_error,       // 24 bad request structure length
-    medium_fault,               // 25 seek error
-    medium_fault,               // 26 media type not recognised
-    medium_fault,               // 27 sector not found
-    out_of_paper,               // 28 printer out of paper
-    medium_fault,               // 29 write fault
-    medium_fault,               // 30 read fault
-    device_fault,               // 31 general failure
+
+using Condition = host::Condition;
+using failure::access_refused;
+using failure::already_open;
+using failure::device_fault;
+using failure::disk_full;
+using failure::file_not_found;
+using failure::no_free_handle;
+using failure::no_such_device;
+using failure::out_of_memory;
+using failure::out_of_paper;
+using failure::path_not_found;
+using failure::printer_timeout;
+using failure::unexplained_os_error;
+using failure::write_protected_or_locked;
+
+struct Row {
+  Condition condition;
+  // By target: file, disk write, device write, printer, serial port.
+  std::array<failure::FailureNumber, 5> failures;
 };
 
-constexpr std::uint16_t first_device_condition = 19;
-constexpr std::uint8_t device_condition_count = 13;
+// A printer that cannot be reached, or is not taking data, times out; a
+// serial port that cannot be reached does not exist, and one held by another
+// program is open already. No room is refused access on an open, a full disk
+// on a disk write, a device fault on another write, out of paper on a printer.
+constexpr std::array<Row, 16> rows = {{
+    {Condition::file_not_found,
+     {file_not_found, file_not_found, file_not_found, printer_timeout, no_such_device}},
+    {Condition::path_not_found,
+     {path_not_found, path_not_found, path_not_found, printer_timeout, no_such_device}},
+    {Condition::no_free_handle,
+     {no_free_handle, no_free_handle, no_free_handle, no_free_handle, no_free_handle}},
+    {Condition::access_refused,
+     {access_refused, access_refused, access_refused, access_refused, access_refused}},
+    {Condition::bad_handle,
+     {unexplained_os_error, unexplained_os_error, unexplained_os_error, unexplained_os_error, unexplained_os_error}},
+    {Condition::out_of_memory,
+     {out_of_memory, out_of_memory, out_of_memory, out_of_memory, out_of_memory}},
+    {Condition::no_such_device,
+     {no_such_device, no_such_device, no_such_device, printer_timeout, no_such_device}},
+    {Condition::read_only,
+     {write_protected_or_locked, write_protected_or_locked, write_protected_or_locked, write_protected_or_locked, write_protected_or_locked}},
+    {Condition::busy,
+     {write_protected_or_locked, write_protected_or_locked, write_protected_or_locked, write_protected_or_locked, already_open}},
+    {Condition::would_wait,
+     {write_protected_or_locked, write_protected_or_locked, write_protected_or_locked, printer_timeout, write_protected_or_locked}},
+    {Condition::io_fault,
+     {device_fault, device_fault, device_fault, device_fault, no_such_device}},
+    {Condition::no_room,
+     {access_refused, disk_full, device_fault, out_of_paper, access_refused}},
+    {Condition::broken_pipe,
+     {device_fault, device_fault, device_fault, device_fault, device_fault}},
+    {Condition::timed_out,
+     {access_refused, access_refused, access_refused, printer_timeout, access_refused}},
+    {Condition::not_a_terminal,
+     {access_refused, access_refused, access_refused, access_refused, no_such_device}},
+    {Condition::other,
+     {access_refused, access_refused, access_refused, access_refused, access_refused}},
+}};
+
 }  // namespace
 
-FailureNumber os_error_to_failure(std::uint16_t code) {
-  if (code < failure_of_os_error.size()) return failure_of_os_error[code];
-  if (code <= 33) return write_protected_or_locked;  // sharing or lock violation
-  return access_refused;
-}
-
-FailureNumber device_error_to_failure(std::uint8_t code) {
-  if (code < device_condition_count) {
-    return failure_of_os_error[first_device_condition + code];
+failure::FailureNumber failure_of(Condition condition, Target target) {
+  for (const Row& row : rows) {
+    if (row.condition == condition) return row.failures[static_cast<std::size_t>(target)];
   }
-  return unexplained_os_error;
+  return failure::no_failure;  // Condition::none
 }
 
-}  // namespace failure
+}  // namespace files

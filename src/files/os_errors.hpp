@@ -3,16 +3,21 @@
 #include <cstdint>
 
 #include "base/failure_numbers.hpp"
+#include "host/os_conditions.hpp"
 
-namespace failure {
+namespace files {
 
-// The failure number of an operating system's extended error code (the
-// program behaves as under version 3 or later: codes 32 and 33 give 70, every
-// code above 33 gives 75).
-FailureNumber os_error_to_failure(std::uint16_t code);
+// What a refused request was doing, when that changes its failure number.
+enum class Target : std::uint8_t {
+  file,          // any request on a file, a device or an open serial port but a write
+  disk_write,    // a write to a disk file
+  device_write,  // a write to a device, a pipe, standard output or a serial port
+  printer,       // opening and writing a printer
+  serial_port,   // opening a serial port
+};
 
-// The failure number of a device-error code 0-15: codes 0-12 are the
-// conditions of extended errors 19-31 in the same order; 13-15 give 51.
-FailureNumber device_error_to_failure(std::uint8_t code);
+// The failure number of a refusal's condition for this target: the one
+// table from what the system said to what the program reports.
+failure::FailureNumber failure_of(host::Condition condition, Target target);
 
-}  // namespace failure
+}  // namespace files

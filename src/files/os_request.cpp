@@ -1,7 +1,5 @@
 #include "files/os_request.hpp"
 
-#include "base/failure_state.hpp"
-#include "files/os_errors.hpp"
 #include "host/signals.hpp"
 
 namespace files {
@@ -13,18 +11,12 @@ int injected_error = 0;
 }  // namespace
 
 OsOutcome outcome_of(const host::SysResult& result) {
-  failure::FailureState& state = failure::failure_state();
-  state.device_error = result.device_error;
-  if (state.device_error) {
-    return {result.value, failure::device_error_to_failure(*state.device_error), result.error};
-  }
-  if (!result.ok()) return {result.value, failure::os_error_to_failure(result.dos_code), result.error};
-  return {result.value, failure::no_failure, 0};
+  if (result.ok()) return {result.value, failure::no_failure, host::Condition::none};
+  return {result.value, failure_of(result.condition, Target::file), result.condition};
 }
 
 namespace detail {
 bool take_injected_fault(host::SysResult& result) {
-  failure::failure_state().device_error.reset();
   ++requests_made;
   if (request_to_fail == 0 || requests_made != request_to_fail) return false;
   result = host::refusal(injected_error);

@@ -1,21 +1,22 @@
 #pragma once
 
 #include "base/failure_numbers.hpp"
+#include "files/os_errors.hpp"
 #include "host/os_calls.hpp"
 
 namespace files {
 
-// What an operating-system request came to: its value, or the failure number
-// of its refusal (with errno, for callers that tell devices' causes apart).
+// What an operating-system request came to: its value, or the condition of
+// its refusal and the failure number that it has for a file. A caller whose
+// request was on another target looks the condition up for it (failure_of).
 struct OsOutcome {
   long value = 0;
   failure::FailureNumber failure = failure::no_failure;
-  int error = 0;
-  [[nodiscard]] bool succeeded() const { return failure == failure::no_failure; }
+  host::Condition condition = host::Condition::none;
+  [[nodiscard]] bool succeeded() const { return condition == host::Condition::none; }
 };
 
-// The number of a request's result: a device error signalled during the
-// request wins; otherwise a refusal's extended error code is looked up.
+// Reads a request's result as an outcome; makes no request.
 OsOutcome outcome_of(const host::SysResult& result);
 
 namespace detail {

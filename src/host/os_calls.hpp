@@ -3,30 +3,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
+
+#include "host/os_conditions.hpp"
 
 struct termios;
 
-// The only code of the program that calls the operating system for files and
-// devices. Each call is one request; the failure gateway (run_os_request)
-// numbers a refusal. No call here raises or throws.
+// The calls to the operating system for files and devices, one request
+// each; the serial port and the process facts have their own. The gateway
+// above (run_os_request) counts each request and turns a refusal into a
+// failure number. No call here raises or throws.
 namespace host {
 
 // What a request gave: its value (a handle, a count of bytes, a position,
-// device information), or a refusal with errno and the matching extended
-// error code.
+// device information), or the condition of its refusal.
 struct SysResult {
   long value = 0;
-  int error = 0;  // errno; 0 when the request succeeded
-  std::uint16_t dos_code = 0;
-  std::optional<std::uint8_t> device_error;  // a device-level fault, when one was signalled
-  [[nodiscard]] bool ok() const { return error == 0; }
+  Condition condition = Condition::none;
+  [[nodiscard]] bool ok() const { return condition == Condition::none; }
 };
 
-// The extended error code of an errno value. For ENOENT the path tells a
-// missing file (2) from a missing directory of the path (3).
-std::uint16_t dos_error_code(int error, const char* path = nullptr);
-
+SysResult success(long value);
+// The refusal for an errno value; the path, when given, tells a missing file
+// from a missing directory.
 SysResult refusal(int error, const char* path = nullptr);
 
 // Opens an existing file read-only; never creates it.
