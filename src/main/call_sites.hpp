@@ -6,7 +6,7 @@
 // "pgm-ctr:" in a failure report. The sites where only exhausted memory can
 // fail (printing a fixed text, asking a number) have numbers of their own,
 // different from all others.
-namespace positions {
+namespace call_sites {
 
 using failure::Position;
 
@@ -57,4 +57,4 @@ inline constexpr RecordLine collected_text_line = {970, 974, 977};
 inline constexpr Position close_text_file = 984;
 inline constexpr Position close_record_file = 991;
 
-}  // namespace positions
+}  // namespace call_sites
