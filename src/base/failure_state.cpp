@@ -18,7 +18,7 @@ void check_pending_failure() {
   if (state.pending_failure != 0) raise_failure(no_failure);
 }
 
-void mark_call_site(Position position) { state.current_position = position; }
+void mark_call_site(CallSite site) { state.current_position = site; }
 
 void raise_failure(FailureNumber number) {
   // The first failure of a run is the one reported; a later one only leaves.

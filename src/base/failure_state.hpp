@@ -6,8 +6,9 @@
 
 namespace failure {
 
-// The fixed number of a call site of the main sequence.
-using Position = std::uint16_t;
+// A call site of the main sequence: the fixed number that a failure report
+// shows after "pgm-ctr:".
+using CallSite = std::uint16_t;
 
 // One instance for the run; every field is zero when the program starts.
 struct FailureState {
@@ -29,7 +30,9 @@ void record_pending_failure(FailureNumber number);
 // raises the pending number.
 void check_pending_failure();
 
-void mark_call_site(Position position);
+// The call the main sequence makes next: an ordinary failure raised during
+// it is reported at this site.
+void mark_call_site(CallSite site);
 
 // Thrown by raise_failure. Only the program's entry catches it: it draws the
 // report and ends the program; the objects unwound on the way put back what

@@ -19,13 +19,19 @@ using failure::out_of_paper;
 using failure::path_not_found;
 using failure::printer_timeout;
 using failure::unexplained_os_error;
-using failure::write_protected_or_locked;
+constexpr failure::FailureNumber locked = failure::write_protected_or_locked;
+
+// By target: file, disk write, device write, printer, serial port.
+using Failures = std::array<failure::FailureNumber, 5>;
 
 struct Row {
   Condition condition;
-  // By target: file, disk write, device write, printer, serial port.
-  std::array<failure::FailureNumber, 5> failures;
+  Failures failures;
 };
+
+constexpr Failures every_target(failure::FailureNumber number) {
+  return {number, number, number, number, number};
+}
 
 // A printer that cannot be reached, or is not taking data, times out; a
 // serial port that cannot be reached does not exist, and one held by another
@@ -36,34 +42,27 @@ constexpr std::array<Row, 16> rows = {{
      {file_not_found, file_not_found, file_not_found, printer_timeout, no_such_device}},
     {Condition::path_not_found,
      {path_not_found, path_not_found, path_not_found, printer_timeout, no_such_device}},
-    {Condition::no_free_handle,
-     {no_free_handle, no_free_handle, no_free_handle, no_free_handle, no_free_handle}},
-    {Condition::access_refused,
-     {access_refused, access_refused, access_refused, access_refused, access_refused}},
-    {Condition::bad_handle,
-     {unexplained_os_error, unexplained_os_error, unexplained_os_error, unexplained_os_error, unexplained_os_error}},
-    {Condition::out_of_memory,
-     {out_of_memory, out_of_memory, out_of_memory, out_of_memory, out_of_memory}},
+    {Condition::no_free_handle, every_target(no_free_handle)},
+    {Condition::access_refused, every_target(access_refused)},
+    {Condition::bad_handle, every_target(unexplained_os_error)},
+    {Condition::out_of_memory, every_target(out_of_memory)},
     {Condition::no_such_device,
      {no_such_device, no_such_device, no_such_device, printer_timeout, no_such_device}},
-    {Condition::read_only,
-     {write_protected_or_locked, write_protected_or_locked, write_protected_or_locked, write_protected_or_locked, write_protected_or_locked}},
+    {Condition::read_only, every_target(locked)},
     {Condition::busy,
-     {write_protected_or_locked, write_protected_or_locked, write_protected_or_locked, write_protected_or_locked, already_open}},
+     {locked, locked, locked, locked, already_open}},
     {Condition::would_wait,
-     {write_protected_or_locked, write_protected_or_locked, write_protected_or_locked, printer_timeout, write_protected_or_locked}},
+     {locked, locked, locked, printer_timeout, locked}},
     {Condition::io_fault,
      {device_fault, device_fault, device_fault, device_fault, no_such_device}},
     {Condition::no_room,
      {access_refused, disk_full, device_fault, out_of_paper, access_refused}},
-    {Condition::broken_pipe,
-     {device_fault, device_fault, device_fault, device_fault, device_fault}},
+    {Condition::broken_pipe, every_target(device_fault)},
     {Condition::timed_out,
      {access_refused, access_refused, access_refused, printer_timeout, access_refused}},
     {Condition::not_a_terminal,
      {access_refused, access_refused, access_refused, access_refused, no_such_device}},
-    {Condition::other,
-     {access_refused, access_refused, access_refused, access_refused, access_refused}},
+    {Condition::other, every_target(access_refused)},
 }};
 
 }  // namespace

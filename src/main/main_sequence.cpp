@@ -30,8 +30,9 @@ struct Book {
   text::Text output_name;
 };
 
-void print_at(failure::Position position, std::string_view line) {
-  mark_call_site(position);
+// The main sequence's calls, each made at its own call site.
+void print_line_at_site(failure::CallSite site, std::string_view line) {
+  mark_call_site(site);
   console::print_line(line);
 }
 
@@ -42,7 +43,8 @@ std::int16_t limit_menu_answer(std::int16_t answer) {
   return static_cast<std::int16_t>(answer - 1);
 }
 
-std::int16_t ask_menu(failure::Position ask, std::string_view prompt, failure::Position test) {
+// The question at one site, the pending-failure test of its answer at another.
+std::int16_t ask_menu(failure::CallSite ask, std::string_view prompt, failure::CallSite test) {
   mark_call_site(ask);
   const std::int16_t answer = console::ask_number(prompt);
   mark_call_site(test);
@@ -50,36 +52,37 @@ std::int16_t ask_menu(failure::Position ask, std::string_view prompt, failure::P
   return limit_menu_answer(answer);
 }
 
-text::Text ask_text_at(failure::Position position, std::string_view prompt) {
-  mark_call_site(position);
+text::Text ask_text_at_site(failure::CallSite site, std::string_view prompt) {
+  mark_call_site(site);
   return console::ask_text(prompt);
 }
 
 void ask_questions(Book& book) {
   mark_call_site(call_sites::clear_the_screen);
   console::clear_screen();
-  print_at(call_sites::print_banner_name, "Marvu 68k Software Development Kit (SDK)");
-  print_at(call_sites::print_banner_author, "By: Quillane");
-  print_at(call_sites::print_banner_blank, "");
+  print_line_at_site(call_sites::print_banner_name, "Marvu 68k Software Development Kit (SDK)");
+  print_line_at_site(call_sites::print_banner_author, "By: Quillane");
+  print_line_at_site(call_sites::print_banner_blank, "");
 
-  book.title = ask_text_at(call_sites::read_title, "Title:");
+  book.title = ask_text_at_site(call_sites::read_title, "Title:");
   if (console::texts_equal(book.title, "")) book.title = "Untitled";
 
-  print_at(call_sites::print_intro_menu_blank, "");
-  print_at(call_sites::print_intro_menu_none, "1. None");
-  print_at(call_sites::print_intro_menu_program, "2. External Program");
+  print_line_at_site(call_sites::print_intro_menu_blank, "");
+  print_line_at_site(call_sites::print_intro_menu_none, "1. None");
+  print_line_at_site(call_sites::print_intro_menu_program, "2. External Program");
   book.intro_choice = ask_menu(call_sites::ask_intro_choice, "Intro:", call_sites::check_intro_answer);
   if (book.intro_choice == 1) {
-    book.intro_program_name = ask_text_at(call_sites::read_intro_program_name, "Name (with parenthesis):");
+    book.intro_program_name =
+        ask_text_at_site(call_sites::read_intro_program_name, "Name (with parenthesis):");
   }
 
-  print_at(call_sites::print_style_menu_blank, "");
-  print_at(call_sites::print_style_menu_book, "1. Book (Dialog Box)");
-  print_at(call_sites::print_style_menu_lyrical, "2. Lyrical (Scrolling)");
+  print_line_at_site(call_sites::print_style_menu_blank, "");
+  print_line_at_site(call_sites::print_style_menu_book, "1. Book (Dialog Box)");
+  print_line_at_site(call_sites::print_style_menu_lyrical, "2. Lyrical (Scrolling)");
   book.style_choice = ask_menu(call_sites::ask_style_choice, "Style:", call_sites::check_style_answer);
 
-  print_at(call_sites::print_file_question_blank, "");
-  book.text_file_name = ask_text_at(call_sites::read_text_file_name, "File with Text:");
+  print_line_at_site(call_sites::print_file_question_blank, "");
+  book.text_file_name = ask_text_at_site(call_sites::read_text_file_name, "File with Text:");
 }
 
 void collect_text(Book& book) {
@@ -91,14 +94,14 @@ void collect_text(Book& book) {
     if (text::text_at_end(text_file_number)) break;
     mark_call_site(call_sites::read_next_field);
     const text::Text field = text::read_field(text_file_number);
-    print_at(call_sites::print_field, field);
+    print_line_at_site(call_sites::print_field, field);
     mark_call_site(call_sites::append_field);
     book.collected_text = text::append_field(std::move(book.collected_text), field);
   }
-  print_at(call_sites::print_advice_blank, "");
-  print_at(call_sites::print_advice_commas, "Make sure, afterward, to check where all commas and");
-  print_at(call_sites::print_advice_replace, "parenthesis were. They will need to be replaced.");
-  print_at(call_sites::print_advice_end_blank, "");
+  print_line_at_site(call_sites::print_advice_blank, "");
+  print_line_at_site(call_sites::print_advice_commas, "Make sure, afterward, to check where all commas and");
+  print_line_at_site(call_sites::print_advice_replace, "parenthesis were. They will need to be replaced.");
+  print_line_at_site(call_sites::print_advice_end_blank, "");
 }
 
 // One record line: its item, its line end, then the pending-failure test.
@@ -121,7 +124,7 @@ void write_number_line(const call_sites::RecordLine& line, std::int16_t item) {
 }
 
 void write_book_record(Book& book) {
-  book.output_name = ask_text_at(call_sites::read_output_name, "Save as:");
+  book.output_name = ask_text_at_site(call_sites::read_output_name, "Save as:");
   if (console::texts_equal(book.output_name, "")) book.output_name = "untitled.txt";
   mark_call_site(call_sites::create_record_file);
   record::open_record_file(book.output_name, record_file_number);

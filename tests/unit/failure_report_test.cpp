@@ -44,7 +44,7 @@ TEST_P(Report, ShowsTheNumberAndForAnOrdinaryFailureItsPosition) {
   const Raised raised = raised_by(console, [&] {
     console::clear_screen();
     if (c.pending != 0) failure::record_pending_failure(static_cast<failure::FailureNumber>(c.pending));
-    failure::mark_call_site(static_cast<failure::Position>(c.position));
+    failure::mark_call_site(static_cast<failure::CallSite>(c.position));
     failure::raise_failure(static_cast<failure::FailureNumber>(c.raised));
   });
   EXPECT_EQ(raised, c.state);

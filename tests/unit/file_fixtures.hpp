@@ -85,15 +85,14 @@ inline std::ostream& operator<<(std::ostream& out, const Raised& raised) {
 
 // Plays the program's entry around a direct call of the lower layers: the
 // console is installed, the failure state zeroed, the call made at the given
-// call-site position, and a raised failure caught, reported and followed by
-// program end. Whatever the call left
-// open is dropped afterwards, as the system does at exit, and a fault that
-// the call did not reach is disarmed.
+// call site, and a raised failure caught, reported and followed by program
+// end. Whatever the call left open is dropped afterwards, as the system does
+// at exit, and a fault that the call did not reach is disarmed.
 template <typename Call>
-Raised raised_by(fakes::FakeConsole& c, Call&& call, failure::Position position = 0) {
+Raised raised_by(fakes::FakeConsole& c, Call&& call, failure::CallSite site = 0) {
   const console::UseConsole use(c.console);
   failure::reset_failure_state();
-  failure::mark_call_site(position);
+  failure::mark_call_site(site);
   Raised raised;
   try {
     std::forward<Call>(call)();
