@@ -4,7 +4,7 @@
 
 namespace failure {
 
-// A failure number: 1-240 are ordinary failures, reported with the position
+// A failure number: 1-240 are ordinary failures, reported with the call site
 // of the failing call; 241-255 are internal ones, reported without it.
 using FailureNumber = std::uint8_t;
 

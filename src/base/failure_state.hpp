@@ -12,10 +12,10 @@ using CallSite = std::uint16_t;
 
 // One instance for the run; every field is zero when the program starts.
 struct FailureState {
-  std::uint16_t pending_failure = 0;   // recorded by arithmetic, not yet reported
-  std::uint16_t failure_number = 0;    // the number being reported
-  std::uint16_t failure_position = 0;  // position of the failing call; 0 = none
-  std::uint16_t current_position = 0;  // the call the main sequence is making now
+  std::uint16_t pending_failure = 0;   // a number answer that did not fit, until the next test
+  std::uint16_t failure_number = 0;    // the number raised, for the report
+  std::uint16_t failure_position = 0;  // the call site reported with it; 0 = none
+  std::uint16_t current_position = 0;  // the call site of the main sequence's current call
 };
 
 FailureState& failure_state();

@@ -27,8 +27,9 @@ void finish_request();
 }  // namespace detail
 
 // The one gateway through which every file and device request of the program
-// passes. Performs the request and numbers a refusal; never raises by itself:
-// the caller raises the number after its own clean-up.
+// passes: counts it, makes it (or the refusal a test asked for) and reads its
+// outcome. Never raises: the caller knows what the request was for and raises
+// the failure that a refusal has there.
 template <typename Request>
 OsOutcome run_os_request(Request&& request) {
   host::SysResult result;

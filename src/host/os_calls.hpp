@@ -8,10 +8,11 @@
 
 struct termios;
 
-// The calls to the operating system for files and devices, one request
-// each; the serial port and the process facts have their own. The gateway
-// above (run_os_request) counts each request and turns a refusal into a
-// failure number. No call here raises or throws.
+// The requests for the program's files and devices, one system call (or a
+// few) each. A serial port's requests are in serial_port.hpp; the terminal,
+// the signals and the process facts make calls of their own. The gateway
+// above (run_os_request) counts each request and numbers a refusal. No call
+// here raises or throws.
 namespace host {
 
 // What a request gave: its value (a handle, a count of bytes, a position,
@@ -34,9 +35,10 @@ SysResult open_for_writing(const char* path);
 // Creates a file for writing (mode 0666 less the umask).
 SysResult create_file(const char* path);
 
-// The device information word of a handle: bit 7 for a character device (a
-// terminal, a device node, a pipe or a socket: a stream that cannot seek),
-// bit 6 while its input has not ended, which the readers learn by reading.
+// The device information word of a handle: bit 7 set for a character device
+// (a terminal, a device node, a pipe or a socket: a stream that cannot seek),
+// every other bit 0. Whether a stream's input has ended the readers learn by
+// reading.
 inline constexpr long device_bit = 0x80;
 SysResult device_information(int handle);
 

@@ -130,7 +130,8 @@ void write_book_record(Book& book) {
   record::open_record_file(book.output_name, record_file_number);
 
   write_text_line(call_sites::title_line, book.title);
-  // Two separate tests of the intro choice; exactly one applies.
+  // With an intro program its name and a 1, without one two zeros: five
+  // lines either way.
   if (book.intro_choice == 1) {
     write_text_line(call_sites::intro_program_name_line, book.intro_program_name);
     write_number_line(call_sites::intro_choice_line, book.intro_choice);

@@ -8,7 +8,7 @@
 namespace text {
 
 namespace {
-// Performs the request or raises its failure.
+// The value of a request that went through; the failure of one refused is raised.
 long request_or_raise(const files::OsOutcome& outcome) {
   if (!outcome.succeeded()) failure::raise_failure(outcome.failure);
   return outcome.value;
