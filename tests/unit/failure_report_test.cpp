@@ -151,6 +151,32 @@ TEST(Report, AfterAnAnsweredPromptComesAfterOneEmptyRow) {
   EXPECT_EQ(fixtures::run_failure(), (Raised{53, 559}));
 }
 
+// Raising only records and throws: the entry draws the report once the
+// raise has left the call, and nothing was closed on the way.
+TEST(Raise, RecordsAndThrowsButNeitherDrawsNorCloses) {
+  const fixtures::TempDir dir;
+  fixtures::write_file("in.txt", "a\r\n");
+  fakes::FakeConsole console;
+  std::vector<std::string> rows_at_raise = {"not seen"};
+  bool open_at_raise = false;
+  const Raised raised = raised_by(console, [&] {
+    console::clear_screen();
+    text::open_text_file("in.txt", 1);
+    failure::mark_call_site(580);
+    try {
+      failure::raise_failure(62);
+    } catch (const failure::FailureRaised&) {
+      rows_at_raise = console.rows();
+      open_at_raise = files::find_open_file(1) != nullptr;
+      throw;
+    }
+  });
+  EXPECT_EQ(raised, (Raised{62, 580}));
+  EXPECT_TRUE(rows_at_raise.empty());
+  EXPECT_TRUE(open_at_raise);
+  EXPECT_EQ(console.rows(), (std::vector<std::string>{"", "Error 62 at pgm-ctr: 580"}));
+}
+
 // A failure met once a report has been made is not reported again.
 TEST(Report, OnlyOneReportIsMade) {
   fakes::FakeConsole console;
