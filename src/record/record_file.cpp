@@ -41,7 +41,7 @@ void open_named_device(RecordFile& file, const files::PreparedName& prepared) {
 void open_file(RecordFile& file, const files::PreparedName& prepared) {
   const char* path = prepared.name.c_str();
   auto opened = files::run_os_request([path] { return host::open_for_writing(path); });
-  if (!opened.succeeded() && opened.failure == failure::file_not_found) {
+  if (opened.condition == host::Condition::file_not_found) {
     opened = files::run_os_request([path] { return host::create_file(path); });
   }
   if (!opened.succeeded()) failure::raise_failure(opened.failure);
