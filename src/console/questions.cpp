@@ -1,9 +1,9 @@
 #include "console/questions.hpp"
 
+#include "base/failure_state.hpp"
 #include "console/console.hpp"
 #include "console/line_entry.hpp"
 #include "console/number_reading.hpp"
-#include "failure/failure_state.hpp"
 
 namespace console {
 

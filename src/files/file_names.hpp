@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "text/text.hpp"
+#include "base/text.hpp"
 
 namespace files {
 

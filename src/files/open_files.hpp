@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "failure/failure_numbers.hpp"
-#include "failure/failure_state.hpp"
+#include "base/failure_numbers.hpp"
+#include "base/failure_state.hpp"
 #include "files/file_names.hpp"
 #include "host/os_calls.hpp"
 

@@ -5,7 +5,7 @@
 #include <deque>
 #include <optional>
 
-#include "console/keyboard.hpp"
+#include "base/keyboard.hpp"
 
 namespace host {
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 #include <utility>
 
 #include "host/signals.hpp"
@@ -14,18 +13,6 @@
 namespace host {
 
 namespace {
-
-// True when the directory that would hold the path exists.
-bool directory_of_path_exists(const char* path) {
-  const std::string name(path);
-  const auto slash = name.find_last_of('/');
-  if (slash == std::string::npos) return true;
-  const std::string directory = slash == 0 ? "/" : name.substr(0, slash);
-  struct stat status {};
-  return ::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-SysResult success(long value) { return SysResult{value, 0, 0, std::nullopt}; }
 
 SysResult last_error(const char* path = nullptr) { return refusal(errno, path); }
 
@@ -47,27 +34,9 @@ SysResult open_with(const char* path, int flags, mode_t mode = 0) {
 
 }  // namespace
 
-std::uint16_t dos_error_code(int error, const char* path) {
-  switch (error) {
-    case 0: return 0;
-    case ENOENT: return path != nullptr && !directory_of_path_exists(path) ? 3 : 2;
-    case ENOTDIR: case ELOOP: case ENAMETOOLONG: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EISDIR: case ETXTBSY: case EEXIST: return 5;
-    case EBADF: return 6;
-    case ENOMEM: return 8;
-    case ENXIO: case ENODEV: return 20;
-    case EROFS: return 19;
-    case EBUSY: case EAGAIN: return 32;
-    case EIO: return 31;
-    case ENOSPC: case EDQUOT: return 5;
-    default: return 34;  // above 33: any other
-  }
-}
+SysResult success(long value) { return SysResult{value, Condition::none}; }
 
-SysResult refusal(int error, const char* path) {
-  return SysResult{-1, error, dos_error_code(error, path), std::nullopt};
-}
+SysResult refusal(int error, const char* path) { return SysResult{-1, condition_of(error, path)}; }
 
 SysResult open_for_reading(const char* path) { return open_with(path, O_RDONLY); }
 

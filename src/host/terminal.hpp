@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "console/screen.hpp"
+#include "base/screen.hpp"
 #include "host/os_calls.hpp"
 
 namespace host {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen.hpp"
+#include "base/screen.hpp"
 #include "host/glyphs.hpp"
 #include "host/terminal.hpp"
 #include "host/terminfo.hpp"

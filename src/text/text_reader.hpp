@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "failure/failure_numbers.hpp"
+#include "base/failure_numbers.hpp"
 
 namespace text {
 
@@ -20,8 +20,8 @@ class ByteSource {
   virtual void consume() = 0;
   // The end-of-data test of this kind of source. Consumes nothing.
   virtual bool data_ended() = 0;
-  // From a device, the separator after a field ends right after the comma,
-  // the CR or the closing quote: nothing further is read.
+  // True for a device, whose next byte may not have come yet: the field
+  // reader reads nothing past the comma, CR or closing quote that ends a field.
   [[nodiscard]] virtual bool is_device() const = 0;
 };
 

@@ -40,8 +40,8 @@ using scratch::ScratchDir;
 using scratch::write_file;
 
 // Title: Enter, Intro: 1, Style: 1, a text file holding 'Hi': the record of
-// the worked example, 28 bytes.
-const std::string worked_example =
+// 28 bytes.
+const std::string record_of_28_bytes =
     "\x22\x55\x6E\x74\x69\x74\x6C\x65\x64\x22\x0D\x0A"
     "\x30\x0D\x0A"
     "\x30\x0D\x0A"
@@ -49,12 +49,12 @@ const std::string worked_example =
     "\x22\x20\x48\x69\x22\x0D\x0A";
 
 // Answers the questions up to "Save as:" for a text file `text_file`, the
-// intro and style as the worked example has them.
+// title, intro and style as the record of 28 bytes has them.
 std::string answers_up_to_save_as(std::string_view text_file) {
   return answer_lines({"", "1", "1", text_file});
 }
 
-// Runs the worked example's dialogue in `dir` and answers "Save as:" with
+// Runs the dialogue of the record of 28 bytes in `dir` and answers "Save as:" with
 // `output`. The program has ended when it returns.
 std::unique_ptr<PtyTerminal> run_with_output(const ScratchDir& dir, std::string_view output,
                                              PtyOptions options = {}) {
@@ -132,7 +132,7 @@ TEST(RecordE2eTypicalRun, TheTextFileStaysOpenWhileTheOutputNameIsAsked) {
 
   term->send(answer_lines({"out.txt"}));
   EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(read_file(dir / "out.txt"), worked_example);
+  EXPECT_EQ(read_file(dir / "out.txt"), record_of_28_bytes);
 }
 
 // ---- The two layouts and the items ----
@@ -168,7 +168,7 @@ TEST_P(RecordE2eLayout, TheFileHoldsFiveLinesAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Records, RecordE2eLayout,
     testing::Values(
-        LayoutCase{"WorkedExampleOf28Bytes", {"", "1", "1"}, "Hi", worked_example},
+        LayoutCase{"RecordOf28Bytes", {"", "1", "1"}, "Hi", record_of_28_bytes},
         LayoutCase{"ExternalIntroAndLyricalStyle", {"", "2", "intro()", "2"}, "Hi\r\n",
                    record("\"Untitled\"", "\"intro()\"", "1", "1", "\" Hi\"")},
         LayoutCase{"EmptyIntroNameIsAnEmptyTextItem", {"Tale", "3", "", "0"}, "Hi\r\n",
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"say \"hi\"", "2", "\"a, b\"", "1"}, "\"x,y\r\nz\"\r\n",
                    record("\"say \"hi\"\"", "\"a, b\"", "1", "0", "\" x,y\r\nz\"")},
         LayoutCase{"ALongerExistingFileKeepsOnlyTheNewRecord", {"", "1", "1"}, "Hi",
-                   worked_example, std::string(1000, 'o')}),
+                   record_of_28_bytes, std::string(1000, 'o')}),
     [](const auto& tried) { return tried.param.name; });
 
 // ---- Output names that cannot be written ----
@@ -379,7 +379,7 @@ TEST(RecordE2eDevices, ConsSendsTheRecordToStandardOutputAndTheDialogueStaysOnTh
   ScratchDir out_dir("record-e2e-stdout");
   const auto stdout_file = out_dir / "stdout";
   auto term = run_with_output(dir, "CONS:", {.stdout_path = stdout_file.string()});
-  EXPECT_EQ(read_file(stdout_file), worked_example);
+  EXPECT_EQ(read_file(stdout_file), record_of_28_bytes);
   EXPECT_NE(e2e::row_starting_with(*term, "Save as:CONS:"), 0) << term->screen_text();
   EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{});
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
@@ -418,7 +418,7 @@ TEST(RecordE2eDevices, StreamsNamedByPathTakeTheRecord) {
   });
   run_with_output(dir, "pipe");
   reader.join();
-  EXPECT_EQ(received, worked_example);
+  EXPECT_EQ(received, record_of_28_bytes);
 }
 
 TEST(RecordE2eNames, TheTextFileItselfIsReplacedByTheCompleteRecord) {
@@ -429,7 +429,7 @@ TEST(RecordE2eNames, TheTextFileItselfIsReplacedByTheCompleteRecord) {
   ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
   term->send(answer_lines({"book.txt"}));
   EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(read_file(dir / "book.txt"), worked_example);
+  EXPECT_EQ(read_file(dir / "book.txt"), record_of_28_bytes);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"book.txt"});
 }
 
@@ -445,7 +445,7 @@ TEST(RecordE2eNames, ANameTypedLongerThan255BytesIsUsedAsItsFirst255) {
   std::filesystem::create_directories(dir / first / second);
 
   run_with_output(dir, path + std::string(45, 'd'));
-  EXPECT_EQ(read_file(dir / path), worked_example);
+  EXPECT_EQ(read_file(dir / path), record_of_28_bytes);
   std::vector<std::string> in_second;
   for (const auto& entry : std::filesystem::directory_iterator(dir / first / second)) {
     in_second.push_back(entry.path().filename().string());

@@ -25,12 +25,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/failure_state.hpp"
 #include "console/console.hpp"
-#include "failure/failure_state.hpp"
-#include "failure/os_request.hpp"
+#include "failure/failure_report.hpp"
 #include "failure/program_end.hpp"
 #include "fake_console.hpp"
 #include "files/open_files.hpp"
+#include "files/os_request.hpp"
 #include "host/device_paths.hpp"
 #include "main/program.hpp"
 #include "scratch_dir.hpp"
@@ -145,21 +146,23 @@ inline std::ostream& operator<<(std::ostream& out, const Raised& raised) {
 
 // Plays the program's entry around a direct call of the lower layers: the
 // console is installed, the failure state zeroed, the call made at the given
-// call-site position, and the program's end caught. Whatever the call left
-// open is dropped afterwards, as the system does at exit, and a fault that
-// the call did not reach is disarmed.
+// call site, and a raised failure caught, reported and followed by program
+// end. Whatever the call left open is dropped afterwards, as the system does
+// at exit, and a fault that the call did not reach is disarmed.
 template <typename Call>
-Raised raised_by(fakes::FakeConsole& c, Call&& call, failure::Position position = 0) {
+Raised raised_by(fakes::FakeConsole& c, Call&& call, failure::CallSite site = 0) {
   const console::UseConsole use(c.console);
   failure::reset_failure_state();
-  failure::mark_call_site(position);
+  failure::mark_call_site(site);
   Raised raised;
   try {
     std::forward<Call>(call)();
-  } catch (const failure::ProgramExit&) {
+  } catch (const failure::FailureRaised&) {
+    failure::print_failure_report();
+    failure::end_program();
     raised = {failure::failure_state().failure_number, failure::failure_state().failure_position};
   }
-  failure::fail_os_request(0, 0);
+  files::fail_os_request(0, 0);
   files::release_remaining_files();
   return raised;
 }

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "failure/os_request.hpp"
 #include "fake_console.hpp"
 #include "file_fixtures.hpp"
+#include "files/os_request.hpp"
 #include "files/serial_options.hpp"
 
 namespace {
@@ -69,9 +69,9 @@ class RefusedName : public testing::TestWithParam<std::string> {};
 
 TEST_P(RefusedName, Is64BeforeAnyFileIsTouched) {
   fakes::FakeConsole c;
-  const unsigned before = failure::os_requests_made();
+  const unsigned before = files::os_requests_made();
   EXPECT_EQ(raised_by(c, [] { files::prepare_file_name(GetParam()); }, 559), (Raised{64, 559}));
-  EXPECT_EQ(failure::os_requests_made(), before);
+  EXPECT_EQ(files::os_requests_made(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RefusedName,
