@@ -74,7 +74,7 @@ SysResult open_for_reading(const char* path) { return open_with(path, O_RDONLY);
 SysResult open_for_writing(const char* path) { return open_with(path, O_WRONLY); }
 
 SysResult create_file(const char* path) {
-  return open_with(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  return open_with(path, O_WRONLY | O_CREAT, 0666);
 }
 
 SysResult device_information(int handle) {

@@ -33,7 +33,8 @@ SysResult refusal(int error, const char* path = nullptr);
 SysResult open_for_reading(const char* path);
 // Opens an existing file write-only, without cutting it.
 SysResult open_for_writing(const char* path);
-// Creates a file for writing (mode 0666 less the umask).
+// Creates a file for writing (mode 0666 less the umask); a dangling symbolic
+// link creates its target, as the shell's ">" does.
 SysResult create_file(const char* path);
 
 // The device information word of a handle: bit 7 for a character device (a

@@ -397,6 +397,15 @@ TEST(RecordE2eNames, TheTextFileItselfIsReplacedByTheCompleteRecord) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"book.txt"});
 }
 
+// Like the shell's ">", a symbolic link whose target is missing creates the
+// target.
+TEST(RecordE2eNames, ADanglingSymbolicLinkCreatesItsTarget) {
+  ScratchDir dir("record-e2e");
+  std::filesystem::create_symlink("target.txt", dir / "out.txt");
+  run_with_output(dir, "out.txt");
+  EXPECT_EQ(read_file(dir / "target.txt"), worked_example);
+}
+
 // An answer holds at most 255 bytes: of a 300-byte name typed, the file gets
 // the first 255 (a path of nested directories, each name within NAME_MAX).
 TEST(RecordE2eNames, ANameTypedLongerThan255BytesIsUsedAsItsFirst255) {
