@@ -406,6 +406,22 @@ TEST(RecordE2eNames, ADanglingSymbolicLinkCreatesItsTarget) {
   EXPECT_EQ(read_file(dir / "target.txt"), worked_example);
 }
 
+// A relative name in a working directory that was removed meanwhile: the
+// path is not found (76), not the file (53).
+TEST(RecordE2eNames, ARelativeNameInARemovedWorkingDirectoryIs76) {
+  ScratchDir dir("record-e2e");
+  write_file(dir / "in.txt", "Hi\r\n");
+  std::filesystem::create_directory(dir / "gone");
+  auto term = e2e::start_mkbook({.cwd = (dir / "gone").string()});
+  term->send(answers_up_to_save_as((dir / "in.txt").string()));
+  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  std::filesystem::remove(dir / "gone");
+  term->send(answer_lines({"out.txt"}));
+  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 76 at pgm-ctr: 791"}))
+      << term->screen_text();
+}
+
 // An answer holds at most 255 bytes: of a 300-byte name typed, the file gets
 // the first 255 (a path of nested directories, each name within NAME_MAX).
 TEST(RecordE2eNames, ANameTypedLongerThan255BytesIsUsedAsItsFirst255) {

@@ -120,6 +120,19 @@ TEST(HostError, EnoentTellsAMissingFileFromAMissingDirectory) {
   }
 }
 
+// A working directory that was removed holds no file and no directory: a
+// relative name in it is a missing path.
+TEST(HostError, EnoentInARemovedWorkingDirectoryIsAMissingPath) {
+  const fixtures::TempDir dir;
+  std::filesystem::create_directory(dir.path("gone"));
+  std::filesystem::current_path(dir.path("gone"));
+  std::filesystem::remove(dir.path("gone"));
+  for (const char* path : {"missing.txt", "./missing.txt"}) {
+    EXPECT_EQ(host::dos_error_code(ENOENT, path), 3) << path;
+  }
+  EXPECT_EQ(host::dos_error_code(ENOENT, dir.path("missing.txt").c_str()), 2);
+}
+
 TEST(HostError, TheRequestsRefusalCarriesErrnoAndItsCode) {
   const fixtures::TempDir dir;
   const host::SysResult missing_file = host::open_for_reading("missing.txt");
