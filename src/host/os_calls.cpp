@@ -84,6 +84,13 @@ SysResult device_information(int handle) {
   return success(stream ? device_bit : 0);
 }
 
+SysResult same_file(int handle, int other) {
+  struct stat first {};
+  struct stat second {};
+  if (::fstat(handle, &first) != 0 || ::fstat(other, &second) != 0) return last_error();
+  return success(first.st_dev == second.st_dev && first.st_ino == second.st_ino ? 1 : 0);
+}
+
 SysResult read_bytes(int handle, void* buffer, std::size_t count) {
   const long got = retrying([&] { return ::read(handle, buffer, count); });
   return got < 0 ? last_error() : success(got);

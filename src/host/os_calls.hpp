@@ -43,6 +43,9 @@ SysResult create_file(const char* path);
 inline constexpr long device_bit = 0x80;
 SysResult device_information(int handle);
 
+// 1 when both handles reach the same file (device and inode), 0 otherwise.
+SysResult same_file(int handle, int other);
+
 SysResult read_bytes(int handle, void* buffer, std::size_t count);
 // Writes all bytes, continuing a partial write; a refusal after some bytes
 // went out gives the count written in value along with the error.

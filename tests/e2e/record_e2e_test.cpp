@@ -385,17 +385,29 @@ TEST(RecordE2eDevices, StreamsNamedByPathTakeTheRecord) {
   EXPECT_EQ(received, worked_example);
 }
 
-TEST(RecordE2eNames, TheTextFileItselfIsReplacedByTheCompleteRecord) {
+// The text file is still open when "Save as:" is answered: naming it again,
+// by any of its names, is refused before anything is cut.
+class RecordE2eTextFileAsOutput : public testing::TestWithParam<const char*> {};
+
+TEST_P(RecordE2eTextFileAsOutput, IsRefusedWith55AndTheTextStaysByteForByte) {
   ScratchDir dir("record-e2e");
-  write_file(dir / "book.txt", "Hi\r\n");
-  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
-  term->send(answers_up_to_save_as("book.txt"));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({"book.txt"}));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(read_file(dir / "book.txt"), worked_example);
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"book.txt"});
+  const std::string text = "Hi, there\r\nand more\r\n";
+  write_file(dir / "in.txt", text);
+  std::filesystem::create_hard_link(dir / "in.txt", dir / "linked.txt");
+  auto term = run_with_output(dir, GetParam());
+  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 55 at pgm-ctr: 791"}))
+      << term->screen_text();
+  EXPECT_EQ(read_file(dir / "in.txt"), text);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "linked.txt"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, RecordE2eTextFileAsOutput,
+                         testing::Values("in.txt", "./in.txt", "linked.txt"),
+                         [](const auto& tried) {
+                           return std::string(tried.index == 0 ? "SameName"
+                                              : tried.index == 1 ? "DotSlashName"
+                                                                 : "HardLink");
+                         });
 
 // Like the shell's ">", a symbolic link whose target is missing creates the
 // target.
