@@ -314,6 +314,24 @@ TEST(TextE2eSources, AFifoIsReadAsAStreamUpToItsEnd) {
   expect_terminal_untouched(*term);
 }
 
+// Opening a FIFO waits for a writer: the dialogue so far is on the screen
+// while it waits, even when every answer was typed ahead.
+TEST(TextE2eSources, TheScreenIsUpToDateWhileTheOpenOfAFifoWaits) {
+  ScratchDir dir("text-e2e");
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
+  term->send(answers_with_text_file("pipe") + answer_lines({"out.txt"}));
+  EXPECT_TRUE(term->wait_for_text("File with Text:pipe")) << term->screen_text();
+
+  const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(write(writer, "Hi\r\n", 4), 4);
+  close(writer);
+  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_EQ(read_file(dir / "out.txt"), record_with(" Hi"));
+}
+
 // What the field rules make of a disk file: the fields, or the failure that
 // stops the reading (62, 15), computed independently of the program.
 struct Collection {
