@@ -1,6 +1,7 @@
 #include "host/os_calls.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -43,6 +44,13 @@ long retrying(Call call) {
 SysResult open_with(const char* path, int flags, mode_t mode = 0) {
   const long handle = retrying([&] { return ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode); });
   return handle < 0 ? last_error(path) : success(handle);
+}
+
+// A handle left in non-blocking mode by the caller (a pipe as standard
+// output) is waited on as a blocking one would wait.
+void wait_until_writable(int handle) {
+  pollfd wait{handle, POLLOUT, 0};
+  retrying([&] { return static_cast<long>(::poll(&wait, 1, -1)); });
 }
 
 }  // namespace
@@ -101,6 +109,10 @@ SysResult write_bytes(int handle, const void* bytes, std::size_t count) {
   std::size_t written = 0;
   while (written < count) {
     const long put = retrying([&] { return ::write(handle, next + written, count - written); });
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait_until_writable(handle);
+      continue;
+    }
     if (put < 0) {
       SysResult result = last_error();
       result.value = static_cast<long>(written);

@@ -47,7 +47,8 @@ SysResult device_information(int handle);
 SysResult same_file(int handle, int other);
 
 SysResult read_bytes(int handle, void* buffer, std::size_t count);
-// Writes all bytes, continuing a partial write; a refusal after some bytes
+// Writes all bytes, continuing a partial write and waiting on a non-blocking
+// handle that has no room; a refusal after some bytes
 // went out gives the count written in value along with the error.
 SysResult write_bytes(int handle, const void* bytes, std::size_t count);
 SysResult seek_to(int handle, long position);

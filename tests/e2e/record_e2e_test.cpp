@@ -349,6 +349,44 @@ TEST(RecordE2eDevices, ConsSendsTheRecordToStandardOutputAndTheDialogueStaysOnTh
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
 }
 
+// A caller may leave standard output non-blocking: "CONS:" on a full pipe
+// waits for room and the pipe receives the whole record.
+TEST(RecordE2eDevices, ConsOnAFullNonBlockingPipeWaitsForRoomAndSendsTheWholeRecord) {
+  ScratchDir dir("record-e2e");
+  const auto fifo = dir / "stdout.pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const e2e::UniqueFd reader(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(reader.valid());
+  std::string filled;
+  {
+    const e2e::UniqueFd filler(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(filler.valid());
+    fcntl(filler.get(), F_SETPIPE_SZ, 4096);
+    while (write(filler.get(), "f", 1) == 1) filled += 'f';
+  }
+
+  write_file(dir / "in.txt", "Hi\r\n");
+  auto term = e2e::start_mkbook(
+      {.cwd = dir.path().string(), .stdout_path = fifo.string(), .stdout_nonblocking = true});
+  term->send(answers_up_to_save_as("in.txt"));
+  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  term->send(answer_lines({"CONS:"}));
+  term->pump(std::chrono::milliseconds(200));  // the program meets the full pipe
+
+  std::string received;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    char buffer[512];
+    const ssize_t got = read(reader.get(), buffer, sizeof buffer);
+    if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
+    if (got == 0 || std::chrono::steady_clock::now() > deadline) break;  // 0: the program has closed it
+    if (got < 0) term->pump(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  EXPECT_EQ(received, filled + worked_example);
+}
+
 // Devices and pipes named by their path are written, never cut.
 TEST(RecordE2eDevices, StreamsNamedByPathTakeTheRecord) {
   ScratchDir dir("record-e2e");

@@ -64,6 +64,8 @@ struct PtyOptions {
   // output (created or truncated). Empty: leave it on the terminal.
   std::string stdin_path = "/dev/null";
   std::string stdout_path = "/dev/null";
+  // Standard output left in non-blocking mode, as some callers leave a pipe.
+  bool stdout_nonblocking = false;
   // A command that runs the program, such as {"prlimit", "--as=99999", "--"}:
   // the program's path and arguments are appended to it. A name without '/'
   // is looked up in PATH.
