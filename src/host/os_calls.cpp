@@ -127,8 +127,8 @@ SysResult write_bytes(int handle, const void* bytes, std::size_t count) {
   return success(static_cast<long>(written));
 }
 
-SysResult seek_to(int handle, long position) {
-  return ::lseek(handle, position, SEEK_SET) < 0 ? last_error() : success(position);
+SysResult seek_to(int handle, std::int64_t position) {
+  return ::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0 ? last_error() : success(position);
 }
 
 SysResult cut_at_current_position(int handle) {
