@@ -40,6 +40,8 @@ constexpr std::array<char32_t, 128> high_glyphs = {
 
 constexpr char unshowable = '?';
 
+}  // namespace
+
 std::string utf8_encoding(char32_t character) {
   std::string out;
   if (character < 0x80) {
@@ -55,6 +57,8 @@ std::string utf8_encoding(char32_t character) {
   }
   return out;
 }
+
+namespace {
 
 bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
@@ -102,6 +106,8 @@ std::optional<std::uint8_t> cp437_byte(char32_t character) {
   }
   return std::nullopt;
 }
+
+bool locale_uses_utf8() { return names_utf8(nl_langinfo(CODESET)); }
 
 GlyphTable::GlyphTable() {
   const char* codeset = nl_langinfo(CODESET);

@@ -209,6 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OutputFailure{"MissingDirectory", nullptr, "nodir/out.txt", "Error 76 at pgm-ctr: 791"},
         OutputFailure{"Keyboard", nullptr, "KYBD:", "Error 54 at pgm-ctr: 791"},
+        // The code page has no euro sign: its key gives the byte 0.
+        OutputFailure{"ACharacterTheCodePageLacks", nullptr, "rapport\u20ac.txt", "Error 64 at pgm-ctr: 791"},
         OutputFailure{"KeyboardInLowerCaseWithMore", nullptr, "kybd:x", "Error 54 at pgm-ctr: 791"},
         OutputFailure{"Directory",
                       [](const ScratchDir& dir) { std::filesystem::create_directory(dir / "sub"); },
@@ -446,6 +448,21 @@ INSTANTIATE_TEST_SUITE_P(Names, RecordE2eTextFileAsOutput,
                                               : tried.index == 1 ? "DotSlashName"
                                                                  : "HardLink");
                          });
+
+// Names reach the file system as the screen shows them: a typed é is the
+// code page byte 82h in the answer and é again in the name.
+TEST(RecordE2eNames, NamesWithAccentsAreOpenedAndCreatedAsTyped) {
+  ScratchDir dir("record-e2e");
+  write_file(dir / "caf\u00e9.txt", "Hi\r\n");
+  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
+  term->send(answers_up_to_save_as("caf\u00e9.txt"));
+  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  term->send(answer_lines({"r\u00e9sum\u00e9.txt"}));
+  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  EXPECT_EQ(read_file(dir / "r\u00e9sum\u00e9.txt"), worked_example);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"caf\u00e9.txt", "r\u00e9sum\u00e9.txt"}));
+}
 
 // Like the shell's ">", a symbolic link whose target is missing creates the
 // target.

@@ -193,6 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingDirectory", nullptr, "nodir/in.txt", {"", "Error 76 at pgm-ctr: 559"}},
         FailureCase{"Asterisk", file_holding("a.txt", "x"), "*.txt", {"", "Error 64 at pgm-ctr: 559"}},
         FailureCase{"QuestionMark", file_holding("ab", "x"), "a?", {"", "Error 64 at pgm-ctr: 559"}},
+        // The code page has no euro sign: its key gives the byte 0, which
+        // must not end the name at "in".
+        FailureCase{"ACharacterTheCodePageLacks", file_holding("in", "x"), "in\u20ac.txt",
+                    {"", "Error 64 at pgm-ctr: 559"}},
         FailureCase{"Directory",
                     [](const ScratchDir& dir) { std::filesystem::create_directory(dir / "sub"); }, "sub",
                     {"", "Error 75 at pgm-ctr: 559"}},

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "ctype_locale.hpp"
 #include "host/key_decoder.hpp"
 
 namespace {
+
+using fixtures::CtypeLocale;
 
 struct GlyphCase {
   std::uint8_t byte;
@@ -67,22 +70,6 @@ TEST(Cp437Byte, HasNoByteForOtherCharacters) {
     EXPECT_EQ(host::cp437_byte(character), std::nullopt) << "U+" << std::hex << int(character);
   }
 }
-
-// Puts LC_CTYPE to a locale for one test and back after it.
-class CtypeLocale {
- public:
-  explicit CtypeLocale(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
-    found_ = std::setlocale(LC_CTYPE, name) != nullptr;
-  }
-  ~CtypeLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
-  CtypeLocale(const CtypeLocale&) = delete;
-  CtypeLocale& operator=(const CtypeLocale&) = delete;
-  [[nodiscard]] bool found() const { return found_; }
-
- private:
-  std::string saved_;
-  bool found_ = false;
-};
 
 void expect_no_control_characters(const host::GlyphTable& table) {
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
