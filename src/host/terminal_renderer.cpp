@@ -99,17 +99,26 @@ void TerminalRenderer::output_area_scrolled() {
   send(capabilities_.scroll_up_one);
 }
 
+// The rows are rewritten in place, the last one blanked: erasing the whole
+// display would push a copy of it into some terminals' scrollback.
 void TerminalRenderer::screen_resized() {
-  const console::Size size = screen_.size();
   set_scroll_region();
-  send(capabilities_.blank_screen);
-  terminal_cursor_ = console::Position{1, 1};
   cursor_shown(screen_.cursor_visible());
-  for (int row = 1; row < size.rows; ++row) {
-    std::string_view cells = screen_.row(row);
-    cells = cells.substr(0, cells.find_last_not_of(' ') + 1);
-    if (!cells.empty()) cells_written({row, 1}, cells);
-  }
+  for (int row = 1; row <= screen_.size().rows; ++row) redraw_row(row);
+}
+
+void TerminalRenderer::redraw_row(int row) {
+  const bool erasable = !capabilities_.erase_line_end.empty();
+  // The last row is never written, only blanked; without an erase capability
+  // the output area's rows are written out with their blanks.
+  if (row == screen_.size().rows && !erasable) return;
+  std::string_view cells = screen_.row(row);
+  if (erasable) cells = cells.substr(0, cells.find_last_not_of(' ') + 1);
+  // Addressed directly: a line feed from the region's bottom row would scroll it.
+  terminal_cursor_.reset();
+  move_to({row, 1});
+  if (!cells.empty()) cells_written({row, 1}, cells);
+  if (erasable && static_cast<int>(cells.size()) < screen_.size().columns) send(capabilities_.erase_line_end);
 }
 
 void TerminalRenderer::cursor_shown(bool visible) {

@@ -40,6 +40,7 @@ class TerminalRenderer final : public console::ScreenObserver {
   void send(std::string_view bytes);
   void move_to(console::Position where);
   void set_scroll_region();
+  void redraw_row(int row);
   void write_out();
 
   Terminal& terminal_;
