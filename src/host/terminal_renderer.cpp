@@ -121,12 +121,17 @@ void TerminalRenderer::redraw_row(int row) {
   if (erasable && static_cast<int>(cells.size()) < screen_.size().columns) send(capabilities_.erase_line_end);
 }
 
+std::optional<console::Size> TerminalRenderer::new_size() {
+  if (!take_resize()) return std::nullopt;
+  return terminal_.size();
+}
+
 void TerminalRenderer::cursor_shown(bool visible) {
   send(visible ? capabilities_.show_cursor : capabilities_.hide_cursor);
 }
 
 void TerminalRenderer::flush() {
-  if (take_resize()) screen_.resize(terminal_.size());
+  screen_.take_new_size();
   if (screen_.cursor_visible()) move_to(screen_.cursor());
   write_out();
 }

@@ -25,6 +25,7 @@ class TerminalRenderer final : public console::ScreenObserver {
   void output_area_scrolled() override;
   void cursor_shown(bool visible) override;
   void screen_resized() override;
+  std::optional<console::Size> new_size() override;
 
   // Puts a visible cursor where the screen has it and writes out the buffer;
   // takes a new terminal size first when there is one.

@@ -569,8 +569,12 @@ CursorPos PtyTerminal::cursor() const {
 // ---- The terminal and the child ----
 
 void PtyTerminal::resize(int rows, int cols) {
-  if (rows < 1 || cols < 1) throw std::invalid_argument("terminal size must be positive");
   drain();  // what was written for the old size is read at the old size
+  resize_during_output(rows, cols);
+}
+
+void PtyTerminal::resize_during_output(int rows, int cols) {
+  if (rows < 1 || cols < 1) throw std::invalid_argument("terminal size must be positive");
   rows_ = rows;
   cols_ = cols;
   vterm_set_size(vt_.get(), rows, cols);

@@ -162,6 +162,9 @@ class PtyTerminal {
   // ---- The terminal and the child. ----
   // New size for the emulator and the pty; the kernel sends SIGWINCH.
   void resize(int rows, int cols);
+  // The same without first reading what the program has written: a resize
+  // in the middle of its output, as a user's terminal may have it.
+  void resize_during_output(int rows, int cols);
   [[nodiscard]] pid_t child_pid() const { return pid_; }
   void signal(int sig);
   // Closes the pty's master side: the child's session sees a hang-up.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/console.hpp"
 #include "fake_console.hpp"
@@ -83,6 +86,92 @@ TEST(Screen, ResizeKeepsTheCursorRowInTheOutputArea) {
   c.screen.resize({5, 10});
   EXPECT_EQ(c.row(9), "Title");
   EXPECT_EQ(c.screen.cursor(), (Position{9, 5}));
+}
+
+// The question being answered is laid out again from the start of its prompt
+// at the new width: the typed bytes come out again by rubbing out exactly as
+// many cells, and the prompt stays.
+struct EntryCase {
+  const char* label;
+  console::Size before;
+  std::size_t typed;
+  console::Size after;
+  std::vector<std::string> rows;  // once resized
+  Position cursor;
+  std::vector<std::string> rows_rubbed_out;  // once every typed byte is rubbed out
+  Position cursor_rubbed_out;
+};
+
+std::ostream& operator<<(std::ostream& out, const EntryCase& c) { return out << c.label; }
+
+class EntryOnResize : public testing::TestWithParam<EntryCase> {};
+
+TEST_P(EntryOnResize, IsLaidOutAgainFromItsPrompt) {
+  const EntryCase& c = GetParam();
+  FakeConsole console({}, c.before);
+  const console::UseConsole use(console.console);
+  console::clear_screen();
+  console::print_line("banner");
+  console.screen.begin_entry();
+  console::print_text("File with Text:");
+  for (std::size_t i = 0; i < c.typed; ++i) console.screen.write("x");
+
+  console.screen.resize(c.after);
+  EXPECT_EQ(console.rows(), c.rows);
+  EXPECT_EQ(console.screen.cursor(), c.cursor);
+  for (std::size_t i = 0; i < c.typed; ++i) console.screen.rub_out();
+  EXPECT_EQ(console.rows(), c.rows_rubbed_out);
+  EXPECT_EQ(console.screen.cursor(), c.cursor_rubbed_out);
+}
+
+const std::string prompt = "File with Text:";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, EntryOnResize,
+    testing::Values(
+        EntryCase{"NarrowerWrapsTheAnswer", {80, 25}, 60, {40, 25},
+                  {"banner", prompt + std::string(25, 'x'), std::string(35, 'x')}, {3, 36},
+                  {"banner", prompt}, {2, 16}},
+        EntryCase{"WiderJoinsAWrappedAnswer", {40, 25}, 60, {80, 25},
+                  {"banner", prompt + std::string(60, 'x')}, {2, 76}, {"banner", prompt}, {2, 16}},
+        EntryCase{"AnAnswerEndingAtTheRowsEndPutsTheCursorOnTheNextRow", {80, 25}, 10, {25, 25},
+                  {"banner", prompt + std::string(10, 'x')}, {3, 1}, {"banner", prompt}, {2, 16}},
+        EntryCase{"NarrowerThanThePromptWrapsThePromptToo", {80, 25}, 5, {10, 25},
+                  {"banner", "File with", "Text:xxxxx"}, {4, 1}, {"banner", "File with", "Text:"}, {3, 6}},
+        EntryCase{"LowerScrollsTheRowsAboveAway", {80, 25}, 60, {40, 3},
+                  {prompt + std::string(25, 'x'), std::string(35, 'x')}, {2, 36}, {prompt}, {1, 16}},
+        EntryCase{"GrowingAgainKeepsTheRowsThatWereCut", {40, 4}, 30, {80, 25},
+                  {"banner", prompt + std::string(30, 'x')}, {2, 46}, {"banner", prompt}, {2, 16}}),
+    [](const auto& tried) { return std::string(tried.param.label); });
+
+// A display that reports a new size once, as a terminal resized while the
+// screen is written to.
+class ResizedOnce final : public console::ScreenObserver {
+ public:
+  explicit ResizedOnce(console::Size size) : size_(size) {}
+  void screen_cleared() override {}
+  void cells_written(Position, std::string_view) override {}
+  void output_area_scrolled() override {}
+  void cursor_shown(bool) override {}
+  void screen_resized() override { ++redraws; }
+  std::optional<console::Size> new_size() override { return std::exchange(size_, std::nullopt); }
+  int redraws = 0;
+
+ private:
+  std::optional<console::Size> size_;
+};
+
+TEST(Screen, ANewSizeIsTakenBeforeTheNextByteIsWritten) {
+  FakeConsole c;
+  const console::UseConsole use(c.console);
+  console::clear_screen();
+  ResizedOnce display({40, 25});
+  c.screen.attach(&display);
+  console::print_line(std::string(60, 'a'));
+  EXPECT_EQ(display.redraws, 1);
+  EXPECT_EQ(c.screen.size().columns, 40);
+  EXPECT_EQ(c.rows(), (std::vector<std::string>{std::string(40, 'a'), std::string(20, 'a')}));
+  c.screen.attach(nullptr);
 }
 
 }  // namespace
