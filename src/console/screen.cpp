@@ -86,7 +86,17 @@ void Screen::scroll_output_area() {
 
 void Screen::rub_out() {
   take_new_size();
-  if (entry_start_ && !entry_bytes_.empty()) entry_bytes_.pop_back();
+  if (entry_start_ && !entry_bytes_.empty()) {
+    entry_bytes_.pop_back();
+    if (cursor_ == Position{1, 1} && entry_start_->row < 1) {
+      // The entry's row above scrolled away: it comes back from the entry's
+      // bytes, so that the screen still shows what the line holds.
+      ++entry_start_->row;
+      lay_out_entry_again(*entry_start_);
+      if (observer_ != nullptr) observer_->screen_resized();
+      return;
+    }
+  }
   if (cursor_.column > 1) {
     --cursor_.column;
   } else if (cursor_.row > 1) {
@@ -120,7 +130,12 @@ void Screen::resize(Size size) {
   cells_ = std::move(cells);
   cursor_.row -= shift;
   cursor_.column = std::min(cursor_.column, size_.columns);
-  if (entry_start_) lay_out_entry_again({entry_start_->row - shift, std::min(entry_start_->column, size_.columns)});
+  if (entry_start_) {
+    // A start that had scrolled away is taken as the top left corner: the
+    // rows above it are gone.
+    const Position start{entry_start_->row - shift, std::min(entry_start_->column, size_.columns)};
+    lay_out_entry_again(start.row < 1 ? Position{1, 1} : start);
+  }
   if (observer_ != nullptr) observer_->screen_resized();
 }
 

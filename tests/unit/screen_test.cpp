@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,9 +143,61 @@ INSTANTIATE_TEST_SUITE_P(
                   {"banner", "File with", "Text:xxxxx"}, {4, 1}, {"banner", "File with", "Text:"}, {3, 6}},
         EntryCase{"LowerScrollsTheRowsAboveAway", {80, 25}, 60, {40, 3},
                   {prompt + std::string(25, 'x'), std::string(35, 'x')}, {2, 36}, {prompt}, {1, 16}},
+        // The rows above the area are gone; rubbing out brings them back
+        // from the answer, up to the prompt.
+        EntryCase{"AnAnswerTallerThanTheAreaComesBackAsItIsRubbedOut", {80, 25}, 60, {20, 3},
+                  {std::string(20, 'x'), std::string(15, 'x')}, {2, 16}, {prompt}, {1, 16}},
         EntryCase{"GrowingAgainKeepsTheRowsThatWereCut", {40, 4}, 30, {80, 25},
                   {"banner", prompt + std::string(30, 'x')}, {2, 46}, {"banner", prompt}, {2, 16}}),
     [](const auto& tried) { return std::string(tried.param.label); });
+
+// Typing, rubbing out and resizing in any order: the cells before the cursor
+// always show the end of the prompt and the line, the cells after it are
+// blank, and rubbing the line out leaves the cursor right after the prompt.
+TEST(EntryOnResize, AnyMixOfKeysAndSizesKeepsTheEntryOnTheScreen) {
+  std::mt19937 random(7);
+  auto any_size = [&] { return console::Size{static_cast<int>(random() % 90 + 1), static_cast<int>(random() % 20 + 2)}; };
+  for (int run = 0; run < 3000; ++run) {
+    FakeConsole c({}, any_size());
+    const console::UseConsole use(c.console);
+    console::clear_screen();
+    console::print_line(std::string(random() % 100, 'o'));
+    const std::string prompt_shown(random() % 30 + 1, 'P');
+    c.screen.begin_entry();
+    console::print_text(prompt_shown);
+    std::string line;
+    auto expect_shown = [&](const std::string& entry) {
+      const auto size = c.screen.size();
+      const int cursor = (c.screen.cursor().row - 1) * size.columns + c.screen.cursor().column - 1;
+      const int area = (size.rows - 1) * size.columns;
+      ASSERT_LT(cursor, area);
+      for (int i = 1; i <= std::min(cursor, static_cast<int>(entry.size())); ++i) {
+        const int cell = cursor - i;
+        ASSERT_EQ(c.screen.cell(cell / size.columns + 1, cell % size.columns + 1),
+                  static_cast<std::uint8_t>(entry[entry.size() - static_cast<std::size_t>(i)]))
+            << "run " << run;
+      }
+      for (int cell = cursor; cell < area; ++cell) {
+        ASSERT_EQ(c.screen.cell(cell / size.columns + 1, cell % size.columns + 1), ' ') << "run " << run;
+      }
+    };
+    for (int step = 0; step < 40; ++step) {
+      const auto choice = random() % 10;
+      if (choice < 5) {
+        line += static_cast<char>('a' + random() % 26);
+        c.screen.write(line.substr(line.size() - 1));
+      } else if (choice < 8 && !line.empty()) {
+        line.pop_back();
+        c.screen.rub_out();
+      } else {
+        c.screen.resize(any_size());
+      }
+      expect_shown(prompt_shown + line);
+    }
+    for (; !line.empty(); line.pop_back()) c.screen.rub_out();
+    expect_shown(prompt_shown);
+  }
+}
 
 // A display that reports a new size once, as a terminal resized while the
 // screen is written to.
