@@ -450,17 +450,18 @@ INSTANTIATE_TEST_SUITE_P(Names, RecordE2eTextFileAsOutput,
                          });
 
 // Names reach the file system as the screen shows them: a typed é is the
-// code page byte 82h in the answer and é again in the name.
+// code page byte 82h in the answer and é again in the name. A title keeps
+// the byte in the record.
 TEST(RecordE2eNames, NamesWithAccentsAreOpenedAndCreatedAsTyped) {
   ScratchDir dir("record-e2e");
   write_file(dir / "caf\u00e9.txt", "Hi\r\n");
   auto term = e2e::start_mkbook({.cwd = dir.path().string()});
-  term->send(answers_up_to_save_as("caf\u00e9.txt"));
+  term->send(answer_lines({"Caf\u00e9", "1", "1", "caf\u00e9.txt"}));
   ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
   term->send(answer_lines({"r\u00e9sum\u00e9.txt"}));
   EXPECT_TRUE(term->wait_exit().exited_with(0));
   EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
-  EXPECT_EQ(read_file(dir / "r\u00e9sum\u00e9.txt"), worked_example);
+  EXPECT_EQ(read_file(dir / "r\u00e9sum\u00e9.txt"), record("\"Caf\x82\"", "0", "0", "0", "\" Hi\""));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"caf\u00e9.txt", "r\u00e9sum\u00e9.txt"}));
 }
 
