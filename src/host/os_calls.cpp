@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "host/signals.hpp"
+#include "host/terminal_session.hpp"
 
 namespace host {
 
@@ -31,13 +32,15 @@ SysResult success(long value) { return SysResult{value, 0, 0, std::nullopt}; }
 SysResult last_error(const char* path = nullptr) { return refusal(errno, path); }
 
 // Runs a system call again while a signal interrupts it; a termination
-// signal ends the program on the way.
+// signal ends the program on the way, and a resize is drawn at once, even
+// while the call waits for a device.
 template <typename Call>
 long retrying(Call call) {
   for (;;) {
     const long result = call();
     if (result >= 0 || errno != EINTR) return result;
     end_if_signalled();
+    show_pending_output();
   }
 }
 

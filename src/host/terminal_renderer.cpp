@@ -105,6 +105,7 @@ void TerminalRenderer::screen_resized() {
   set_scroll_region();
   cursor_shown(screen_.cursor_visible());
   for (int row = 1; row <= screen_.size().rows; ++row) redraw_row(row);
+  move_to(screen_.cursor());
 }
 
 void TerminalRenderer::redraw_row(int row) {

@@ -4,6 +4,9 @@
 
 #include "mkbook_session.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -63,6 +66,31 @@ TEST(Resize, AnAnswerBeingTypedIsLaidOutAgainFromItsPrompt) {
   const e2e::ExitStatus status = run.wait_exit();
   EXPECT_TRUE(status.exited_with(0)) << status;
   EXPECT_EQ(run.rows(12, 17), (Rows{"Style:1", "", prompt + "missing.txt", "", "Error 53 at pgm-ctr: 559", ""}));
+}
+
+// While the program waits for a FIFO's writer, a lower terminal is drawn at
+// once: the cursor's row stays in the output area, the last row blank.
+TEST(Resize, AResizeWhileTheTextFileKeepsTheProgramWaitingIsDrawnAtOnce) {
+  scratch::ScratchDir dir("resize-e2e");
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  e2e::PtyOptions options = MkbookSession::default_options();
+  options.cwd = dir.path().string();
+  MkbookSession run(options);
+  ASSERT_TRUE(run.answer_all({{"Title:", ""}, {"Intro:", "1"}, {"Style:", "1"}, {prompt, "pipe"}}));
+  ASSERT_TRUE(run.term().wait_for_row(14, prompt + "pipe"));
+
+  run.term().resize(10, 80);
+  EXPECT_TRUE(shows(run, 1,
+                    {"2. External Program", "Intro:1", "", "1. Book (Dialog Box)", "2. Lyrical (Scrolling)",
+                     "Style:1", "", prompt + "pipe", "", ""},
+                    {9, 1}));
+
+  e2e::UniqueFd writer = run.open_fifo_writer(fifo);
+  ASSERT_TRUE(writer.valid()) << "the program did not open the FIFO";
+  ASSERT_EQ(write(writer.get(), "Hi\r\n", 4), 4);
+  writer.reset();
+  EXPECT_TRUE(run.wait_for_prompt("Save as:")) << run.where();
 }
 
 // The rows of a text at `columns`: cut into rows.
