@@ -109,7 +109,7 @@ void TerminalRenderer::screen_resized() {
 }
 
 void TerminalRenderer::redraw_row(int row) {
-  const bool erasable = !capabilities_.erase_line_end.empty();
+  const bool erasable = !capabilities_.erase_to_line_end.empty();
   // The last row is never written, only blanked; without an erase capability
   // the output area's rows are written out with their blanks.
   if (row == screen_.size().rows && !erasable) return;
@@ -119,7 +119,7 @@ void TerminalRenderer::redraw_row(int row) {
   terminal_cursor_.reset();
   move_to({row, 1});
   if (!cells.empty()) cells_written({row, 1}, cells);
-  if (erasable && static_cast<int>(cells.size()) < screen_.size().columns) send(capabilities_.erase_line_end);
+  if (erasable && static_cast<int>(cells.size()) < screen_.size().columns) send(capabilities_.erase_to_line_end);
 }
 
 std::optional<console::Size> TerminalRenderer::new_size() {

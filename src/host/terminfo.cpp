@@ -65,7 +65,7 @@ TerminalCapabilities::TerminalCapabilities(int terminal) {
   hide_cursor = capability("civis", "\033[?25l", loaded);
   show_cursor = capability("cnorm", "\033[?25h", loaded);
   reset_attributes = capability("sgr0", "\033[m", loaded);
-  erase_line_end = capability("el", "\033[K", loaded);
+  erase_to_line_end = capability("el", "\033[K", loaded);
   cursor_address_ = raw_capability("cup", loaded);
   change_scroll_region_ = raw_capability("csr", loaded);
 }

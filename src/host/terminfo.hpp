@@ -21,7 +21,7 @@ class TerminalCapabilities {
   std::string hide_cursor;
   std::string show_cursor;
   std::string reset_attributes;
-  std::string erase_line_end;    // blanks from the cursor to the end of its row
+  std::string erase_to_line_end;  // blanks from the cursor to the end of its row
 
  private:
   std::string cursor_address_;
