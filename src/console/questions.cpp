@@ -9,8 +9,11 @@ namespace console {
 
 namespace {
 text::Text take_answer(std::string_view prompt) {
+  Screen& screen = active_console().screen;
+  screen.begin_entry();
   print_text(prompt);
   text::Text line = take_answer_line(active_console());
+  screen.end_entry();
   end_line();
   return line;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "base/failure_numbers.hpp"
@@ -60,6 +61,9 @@ Entry& open_entry_of(FileNumber number) {
 // True when an entry other than this one is open on the same kind (a serial
 // port held twice).
 bool kind_open_elsewhere(const OpenFile& entry);
+
+// Calls `visit` with every entry other than this one.
+void for_each_other_open_file(const OpenFile& entry, const std::function<void(const OpenFile&)>& visit);
 
 namespace detail {
 void check_number_free(FileNumber number);  // raises 55

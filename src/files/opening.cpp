@@ -16,6 +16,15 @@ void take_device_kind(OpenFile& entry, int handle) {
   entry.kind = (information.value & host::device_bit) != 0 ? Kind::character_device : Kind::disk_file;
 }
 
+void refuse_file_open_elsewhere(OpenFile& entry, int handle) {
+  for_each_other_open_file(entry, [&](const OpenFile& other) {
+    if (!other.handle.open()) return;
+    const auto same = run_os_request([&] { return host::same_file(handle, other.handle.get()); });
+    if (!same.succeeded()) failure::raise_failure(same.failure);
+    if (same.value != 0) failure::raise_failure(failure::already_open);
+  });
+}
+
 host::SerialPort open_serial_port(OpenFile& entry, const PreparedName& prepared,
                                   SerialOptions& options) {
   const auto parsed = parse_serial_options(std::string_view(prepared.upper_case).substr(device_name_length));

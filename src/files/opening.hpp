@@ -40,6 +40,11 @@ class HalfOpenEntry {
 // 18h otherwise. A refusal is raised.
 void take_device_kind(OpenFile& entry, int handle);
 
+// 55 when the handle reaches a file that another entry holds open (the
+// record file named as the text file, by any of its names): a book never
+// destroys its own text. A refusal fails the open.
+void refuse_file_open_elsewhere(OpenFile& entry, int handle);
+
 // Opens the serial port of the entry's kind with the options after the
 // colon: 64 when they do not parse, 55 when the port is open already (here
 // or held by another program), 68 when there is no such port.

@@ -60,6 +60,8 @@ constexpr std::array<char32_t, 112> ambiguous_width = {
 
 constexpr char unshowable = '?';
 
+}  // namespace
+
 std::string utf8_encoding(char32_t character) {
   std::string out;
   if (character < 0x80) {
@@ -75,6 +77,8 @@ std::string utf8_encoding(char32_t character) {
   }
   return out;
 }
+
+namespace {
 
 // A C0 control, DEL, or a byte that an 8-bit terminal takes as a C1 control
 // (CSI, OSC, ...) whatever the character set puts there.
@@ -124,6 +128,8 @@ std::optional<std::uint8_t> cp437_byte(char32_t character) {
   }
   return std::nullopt;
 }
+
+bool locale_uses_utf8() { return names_utf8(nl_langinfo(CODESET)); }
 
 GlyphTable::GlyphTable() {
   const char* codeset = nl_langinfo(CODESET);

@@ -16,6 +16,12 @@ char32_t cp437_glyph(std::uint8_t byte);
 // of cp437_glyph; U+0020 gives 20h, not 00h).
 std::optional<std::uint8_t> cp437_byte(char32_t character);
 
+// The UTF-8 form of a character of the Basic Multilingual Plane.
+std::string utf8_encoding(char32_t character);
+
+// True when the character set of the locale in force (LC_CTYPE) is UTF-8.
+bool locale_uses_utf8();
+
 // What the terminal is sent to show each byte, for the character set of the
 // locale in force when it is made (LC_CTYPE): UTF-8 uses cp437_glyph; another
 // set uses its single character for the glyph where iconv finds one and '?'

@@ -1,6 +1,7 @@
 #include "host/os_calls.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "host/signals.hpp"
+#include "host/terminal_session.hpp"
 
 namespace host {
 
@@ -17,19 +19,28 @@ namespace {
 SysResult last_error(const char* path = nullptr) { return refusal(errno, path); }
 
 // Runs a system call again while a signal interrupts it; a termination
-// signal ends the program on the way.
+// signal ends the program on the way, and a resize is drawn at once, even
+// while the call waits for a device.
 template <typename Call>
 long retrying(Call call) {
   for (;;) {
     const long result = call();
     if (result >= 0 || errno != EINTR) return result;
     end_if_signalled();
+    show_pending_output();
   }
 }
 
 SysResult open_with(const char* path, int flags, mode_t mode = 0) {
   const long handle = retrying([&] { return ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode); });
   return handle < 0 ? last_error(path) : success(handle);
+}
+
+// A handle left in non-blocking mode by the caller (a pipe as standard
+// output) is waited on as a blocking one would wait.
+void wait_until_writable(int handle) {
+  pollfd wait{handle, POLLOUT, 0};
+  retrying([&] { return static_cast<long>(::poll(&wait, 1, -1)); });
 }
 
 }  // namespace
@@ -43,7 +54,7 @@ SysResult open_for_reading(const char* path) { return open_with(path, O_RDONLY);
 SysResult open_for_writing(const char* path) { return open_with(path, O_WRONLY); }
 
 SysResult create_file(const char* path) {
-  return open_with(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  return open_with(path, O_WRONLY | O_CREAT, 0666);
 }
 
 SysResult device_information(int handle) {
@@ -51,6 +62,13 @@ SysResult device_information(int handle) {
   if (::fstat(handle, &status) != 0) return last_error();
   const bool stream = S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
   return success(stream ? device_bit : 0);
+}
+
+SysResult same_file(int handle, int other) {
+  struct stat first {};
+  struct stat second {};
+  if (::fstat(handle, &first) != 0 || ::fstat(other, &second) != 0) return last_error();
+  return success(first.st_dev == second.st_dev && first.st_ino == second.st_ino ? 1 : 0);
 }
 
 SysResult read_bytes(int handle, void* buffer, std::size_t count) {
@@ -63,6 +81,10 @@ SysResult write_bytes(int handle, const void* bytes, std::size_t count) {
   std::size_t written = 0;
   while (written < count) {
     const long put = retrying([&] { return ::write(handle, next + written, count - written); });
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait_until_writable(handle);
+      continue;
+    }
     if (put < 0) {
       SysResult result = last_error();
       result.value = static_cast<long>(written);
@@ -77,8 +99,8 @@ SysResult write_bytes(int handle, const void* bytes, std::size_t count) {
   return success(static_cast<long>(written));
 }
 
-SysResult seek_to(int handle, long position) {
-  return ::lseek(handle, position, SEEK_SET) < 0 ? last_error() : success(position);
+SysResult seek_to(int handle, std::int64_t position) {
+  return ::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0 ? last_error() : success(position);
 }
 
 SysResult cut_at_current_position(int handle) {

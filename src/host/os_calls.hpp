@@ -31,7 +31,8 @@ SysResult refusal(int error, const char* path = nullptr);
 SysResult open_for_reading(const char* path);
 // Opens an existing file write-only, without cutting it.
 SysResult open_for_writing(const char* path);
-// Creates a file for writing (mode 0666 less the umask).
+// Creates a file for writing (mode 0666 less the umask); a dangling symbolic
+// link creates its target, as the shell's ">" does.
 SysResult create_file(const char* path);
 
 // The device information word of a handle: bit 7 set for a character device
@@ -41,11 +42,15 @@ SysResult create_file(const char* path);
 inline constexpr long device_bit = 0x80;
 SysResult device_information(int handle);
 
+// 1 when both handles reach the same file (device and inode), 0 otherwise.
+SysResult same_file(int handle, int other);
+
 SysResult read_bytes(int handle, void* buffer, std::size_t count);
-// Writes all bytes, continuing a partial write; a refusal after some bytes
+// Writes all bytes, continuing a partial write and waiting on a non-blocking
+// handle that has no room; a refusal after some bytes
 // went out gives the count written in value along with the error.
 SysResult write_bytes(int handle, const void* bytes, std::size_t count);
-SysResult seek_to(int handle, long position);
+SysResult seek_to(int handle, std::int64_t position);
 // Cuts a regular file at its current position; other kinds are left alone.
 SysResult cut_at_current_position(int handle);
 SysResult close_handle(int handle);

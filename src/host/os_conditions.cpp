@@ -9,14 +9,14 @@ namespace host {
 
 namespace {
 
-// True when the directory that would hold the path exists.
+// True when the directory that would hold the path exists. A working
+// directory that was removed still answers stat, but with no links left.
 bool directory_of_path_exists(const char* path) {
   const std::string name(path);
   const auto slash = name.find_last_of('/');
-  if (slash == std::string::npos) return true;
-  const std::string directory = slash == 0 ? "/" : name.substr(0, slash);
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
   struct stat status {};
-  return ::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return ::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_nlink > 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -32,14 +33,23 @@ class Terminal {
   void enter_raw_mode();
   void restore_modes();
 
+  // Reads what the terminal has sent, as read() does. The bytes that were
+  // waiting when raw mode was set went through the cooked modes, where Enter
+  // became LF when they had ICRNL: such an LF is given as CR again.
+  long read_input(unsigned char* bytes, std::size_t count);
+
   // Writes all bytes, going on after a signal, so that no sequence is ever
   // cut in half. False when the terminal is gone.
   bool write_all(std::string_view bytes);
 
  private:
+  // Counts the bytes already waiting, typed while the cooked modes were on.
+  void note_cooked_type_ahead();
+
   Handle handle_;
   struct termios modes_found_ {};
   bool raw_ = false;
+  std::size_t cooked_bytes_left_ = 0;  // of those waiting when raw mode was set
 };
 
 }  // namespace host

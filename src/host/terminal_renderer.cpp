@@ -172,20 +172,12 @@ void TerminalRenderer::output_area_scrolled() {
 void TerminalRenderer::draw_output_area_again() {
   const int bottom = screen_.size().rows - 1;
   for (int row = 1; row <= bottom; ++row) {
-    if (row == 1 || screen_.row(row) != screen_.row(row - 1)) draw_row_again(row);
+    if (row == 1 || screen_.row(row) != screen_.row(row - 1)) redraw_row(row);
   }
 }
 
-void TerminalRenderer::draw_row_again(int row) {
-  std::string_view cells = screen_.row(row);
-  if (!capabilities_.erase_to_line_end.empty()) {
-    cells = cells.substr(0, cells.find_last_not_of(' ') + 1);
-  }
-  move_to({row, 1});
-  if (!cells.empty()) cells_written({row, 1}, cells);
-  if (cells.size() < screen_.row(row).size()) send(capabilities_.erase_to_line_end);
-}
-
+// The rows are rewritten in place, the last one blanked: erasing the whole
+// display would push a copy of it into some terminals' scrollback.
 void TerminalRenderer::screen_resized() {
   if (line_mode_) {
     // Nothing above can be drawn again: the cursor's row is shown anew.
@@ -193,16 +185,29 @@ void TerminalRenderer::screen_resized() {
     move_to(screen_.cursor());
     return;
   }
-  const console::Size size = screen_.size();
   set_scroll_region();
-  send(capabilities_.blank_screen);
-  terminal_cursor_ = console::Position{1, 1};
   cursor_shown(screen_.cursor_visible());
-  for (int row = 1; row < size.rows; ++row) {
-    std::string_view cells = screen_.row(row);
-    cells = cells.substr(0, cells.find_last_not_of(' ') + 1);
-    if (!cells.empty()) cells_written({row, 1}, cells);
-  }
+  for (int row = 1; row <= screen_.size().rows; ++row) redraw_row(row);
+  move_to(screen_.cursor());
+}
+
+void TerminalRenderer::redraw_row(int row) {
+  const bool erasable = !capabilities_.erase_to_line_end.empty();
+  // The last row is never written, only blanked; without an erase capability
+  // the output area's rows are written out with their blanks.
+  if (row == screen_.size().rows && !erasable) return;
+  std::string_view cells = screen_.row(row);
+  if (erasable) cells = cells.substr(0, cells.find_last_not_of(' ') + 1);
+  // Addressed directly: a line feed from the region's bottom row would scroll it.
+  terminal_cursor_.reset();
+  move_to({row, 1});
+  if (!cells.empty()) cells_written({row, 1}, cells);
+  if (erasable && static_cast<int>(cells.size()) < screen_.size().columns) send(capabilities_.erase_to_line_end);
+}
+
+std::optional<console::Size> TerminalRenderer::new_size() {
+  if (!take_resize()) return std::nullopt;
+  return terminal_.size();
 }
 
 void TerminalRenderer::cursor_shown(bool visible) {
@@ -210,7 +215,7 @@ void TerminalRenderer::cursor_shown(bool visible) {
 }
 
 void TerminalRenderer::flush() {
-  if (take_resize()) screen_.resize(terminal_.size());
+  screen_.take_new_size();
   if (screen_.cursor_visible()) move_to(screen_.cursor());
   write_out();
 }

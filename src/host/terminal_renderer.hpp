@@ -34,6 +34,7 @@ class TerminalRenderer final : public console::ScreenObserver {
   void output_area_scrolled() override;
   void cursor_shown(bool visible) override;
   void screen_resized() override;
+  std::optional<console::Size> new_size() override;
 
   // Puts a visible cursor where the screen has it and writes out the buffer;
   // takes a new terminal size first when there is one.
@@ -51,8 +52,9 @@ class TerminalRenderer final : public console::ScreenObserver {
   void move_along_lines(console::Position where);
   void send_glyphs(int row, int column, std::string_view bytes);
   void draw_output_area_again();
-  void draw_row_again(int row);
   void set_scroll_region();
+  // Rewrites one row in place: addressed, written, erased to its end.
+  void redraw_row(int row);
   void write_out();
 
   Terminal& terminal_;

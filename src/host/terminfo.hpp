@@ -27,7 +27,7 @@ class TerminalCapabilities {
 
   std::string blank_screen;      // blanks the screen and homes the cursor
   std::string scroll_up_one;     // at the region's bottom, scrolls it up one row
-  std::string erase_to_line_end;
+  std::string erase_to_line_end;  // blanks from the cursor to the end of its row
   std::string hide_cursor;
   std::string show_cursor;
   std::string reset_attributes;

@@ -46,6 +46,7 @@ void open_file(RecordFile& file, const files::PreparedName& prepared) {
   }
   if (!opened.succeeded()) failure::raise_failure(opened.failure);
   host::Handle handle(static_cast<int>(opened.value));
+  files::refuse_file_open_elsewhere(file, handle.get());
 
   files::take_device_kind(file, handle.get());
   if (file.kind == files::Kind::disk_file) {

@@ -6,6 +6,7 @@
 #include "files/os_request.hpp"
 #include "host/os_calls.hpp"
 #include "host/serial_port.hpp"
+#include "host/terminal_session.hpp"
 #include "text/field_reader.hpp"
 #include "text/text_reader.hpp"
 
@@ -45,6 +46,7 @@ void open_named_device(TextFile& file, const files::PreparedName& prepared) {
 }
 
 void open_disk_or_device(TextFile& file, const files::PreparedName& prepared) {
+  host::show_pending_output();  // the open may wait, as for a FIFO without a writer
   const auto opened =
       files::run_os_request([&] { return host::open_for_reading(prepared.name.c_str()); });
   if (!opened.succeeded()) failure::raise_failure(opened.failure);

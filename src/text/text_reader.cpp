@@ -20,7 +20,7 @@ failure::FailureNumber BlockReader::refill() {
   next_index_ = 0;
   byte_count_ = 0;
   const auto positioned =
-      files::run_os_request([&] { return host::seek_to(handle_, static_cast<long>(block_position_)); });
+      files::run_os_request([&] { return host::seek_to(handle_, block_position_); });
   if (!positioned.succeeded()) return positioned.failure;
   const auto read = files::run_os_request(
       [&] { return host::read_bytes(handle_, buffer_.data(), buffer_.size()); });

@@ -211,6 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OutputFailure{"MissingDirectory", nullptr, "nodir/out.txt", "Error 76 at pgm-ctr: 791"},
         OutputFailure{"Keyboard", nullptr, "KYBD:", "Error 54 at pgm-ctr: 791"},
+        // The code page has no euro sign: its key gives the byte 0.
+        OutputFailure{"ACharacterTheCodePageLacks", nullptr, "rapport\u20ac.txt", "Error 64 at pgm-ctr: 791"},
         OutputFailure{"KeyboardInLowerCaseWithMore", nullptr, "kybd:x", "Error 54 at pgm-ctr: 791"},
         OutputFailure{"Directory",
                       [](const ScratchDir& dir) { std::filesystem::create_directory(dir / "sub"); },
@@ -385,6 +387,44 @@ TEST(RecordE2eDevices, ConsSendsTheRecordToStandardOutputAndTheDialogueStaysOnTh
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
 }
 
+// A caller may leave standard output non-blocking: "CONS:" on a full pipe
+// waits for room and the pipe receives the whole record.
+TEST(RecordE2eDevices, ConsOnAFullNonBlockingPipeWaitsForRoomAndSendsTheWholeRecord) {
+  ScratchDir dir("record-e2e");
+  const auto fifo = dir / "stdout.pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const e2e::UniqueFd reader(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(reader.valid());
+  std::string filled;
+  {
+    const e2e::UniqueFd filler(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(filler.valid());
+    fcntl(filler.get(), F_SETPIPE_SZ, 4096);
+    while (write(filler.get(), "f", 1) == 1) filled += 'f';
+  }
+
+  write_file(dir / "in.txt", "Hi\r\n");
+  auto term = e2e::start_mkbook(
+      {.cwd = dir.path().string(), .stdout_path = fifo.string(), .stdout_nonblocking = true});
+  term->send(answers_up_to_save_as("in.txt"));
+  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  term->send(answer_lines({"CONS:"}));
+  term->pump(std::chrono::milliseconds(200));  // the program meets the full pipe
+
+  std::string received;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    char buffer[512];
+    const ssize_t got = read(reader.get(), buffer, sizeof buffer);
+    if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
+    if (got == 0 || std::chrono::steady_clock::now() > deadline) break;  // 0: the program has closed it
+    if (got < 0) term->pump(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  EXPECT_EQ(received, filled + record_of_28_bytes);
+}
+
 // Devices and pipes named by their path are written, never cut.
 TEST(RecordE2eDevices, StreamsNamedByPathTakeTheRecord) {
   ScratchDir dir("record-e2e");
@@ -421,16 +461,69 @@ TEST(RecordE2eDevices, StreamsNamedByPathTakeTheRecord) {
   EXPECT_EQ(received, record_of_28_bytes);
 }
 
-TEST(RecordE2eNames, TheTextFileItselfIsReplacedByTheCompleteRecord) {
+// The text file is still open when "Save as:" is answered: naming it again,
+// by any of its names, is refused before anything is cut.
+class RecordE2eTextFileAsOutput : public testing::TestWithParam<const char*> {};
+
+TEST_P(RecordE2eTextFileAsOutput, IsRefusedWith55AndTheTextStaysByteForByte) {
   ScratchDir dir("record-e2e");
-  write_file(dir / "book.txt", "Hi\r\n");
+  const std::string text = "Hi, there\r\nand more\r\n";
+  write_file(dir / "in.txt", text);
+  std::filesystem::create_hard_link(dir / "in.txt", dir / "linked.txt");
+  auto term = run_with_output(dir, GetParam());
+  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 55 at pgm-ctr: 791"}))
+      << term->screen_text();
+  EXPECT_EQ(read_file(dir / "in.txt"), text);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "linked.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RecordE2eTextFileAsOutput,
+                         testing::Values("in.txt", "./in.txt", "linked.txt"),
+                         [](const auto& tried) {
+                           return std::string(tried.index == 0 ? "SameName"
+                                              : tried.index == 1 ? "DotSlashName"
+                                                                 : "HardLink");
+                         });
+
+// Names reach the file system as the screen shows them: a typed é is the
+// code page byte 82h in the answer and é again in the name. A title keeps
+// the byte in the record.
+TEST(RecordE2eNames, NamesWithAccentsAreOpenedAndCreatedAsTyped) {
+  ScratchDir dir("record-e2e");
+  write_file(dir / "caf\u00e9.txt", "Hi\r\n");
   auto term = e2e::start_mkbook({.cwd = dir.path().string()});
-  term->send(answers_up_to_save_as("book.txt"));
+  term->send(answer_lines({"Caf\u00e9", "1", "1", "caf\u00e9.txt"}));
   ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({"book.txt"}));
+  term->send(answer_lines({"r\u00e9sum\u00e9.txt"}));
   EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(read_file(dir / "book.txt"), record_of_28_bytes);
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"book.txt"});
+  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  EXPECT_EQ(read_file(dir / "r\u00e9sum\u00e9.txt"), record("\"Caf\x82\"", "0", "0", "0", "\" Hi\""));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"caf\u00e9.txt", "r\u00e9sum\u00e9.txt"}));
+}
+
+// Like the shell's ">", a symbolic link whose target is missing creates the
+// target.
+TEST(RecordE2eNames, ADanglingSymbolicLinkCreatesItsTarget) {
+  ScratchDir dir("record-e2e");
+  std::filesystem::create_symlink("target.txt", dir / "out.txt");
+  run_with_output(dir, "out.txt");
+  EXPECT_EQ(read_file(dir / "target.txt"), record_of_28_bytes);
+}
+
+// A relative name in a working directory that was removed meanwhile: the
+// path is not found (76), not the file (53).
+TEST(RecordE2eNames, ARelativeNameInARemovedWorkingDirectoryIs76) {
+  ScratchDir dir("record-e2e");
+  write_file(dir / "in.txt", "Hi\r\n");
+  std::filesystem::create_directory(dir / "gone");
+  auto term = e2e::start_mkbook({.cwd = (dir / "gone").string()});
+  term->send(answers_up_to_save_as((dir / "in.txt").string()));
+  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  std::filesystem::remove(dir / "gone");
+  term->send(answer_lines({"out.txt"}));
+  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 76 at pgm-ctr: 791"}))
+      << term->screen_text();
 }
 
 // An answer holds at most 255 bytes: of a 300-byte name typed, the file gets

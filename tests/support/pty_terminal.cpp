@@ -265,6 +265,7 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::vector<std::stri
     stdout_fd.reset(open(options.stdout_path.c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666));
     if (!stdout_fd.valid()) throw_errno("open " + options.stdout_path);
+    if (options.stdout_nonblocking && fcntl(stdout_fd.get(), F_SETFL, O_NONBLOCK) < 0) throw_errno("fcntl");
   }
   stderr_file_.reset(memfd_create("child-stderr", MFD_CLOEXEC));
   if (!stderr_file_.valid()) throw_errno("memfd_create");
@@ -569,8 +570,12 @@ CursorPos PtyTerminal::cursor() const {
 // ---- The terminal and the child ----
 
 void PtyTerminal::resize(int rows, int cols) {
-  if (rows < 1 || cols < 1) throw std::invalid_argument("terminal size must be positive");
   drain();  // what was written for the old size is read at the old size
+  resize_during_output(rows, cols);
+}
+
+void PtyTerminal::resize_during_output(int rows, int cols) {
+  if (rows < 1 || cols < 1) throw std::invalid_argument("terminal size must be positive");
   rows_ = rows;
   cols_ = cols;
   vterm_set_size(vt_.get(), rows, cols);

@@ -64,6 +64,8 @@ struct PtyOptions {
   // output (created or truncated). Empty: leave it on the terminal.
   std::string stdin_path = "/dev/null";
   std::string stdout_path = "/dev/null";
+  // Standard output left in non-blocking mode, as some callers leave a pipe.
+  bool stdout_nonblocking = false;
   // A command that runs the program, such as {"prlimit", "--as=99999", "--"}:
   // the program's path and arguments are appended to it. A name without '/'
   // is looked up in PATH.
@@ -167,6 +169,9 @@ class PtyTerminal {
   // ---- The terminal and the child. ----
   // New size for the emulator and the pty; the kernel sends SIGWINCH.
   void resize(int rows, int cols);
+  // The same without first reading what the program has written: a resize
+  // in the middle of its output, as a user's terminal may have it.
+  void resize_during_output(int rows, int cols);
   [[nodiscard]] pid_t child_pid() const { return pid_; }
   void signal(int sig);
   // Closes the pty's master side: the child's session sees a hang-up.

@@ -101,7 +101,8 @@ class TypicalRun : public testing::Test {
     std::vector<Request> all;
     append(all, repeated(559, Kind::other, 4));  // open, device information, seek, first block
     append(all, repeated(580, Kind::other, 2));  // the next block: seek, read (none left)
-    append(all, repeated(791, Kind::other, 5));  // open (no file), create, device information, seek, cut
+    // open (no file), create, the test against the text file, device information, seek, cut
+    append(all, repeated(791, Kind::other, 6));
     for (const unsigned item : {809U, 846U}) {   // the title and the intro name: three pieces and a line end
       append(all, repeated(item, Kind::write, 3));
       append(all, repeated(item + 4, Kind::write, 1));
@@ -121,7 +122,7 @@ class TypicalRun : public testing::Test {
   // The record file once this many requests of the run went through.
   std::optional<std::string> record_after(std::size_t requests_through) const {
     constexpr std::size_t created_by = 8;   // the create
-    constexpr std::size_t first_write = 11;  // requests before the first piece
+    constexpr std::size_t first_write = 12;  // requests before the first piece
     if (requests_through < created_by) return std::nullopt;
     std::string written;
     for (std::size_t i = first_write; i < requests_through && i - first_write < record_pieces.size(); ++i) {

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "ctype_locale.hpp"
 #include "host/key_decoder.hpp"
 #include "test_locales.hpp"
 
 namespace {
+
+using fixtures::CtypeLocale;
 
 struct GlyphCase {
   std::uint8_t byte;
@@ -67,22 +70,6 @@ TEST(Cp437Byte, HasNoByteForOtherCharacters) {
     EXPECT_EQ(host::cp437_byte(character), std::nullopt) << "U+" << std::hex << int(character);
   }
 }
-
-// Puts LC_CTYPE to a locale for one test and back after it.
-class CtypeLocale {
- public:
-  explicit CtypeLocale(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
-    found_ = std::setlocale(LC_CTYPE, name) != nullptr;
-  }
-  ~CtypeLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
-  CtypeLocale(const CtypeLocale&) = delete;
-  CtypeLocale& operator=(const CtypeLocale&) = delete;
-  [[nodiscard]] bool found() const { return found_; }
-
- private:
-  std::string saved_;
-  bool found_ = false;
-};
 
 // No C0 control or DEL; in a single-byte set no C1 control either (in UTF-8
 // 80h-9Fh are the trailing bytes of characters).

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,11 +98,26 @@ TEST(SystemError, EnoentTellsAMissingFileFromAMissingDirectory) {
   }
 }
 
+// A working directory that was removed holds no file and no directory: a
+// relative name in it is a missing path.
+TEST(SystemError, EnoentInARemovedWorkingDirectoryIsAMissingPath) {
+  const fixtures::TempDir dir;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::create_directory(dir.path("gone"));
+  std::filesystem::current_path(dir.path("gone"));
+  std::filesystem::remove(dir.path("gone"));
+  for (const char* path : {"missing.txt", "./missing.txt"}) {
+    EXPECT_EQ(host::condition_of(ENOENT, path), host::Condition::path_not_found) << path;
+  }
+  EXPECT_EQ(host::condition_of(ENOENT, dir.path("missing.txt").c_str()), host::Condition::file_not_found);
+  std::filesystem::current_path(before);
+}
+
 TEST(SystemError, ARefusedRequestCarriesItsCondition) {
   const fixtures::TempDir dir;
   EXPECT_EQ(host::open_for_reading("missing.txt").condition, host::Condition::file_not_found);
   EXPECT_EQ(host::open_for_reading("nodir/missing.txt").condition, host::Condition::path_not_found);
-  EXPECT_EQ(host::create_file(dir.path().c_str()).condition, host::Condition::access_refused);  // EEXIST
+  EXPECT_EQ(host::create_file(dir.path().c_str()).condition, host::Condition::access_refused);  // EISDIR
   const files::OsOutcome missing =
       files::run_os_request([] { return host::open_for_reading("missing.txt"); });
   EXPECT_FALSE(missing.succeeded());

@@ -401,14 +401,23 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputCase{"ReadOnlyFile", "readonly.txt", 75, true}),
     fixtures::ByLabel());
 
-// The text file is still open when the record replaces it; it was read to
-// its end already, so the record is complete.
-TEST_F(RecordFile, TheTextFileItselfAsOutputIsReplacedByTheRecord) {
-  fixtures::write_file("story.txt", "Once, upon\r\na time\r\n");
-  const fixtures::WholeRun run(fixtures::answers("story.txt", "story.txt"));
-  EXPECT_EQ(run.failure(), (Raised{}));
-  EXPECT_EQ(fixtures::read_file("story.txt"), fixtures::record_of("Untitled", std::nullopt, 0, " Onceupona time"));
+// The text file is still open while "Save as:" is answered: a record file
+// that is that same file, by whatever name, is refused before anything is
+// cut, and the text stays as it was.
+class TextFileAsOutput : public RecordFile, public testing::WithParamInterface<const char*> {};
+
+TEST_P(TextFileAsOutput, IsRefusedWith55AndTheTextStays) {
+  const std::string text = "Once, upon\r\na time\r\n";
+  fixtures::write_file("story.txt", text);
+  std::filesystem::create_hard_link("story.txt", "linked.txt");
+  std::filesystem::create_symlink("story.txt", "pointer.txt");
+  const fixtures::WholeRun run(fixtures::answers("story.txt", GetParam()));
+  EXPECT_EQ(run.failure(), (Raised{55, 791}));
+  EXPECT_EQ(fixtures::read_file("story.txt"), text);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, TextFileAsOutput,
+                         testing::Values("story.txt", "./story.txt", "linked.txt", "pointer.txt"));
 
 TEST_F(RecordFile, AnOutputNameOf300BytesIsUsedAsItsFirst255) {
   fixtures::write_file("text.txt", "Hi");
