@@ -1,24 +1,30 @@
-# The two commands of a fresh machine: `make run` and `make test`.
+# `make` builds the program; `make run` builds it and starts it; `make test`
+# builds everything and runs every test. The configurations are the presets
+# of CMakePresets.json.
 BUILD := build
-CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMKBOOK_WERROR=ON
-
-# Where `make install` puts the program and its manual page; DESTDIR stages it.
-PREFIX ?= /usr/local
 RELEASE_BUILD := build-release
 # The Debian package is built here and left here.
 DEB_BUILD := build-deb
 
-.PHONY: run test build clean fuzz install uninstall deb bench
+# Where `make install` copies the program and its manual page; DESTDIR stages it.
+PREFIX ?= /usr/local
+
+.PHONY: all run test clean fuzz install uninstall deb bench
+
+all:
+	@scripts/install-deps
+	cmake --preset release -B $(RELEASE_BUILD)
+	cmake --build $(RELEASE_BUILD)
 
 run:
 	@scripts/install-deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DMKBOOK_TESTS=OFF
+	cmake --preset debug -B $(BUILD) -DMKBOOK_TESTS=OFF
 	cmake --build $(BUILD) --target mkbook
 	@$(BUILD)/mkbook
 
 test:
 	@scripts/install-deps test
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DMKBOOK_TESTS=ON
+	cmake --preset debug -B $(BUILD)
 	cmake --build $(BUILD)
 	ctest --test-dir $(BUILD) --output-on-failure -j $$(nproc)
 
@@ -28,27 +34,31 @@ fuzz:
 	@scripts/install-deps fuzz
 	BUILD=build-fuzz fuzz/run-brief.sh $(FUZZ_SECONDS)
 
+# Copies what `make` built, stripped as the package's program is. Run as
+# root (`make && sudo make install`) in a tree that root does not own, it
+# builds nothing: a build as root would leave root-owned files in the tree.
 install:
-	@scripts/install-deps
-	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMKBOOK_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build $(RELEASE_BUILD)
-	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD)
+	@if [ "$$(id -u)" -ne 0 ] || [ "$$(stat -c %u .)" -eq 0 ]; then \
+	  $(MAKE) --no-print-directory all; \
+	elif ! ninja -C $(RELEASE_BUILD) -n 2>/dev/null | grep -qx 'ninja: no work to do.'; then \
+	  echo "install: build the program first, as $$(stat -c %U .): make" >&2; exit 1; \
+	fi
+	cmake --install $(RELEASE_BUILD) --strip --prefix "$(PREFIX)"
+	@chown --reference=$(RELEASE_BUILD) $(RELEASE_BUILD)/install_manifest.txt
 
-# Removes what the last `make install` put in place; a staged install is
-# removed with the same DESTDIR.
+# Removes what the last `make install` put in place; an install elsewhere is
+# removed with the same PREFIX and DESTDIR.
 uninstall:
-	@scripts/install-deps
 	@test -f $(RELEASE_BUILD)/install_manifest.txt || \
 	  { echo "uninstall: $(RELEASE_BUILD)/install_manifest.txt is missing: nothing was installed from here" >&2; exit 1; }
-	DESTDIR="$(DESTDIR)" cmake --build $(RELEASE_BUILD) --target uninstall
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(RELEASE_BUILD)/install_manifest.txt -DPREFIX="$(PREFIX)" \
+	  -P cmake/uninstall.cmake
 
 # Debian's build flags (hardening included) as a Debian package build uses them.
 deb:
 	@scripts/install-deps deb
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
-	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMKBOOK_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr \
+	cmake --preset deb -B $(DEB_BUILD) \
 	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(DEB_BUILD)
@@ -60,10 +70,10 @@ BENCH_BUILD := build-bench
 BENCH_REPETITIONS := 15
 bench:
 	@scripts/install-deps
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
-	  -DMKBOOK_BENCH=ON -DMKBOOK_TESTS=OFF
+	cmake --preset bench -B $(BENCH_BUILD)
 	cmake --build $(BENCH_BUILD) --target mkbook_bench
 	$(BENCH_BUILD)/bench/mkbook_bench $(BENCH_REPETITIONS)
 
+# Every build folder.
 clean:
-	rm -rf $(BUILD)
+	rm -rf build build-*

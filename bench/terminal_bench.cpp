@@ -26,7 +26,7 @@
 
 #include "console/console.hpp"
 #include "host/terminal.hpp"
-#include "host/terminal_session.hpp"
+#include "main/run_on_terminal.hpp"
 #include "pty_run.hpp"
 
 namespace {
@@ -67,7 +67,7 @@ void echo_through_console() {
   std::setlocale(LC_ALL, "");
   const auto terminal = host::Terminal::open();
   if (!terminal) ::_exit(126);
-  ::_exit(host::run_on_terminal(*terminal, echo_program));
+  ::_exit(main_sequence::run_on_terminal(*terminal, echo_program));
 }
 
 // ---------------------------------------------------------------------------

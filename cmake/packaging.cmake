@@ -4,30 +4,63 @@
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The manual page, compressed as Debian wants it: gzip -9, without the
-# name and time stamp that would make every build differ.
-set(MKBOOK_MANUAL_PAGE ${PROJECT_SOURCE_DIR}/docs/mkbook.1)
-set(MKBOOK_MANUAL_PAGE_GZ ${PROJECT_BINARY_DIR}/mkbook.1.gz)
-add_custom_command(
-  OUTPUT ${MKBOOK_MANUAL_PAGE_GZ}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${MKBOOK_MANUAL_PAGE} -DOUTPUT=${MKBOOK_MANUAL_PAGE_GZ}
-          -P ${CMAKE_CURRENT_LIST_DIR}/compress_manual_page.cmake
-  DEPENDS ${MKBOOK_MANUAL_PAGE} ${CMAKE_CURRENT_LIST_DIR}/compress_manual_page.cmake
-  COMMENT "Compressing the manual page"
-  VERBATIM)
-add_custom_target(manual_page ALL DEPENDS ${MKBOOK_MANUAL_PAGE_GZ})
-install(FILES ${MKBOOK_MANUAL_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Compresses SOURCE into the build as NAME.gz, as Debian wants it: gzip -9,
+# without the name and time stamp that would make every build differ.
+function(mkbook_gzip target source name)
+  set(compressed ${PROJECT_BINARY_DIR}/${name}.gz)
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${source} -DOUTPUT=${compressed}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gzip_reproducibly.cmake
+    DEPENDS ${source} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gzip_reproducibly.cmake
+    COMMENT "Compressing ${name}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${compressed})
+  set(${target}_gz ${compressed} PARENT_SCOPE)
+endfunction()
 
-# Removes every file that the last install of this build directory put in
-# place, as install_manifest.txt lists them, under $DESTDIR when it is set.
-add_custom_target(uninstall
-  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
-          -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
-  COMMENT "Removing the installed files"
-  VERBATIM)
+mkbook_gzip(manual_page ${PROJECT_SOURCE_DIR}/docs/mkbook.1 mkbook.1)
+install(FILES ${manual_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-set(MKBOOK_MAINTAINER "mkbook maintainers <mkbook@localhost>"
-    CACHE STRING "Maintainer field of the Debian package")
+# The licence in Debian's machine-readable copyright format, and the
+# history of releases, where Debian keeps them for every package. Only the
+# package carries them (the component "package"): `make install` copies the
+# program and its manual page alone.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" copyright_line "${licence}")
+set(copyright_holder "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "^MIT License\n\nCopyright[^\n]*\n\n" "" licence_terms "${licence}")
+string(REGEX REPLACE "\n+$" "" licence_terms "${licence_terms}")
+# Continuation lines start with a space; an empty one is " .".
+string(REGEX REPLACE "\n\n" "\n.\n" licence_terms "${licence_terms}")
+string(REGEX REPLACE "\n" "\n " licence_terms "${licence_terms}")
+file(WRITE ${PROJECT_BINARY_DIR}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: mkbook
+
+Files: *
+Copyright: ${copyright_holder}
+License: Expat
+ ${licence_terms}
+")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+install(FILES ${PROJECT_BINARY_DIR}/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT package EXCLUDE_FROM_ALL)
+mkbook_gzip(changelog ${PROJECT_SOURCE_DIR}/docs/changelog changelog)
+install(FILES ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT package EXCLUDE_FROM_ALL)
+
+# A stripped install (`make install`, the package) drops the compiler's
+# version notes as well, as Debian's own packages do.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(
+      COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/mkbook\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+
+# The project itself, at the address its commits carry.
+set(MKBOOK_MAINTAINER "mkbook maintainers <maintainers@users.noreply.c-seed-170b725f.example>")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mkbook)
@@ -42,6 +75,10 @@ line-separated fields, shows each field as it goes, and writes the
 five-line book record file that the reader loads.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# One package of everything, the files that only the package carries included.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL Unspecified package)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MKBOOK_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -10,7 +10,7 @@
 //
 // The program's loop runs as the main sequence runs it: while the data have
 // not ended, read a field and append it to the collected text (one space at
-// first). A failure ends the program, which here means the ProgramExit that
+// first). A failure ends the program, which here means the FailureRaised that
 // the harness catches as the program's entry would. Checks:
 //   - each end-of-data test, field and failure is what a second field reader
 //     written here from the field rules gives, and it leaves the source at
@@ -30,14 +30,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure_numbers.hpp"
+#include "base/failure_state.hpp"
+#include "base/text.hpp"
 #include "console/console.hpp"
-#include "failure/failure_numbers.hpp"
-#include "failure/failure_state.hpp"
 #include "failure/program_end.hpp"
 #include "files/open_files.hpp"
 #include "fuzz_support.hpp"
 #include "text/field_reader.hpp"
-#include "text/text.hpp"
 #include "text/text_collection.hpp"
 #include "text/text_reader.hpp"
 
@@ -155,7 +155,7 @@ void collect(std::string_view bytes, MemorySource* source) {
     text::Text field;
     try {
       field = source != nullptr ? text::read_field(*source) : text::read_field(files::text_file_number);
-    } catch (const failure::ProgramExit&) {
+    } catch (const failure::FailureRaised&) {
       FUZZ_CHECK(ended_with() == failure::no_data_left || ended_with() == failure::text_too_long);
       FUZZ_CHECK(ended_with() == expected_failure);
       return;
@@ -173,7 +173,7 @@ void collect(std::string_view bytes, MemorySource* source) {
     const bool fits = collected.size() + field.size() <= text::text_limit;
     try {
       collected = text::append_field(std::move(collected), field);
-    } catch (const failure::ProgramExit&) {
+    } catch (const failure::FailureRaised&) {
       FUZZ_CHECK(!fits);
       FUZZ_CHECK(ended_with() == failure::text_too_long);
       return;
@@ -192,14 +192,14 @@ void collect_from_file(std::string_view bytes) {
   try {
     text::open_text_file(name, files::text_file_number);
     opened = true;
-  } catch (const failure::ProgramExit&) {
+  } catch (const failure::FailureRaised&) {
     fuzzing::check_failed("the memory file opens", __FILE__, __LINE__);
   }
   if (opened) {
     collect(bytes, nullptr);
     try {
-      text::close_text_file(files::text_file_number);  // already closed after a failure
-    } catch (const failure::ProgramExit&) {
+      text::close_text_file(files::text_file_number);  // as program end would, after a failure too
+    } catch (const failure::FailureRaised&) {
       fuzzing::check_failed("the memory file closes", __FILE__, __LINE__);
     }
   }

@@ -24,10 +24,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/keyboard.hpp"
+#include "base/screen.hpp"
 #include "console/console.hpp"
-#include "console/keyboard.hpp"
 #include "console/line_entry.hpp"
-#include "console/screen.hpp"
 #include "fuzz_support.hpp"
 #include "host/glyphs.hpp"
 #include "host/key_decoder.hpp"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/keyboard.hpp"
+#include "base/screen.hpp"
 #include "console/console.hpp"
-#include "console/keyboard.hpp"
-#include "console/screen.hpp"
 
 namespace fuzzing {
 

@@ -12,8 +12,7 @@ seconds=${1:?usage: fuzz/run-brief.sh SECONDS}
 build=${BUILD:-build-fuzz}
 targets=(fuzz_line_entry fuzz_number_reading fuzz_text_reading fuzz_field_reader)
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMKBOOK_WERROR=ON -DMKBOOK_FUZZ=ON -DMKBOOK_TESTS=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target fuzz_targets
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "console/keyboard.hpp"
-#include "console/screen.hpp"
+#include "base/keyboard.hpp"
+#include "base/screen.hpp"
 
 namespace console {
 

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
+#include "base/text.hpp"
 #include "console/console.hpp"
-#include "text/text.hpp"
 
 namespace console {
 

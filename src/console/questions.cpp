@@ -1,16 +1,19 @@
 #include "console/questions.hpp"
 
+#include "base/failure_state.hpp"
 #include "console/console.hpp"
 #include "console/line_entry.hpp"
 #include "console/number_reading.hpp"
-#include "failure/failure_state.hpp"
 
 namespace console {
 
 namespace {
 text::Text take_answer(std::string_view prompt) {
+  Screen& screen = active_console().screen;
+  screen.begin_entry();
   print_text(prompt);
   text::Text line = take_answer_line(active_console());
+  screen.end_entry();
   end_line();
   return line;
 }

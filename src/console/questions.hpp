@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/text.hpp"
 #include "console/text_reading.hpp"
-#include "text/text.hpp"
 
 namespace console {
 

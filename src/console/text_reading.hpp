@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "text/text.hpp"
+#include "base/text.hpp"
 
 namespace console {
 

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "base/failure_state.hpp"
 #include "console/console.hpp"
-#include "failure/failure_state.hpp"
 
 namespace failure {
 

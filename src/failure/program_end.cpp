@@ -4,9 +4,6 @@
 
 namespace failure {
 
-void end_program() {
-  files::close_all_files();
-  throw ProgramExit{};
-}
+void end_program() { files::close_all_files(); }
 
 }  // namespace failure

@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "failure/failure_state.hpp"
+#include "base/failure_state.hpp"
+#include "host/file_system_names.hpp"
 
 namespace files {
 
@@ -21,15 +22,18 @@ int device_index(Kind kind) {
 }
 
 PreparedName prepare_file_name(std::string_view name) {
-  PreparedName prepared{text::Text(name.substr(0, file_name_limit)), {}};
-  prepared.upper_case = prepared.name;
+  const std::string_view kept = name.substr(0, file_name_limit);
+  PreparedName prepared{{}, text::Text(kept)};
   for (char& byte : prepared.upper_case) {
     if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte & ~0x20);
   }
-  if (prepared.upper_case.empty() ||
-      prepared.upper_case.find_first_of("*?") != text::Text::npos) {
+  // The file system would end the name at a byte 0 (a key without a code,
+  // such as a character the code page lacks): the name is refused instead.
+  constexpr std::string_view refused_bytes("*?\0", 3);
+  if (prepared.upper_case.empty() || prepared.upper_case.find_first_of(refused_bytes) != text::Text::npos) {
     failure::raise_failure(failure::bad_file_name);
   }
+  prepared.name = host::file_system_name(kept);
   return prepared;
 }
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "text/text.hpp"
+#include "base/text.hpp"
 
 namespace files {
 
@@ -37,13 +37,14 @@ inline constexpr std::size_t file_name_limit = 255;
 inline constexpr std::size_t device_name_length = 5;
 
 // A name as the operating system will receive it: its first 255 bytes, in the
-// case the user typed (Linux file names keep their case).
+// case the user typed (Linux file names keep their case), in the locale's
+// characters.
 struct PreparedName {
   text::Text name;
   text::Text upper_case;  // for the named-device test and the wildcard check only
 };
 
-// Raises 64 when the result is empty or holds '*' or '?'.
+// Raises 64 when the result is empty or holds '*', '?' or the byte 0.
 PreparedName prepare_file_name(std::string_view name);
 
 // The kind of the named device whose five-byte name ("SCRN:") the upper-cased

@@ -22,6 +22,12 @@ bool kind_open_elsewhere(const OpenFile& entry) {
   });
 }
 
+void for_each_other_open_file(const OpenFile& entry, const std::function<void(const OpenFile&)>& visit) {
+  for (const auto& held : open_files) {
+    if (held.get() != &entry) visit(*held);
+  }
+}
+
 namespace detail {
 void check_number_free(FileNumber number) {
   if (find_open_file(number) != nullptr) failure::raise_failure(failure::already_open);

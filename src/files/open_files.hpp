@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
-#include "failure/failure_numbers.hpp"
-#include "failure/failure_state.hpp"
+#include "base/failure_numbers.hpp"
+#include "base/failure_state.hpp"
 #include "files/file_names.hpp"
 #include "host/os_calls.hpp"
 
@@ -60,6 +61,9 @@ Entry& open_entry_of(FileNumber number) {
 // True when an entry other than this one is open on the same kind (a serial
 // port held twice).
 bool kind_open_elsewhere(const OpenFile& entry);
+
+// Calls `visit` with every entry other than this one.
+void for_each_other_open_file(const OpenFile& entry, const std::function<void(const OpenFile&)>& visit);
 
 namespace detail {
 void check_number_free(FileNumber number);  // raises 55

@@ -19,14 +19,31 @@ Entry& begin_open(std::string_view name, FileNumber number, Mode mode, PreparedN
   return entry;
 }
 
-// A later step of an open failed: the entry goes, so the number is free
-// again, and the failure is raised.
-[[noreturn]] void fail_open(OpenFile& entry, failure::FailureNumber number);
+// Holds a new entry while its open is under way: unless the open completes,
+// the entry leaves the list when the guard goes (a later step raised), so the
+// number is free again.
+class HalfOpenEntry {
+ public:
+  explicit HalfOpenEntry(OpenFile& entry) : entry_(&entry) {}
+  ~HalfOpenEntry();
+  HalfOpenEntry(const HalfOpenEntry&) = delete;
+  HalfOpenEntry& operator=(const HalfOpenEntry&) = delete;
+
+  void open_completed() { entry_ = nullptr; }
+
+ private:
+  OpenFile* entry_;
+};
 
 // Asks the operating system whether the handle the open got is a character
 // device: the entry keeps the information word and takes the kind 16h if so,
-// 18h otherwise. A refusal fails the open.
+// 18h otherwise. A refusal is raised.
 void take_device_kind(OpenFile& entry, int handle);
+
+// 55 when the handle reaches a file that another entry holds open (the
+// record file named as the text file, by any of its names): a book never
+// destroys its own text. A refusal fails the open.
+void refuse_file_open_elsewhere(OpenFile& entry, int handle);
 
 // Opens the serial port of the entry's kind with the options after the
 // colon: 64 when they do not parse, 55 when the port is open already (here

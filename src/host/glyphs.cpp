@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -38,7 +39,28 @@ constexpr std::array<char32_t, 128> high_glyphs = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
+// The characters of this table whose East Asian Width in Unicode is
+// Ambiguous: terminals set for East Asian text draw them two cells wide.
+constexpr std::array<char32_t, 112> ambiguous_width = {
+    U'\u00A1', U'\u00A7', U'\u00AA', U'\u00B0', U'\u00B1', U'\u00B2', U'\u00B6', U'\u00B7',
+    U'\u00BA', U'\u00BC', U'\u00BD', U'\u00BF', U'\u00C6', U'\u00DF', U'\u00E0', U'\u00E1',
+    U'\u00E6', U'\u00E8', U'\u00E9', U'\u00EA', U'\u00EC', U'\u00ED', U'\u00F2', U'\u00F3',
+    U'\u00F7', U'\u00F9', U'\u00FA', U'\u00FC', U'\u0393', U'\u0398', U'\u03A3', U'\u03A6',
+    U'\u03A9', U'\u03B1', U'\u03B4', U'\u03B5', U'\u03C0', U'\u03C3', U'\u03C4', U'\u03C6',
+    U'\u2022', U'\u207F', U'\u2190', U'\u2191', U'\u2192', U'\u2193', U'\u2194', U'\u2195',
+    U'\u221A', U'\u221E', U'\u221F', U'\u2229', U'\u2248', U'\u2261', U'\u2264', U'\u2265',
+    U'\u2500', U'\u2502', U'\u250C', U'\u2510', U'\u2514', U'\u2518', U'\u251C', U'\u2524',
+    U'\u252C', U'\u2534', U'\u253C', U'\u2550', U'\u2551', U'\u2552', U'\u2553', U'\u2554',
+    U'\u2555', U'\u2556', U'\u2557', U'\u2558', U'\u2559', U'\u255A', U'\u255B', U'\u255C',
+    U'\u255D', U'\u255E', U'\u255F', U'\u2560', U'\u2561', U'\u2562', U'\u2563', U'\u2564',
+    U'\u2565', U'\u2566', U'\u2567', U'\u2568', U'\u2569', U'\u256A', U'\u256B', U'\u256C',
+    U'\u2580', U'\u2584', U'\u2588', U'\u258C', U'\u2592', U'\u2593', U'\u25A0', U'\u25B2',
+    U'\u25BC', U'\u25CB', U'\u2640', U'\u2642', U'\u2660', U'\u2663', U'\u2665', U'\u266A',
+};
+
 constexpr char unshowable = '?';
+
+}  // namespace
 
 std::string utf8_encoding(char32_t character) {
   std::string out;
@@ -56,7 +78,11 @@ std::string utf8_encoding(char32_t character) {
   return out;
 }
 
-bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+namespace {
+
+// A C0 control, DEL, or a byte that an 8-bit terminal takes as a C1 control
+// (CSI, OSC, ...) whatever the character set puts there.
+bool is_control(unsigned char byte) { return byte < 0x20 || (byte >= 0x7F && byte < 0xA0); }
 
 // The single byte that shows `character` in the character set iconv `to`
 // converts into, or '?' when the set has no such byte.
@@ -103,12 +129,17 @@ std::optional<std::uint8_t> cp437_byte(char32_t character) {
   return std::nullopt;
 }
 
+bool locale_uses_utf8() { return names_utf8(nl_langinfo(CODESET)); }
+
 GlyphTable::GlyphTable() {
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = names_utf8(codeset);
   if (utf8_) {
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
-      glyphs_[byte] = utf8_encoding(cp437_glyph(static_cast<std::uint8_t>(byte)));
+      const char32_t character = cp437_glyph(static_cast<std::uint8_t>(byte));
+      glyphs_[byte] = utf8_encoding(character);
+      may_draw_wide_[byte] =
+          std::binary_search(ambiguous_width.begin(), ambiguous_width.end(), character);
     }
     return;
   }

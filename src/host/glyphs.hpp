@@ -16,19 +16,30 @@ char32_t cp437_glyph(std::uint8_t byte);
 // of cp437_glyph; U+0020 gives 20h, not 00h).
 std::optional<std::uint8_t> cp437_byte(char32_t character);
 
+// The UTF-8 form of a character of the Basic Multilingual Plane.
+std::string utf8_encoding(char32_t character);
+
+// True when the character set of the locale in force (LC_CTYPE) is UTF-8.
+bool locale_uses_utf8();
+
 // What the terminal is sent to show each byte, for the character set of the
 // locale in force when it is made (LC_CTYPE): UTF-8 uses cp437_glyph; another
 // set uses its single character for the glyph where iconv finds one and '?'
 // otherwise; the C locale shows 20h-7Eh as themselves and every other byte as
-// '?'. No entry holds a control character.
+// '?'. No entry holds a control character, 8-bit ones (80h-9Fh of a
+// single-byte set) included.
 class GlyphTable {
  public:
   GlyphTable();  // for the current locale
   [[nodiscard]] std::string_view glyph(std::uint8_t byte) const { return glyphs_[byte]; }
+  // True where the glyph is one that terminals draw one or two cells wide
+  // (Unicode's East Asian Ambiguous width); only a UTF-8 table has such.
+  [[nodiscard]] bool may_draw_wide(std::uint8_t byte) const { return may_draw_wide_[byte]; }
   [[nodiscard]] bool utf8() const { return utf8_; }
 
  private:
   std::array<std::string, 256> glyphs_;
+  std::array<bool, 256> may_draw_wide_{};
   bool utf8_ = false;
 };
 

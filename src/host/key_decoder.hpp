@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/keyboard.hpp"
+#include "base/keyboard.hpp"
 
 namespace host {
 

@@ -1,42 +1,33 @@
 #include "host/os_calls.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 #include <utility>
 
 #include "host/signals.hpp"
+#include "host/terminal_session.hpp"
 
 namespace host {
 
 namespace {
 
-// True when the directory that would hold the path exists.
-bool directory_of_path_exists(const char* path) {
-  const std::string name(path);
-  const auto slash = name.find_last_of('/');
-  if (slash == std::string::npos) return true;
-  const std::string directory = slash == 0 ? "/" : name.substr(0, slash);
-  struct stat status {};
-  return ::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-SysResult success(long value) { return SysResult{value, 0, 0, std::nullopt}; }
-
 SysResult last_error(const char* path = nullptr) { return refusal(errno, path); }
 
 // Runs a system call again while a signal interrupts it; a termination
-// signal ends the program on the way.
+// signal ends the program on the way, and a resize is drawn at once, even
+// while the call waits for a device.
 template <typename Call>
 long retrying(Call call) {
   for (;;) {
     const long result = call();
     if (result >= 0 || errno != EINTR) return result;
     end_if_signalled();
+    show_pending_output();
   }
 }
 
@@ -45,36 +36,25 @@ SysResult open_with(const char* path, int flags, mode_t mode = 0) {
   return handle < 0 ? last_error(path) : success(handle);
 }
 
+// A handle left in non-blocking mode by the caller (a pipe as standard
+// output) is waited on as a blocking one would wait.
+void wait_until_writable(int handle) {
+  pollfd wait{handle, POLLOUT, 0};
+  retrying([&] { return static_cast<long>(::poll(&wait, 1, -1)); });
+}
+
 }  // namespace
 
-std::uint16_t dos_error_code(int error, const char* path) {
-  switch (error) {
-    case 0: return 0;
-    case ENOENT: return path != nullptr && !directory_of_path_exists(path) ? 3 : 2;
-    case ENOTDIR: case ELOOP: case ENAMETOOLONG: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EISDIR: case ETXTBSY: case EEXIST: return 5;
-    case EBADF: return 6;
-    case ENOMEM: return 8;
-    case ENXIO: case ENODEV: return 20;
-    case EROFS: return 19;
-    case EBUSY: case EAGAIN: return 32;
-    case EIO: return 31;
-    case ENOSPC: case EDQUOT: return 5;
-    default: return 34;  // above 33: any other
-  }
-}
+SysResult success(long value) { return SysResult{value, Condition::none}; }
 
-SysResult refusal(int error, const char* path) {
-  return SysResult{-1, error, dos_error_code(error, path), std::nullopt};
-}
+SysResult refusal(int error, const char* path) { return SysResult{-1, condition_of(error, path)}; }
 
 SysResult open_for_reading(const char* path) { return open_with(path, O_RDONLY); }
 
 SysResult open_for_writing(const char* path) { return open_with(path, O_WRONLY); }
 
 SysResult create_file(const char* path) {
-  return open_with(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  return open_with(path, O_WRONLY | O_CREAT, 0666);
 }
 
 SysResult device_information(int handle) {
@@ -82,6 +62,13 @@ SysResult device_information(int handle) {
   if (::fstat(handle, &status) != 0) return last_error();
   const bool stream = S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
   return success(stream ? device_bit : 0);
+}
+
+SysResult same_file(int handle, int other) {
+  struct stat first {};
+  struct stat second {};
+  if (::fstat(handle, &first) != 0 || ::fstat(other, &second) != 0) return last_error();
+  return success(first.st_dev == second.st_dev && first.st_ino == second.st_ino ? 1 : 0);
 }
 
 SysResult read_bytes(int handle, void* buffer, std::size_t count) {
@@ -94,6 +81,10 @@ SysResult write_bytes(int handle, const void* bytes, std::size_t count) {
   std::size_t written = 0;
   while (written < count) {
     const long put = retrying([&] { return ::write(handle, next + written, count - written); });
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait_until_writable(handle);
+      continue;
+    }
     if (put < 0) {
       SysResult result = last_error();
       result.value = static_cast<long>(written);
@@ -108,8 +99,8 @@ SysResult write_bytes(int handle, const void* bytes, std::size_t count) {
   return success(static_cast<long>(written));
 }
 
-SysResult seek_to(int handle, long position) {
-  return ::lseek(handle, position, SEEK_SET) < 0 ? last_error() : success(position);
+SysResult seek_to(int handle, std::int64_t position) {
+  return ::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0 ? last_error() : success(position);
 }
 
 SysResult cut_at_current_position(int handle) {

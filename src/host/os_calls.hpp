@@ -1,52 +1,56 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <optional>
+
+#include "host/os_conditions.hpp"
 
 struct termios;
 
-// The only code of the program that calls the operating system for files and
-// devices. Each call is one request; the failure gateway (run_os_request)
-// numbers a refusal. No call here raises or throws.
+// The requests for the program's files and devices, one system call (or a
+// few) each. A serial port's requests are in serial_port.hpp; the terminal,
+// the signals and the process facts make calls of their own. The gateway
+// above (run_os_request) counts each request and numbers a refusal. No call
+// here raises or throws.
 namespace host {
 
 // What a request gave: its value (a handle, a count of bytes, a position,
-// device information), or a refusal with errno and the matching extended
-// error code.
+// device information), or the condition of its refusal.
 struct SysResult {
   long value = 0;
-  int error = 0;  // errno; 0 when the request succeeded
-  std::uint16_t dos_code = 0;
-  std::optional<std::uint8_t> device_error;  // a device-level fault, when one was signalled
-  [[nodiscard]] bool ok() const { return error == 0; }
+  Condition condition = Condition::none;
+  [[nodiscard]] bool ok() const { return condition == Condition::none; }
 };
 
-// The extended error code of an errno value. For ENOENT the path tells a
-// missing file (2) from a missing directory of the path (3).
-std::uint16_t dos_error_code(int error, const char* path = nullptr);
-
+SysResult success(long value);
+// The refusal for an errno value; the path, when given, tells a missing file
+// from a missing directory.
 SysResult refusal(int error, const char* path = nullptr);
 
 // Opens an existing file read-only; never creates it.
 SysResult open_for_reading(const char* path);
 // Opens an existing file write-only, without cutting it.
 SysResult open_for_writing(const char* path);
-// Creates a file for writing (mode 0666 less the umask).
+// Creates a file for writing (mode 0666 less the umask); a dangling symbolic
+// link creates its target, as the shell's ">" does.
 SysResult create_file(const char* path);
 
-// The device information word of a handle: bit 7 for a character device (a
-// terminal, a device node, a pipe or a socket: a stream that cannot seek),
-// bit 6 while its input has not ended, which the readers learn by reading.
+// The device information word of a handle: bit 7 set for a character device
+// (a terminal, a device node, a pipe or a socket: a stream that cannot seek),
+// every other bit 0. Whether a stream's input has ended the readers learn by
+// reading.
 inline constexpr long device_bit = 0x80;
 SysResult device_information(int handle);
 
+// 1 when both handles reach the same file (device and inode), 0 otherwise.
+SysResult same_file(int handle, int other);
+
 SysResult read_bytes(int handle, void* buffer, std::size_t count);
-// Writes all bytes, continuing a partial write; a refusal after some bytes
+// Writes all bytes, continuing a partial write and waiting on a non-blocking
+// handle that has no room; a refusal after some bytes
 // went out gives the count written in value along with the error.
 SysResult write_bytes(int handle, const void* bytes, std::size_t count);
-SysResult seek_to(int handle, long position);
+SysResult seek_to(int handle, std::int64_t position);
 // Cuts a regular file at its current position; other kinds are left alone.
 SysResult cut_at_current_position(int handle);
 SysResult close_handle(int handle);

@@ -89,7 +89,7 @@ SysResult SerialPort::open(const char* path, const SerialSettings& settings) {
   if (flags < 0 || ::fcntl(port.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return refused_now();
   handle_ = std::move(port);
   found_ = std::move(found);
-  return SysResult{handle_.get(), 0, 0, std::nullopt};
+  return success(handle_.get());
 }
 
 void SerialPort::restore() {
@@ -109,7 +109,7 @@ SysResult byte_waiting(int handle) {
   pollfd wait{handle, POLLIN, 0};
   const int ready = ::poll(&wait, 1, 0);
   if (ready < 0) return refused_now();
-  return SysResult{(wait.revents & POLLIN) != 0 ? 1 : 0, 0, 0, std::nullopt};
+  return success((wait.revents & POLLIN) != 0 ? 1 : 0);
 }
 
 }  // namespace host

@@ -29,9 +29,8 @@ class SerialPort {
   SerialPort& operator=(SerialPort&&) noexcept;
   ~SerialPort();
 
-  // Opens and sets up the port at this path. A refusal keeps errno: ENOENT,
-  // ENXIO, ENODEV, EIO and ENOTTY mean there is no such port; EBUSY that
-  // another program holds it.
+  // Opens and sets up the port at this path, held exclusively: another
+  // program holding it makes the open refused as busy.
   SysResult open(const char* path, const SerialSettings& settings);
   [[nodiscard]] int handle() const { return handle_.get(); }
   // Puts the settings back and gives the handle up to be closed by a request.

@@ -65,6 +65,23 @@ void Terminal::enter_raw_mode() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   raw_ = ::tcsetattr(handle_.get(), TCSANOW, &raw) == 0;
+  note_cooked_type_ahead();
+}
+
+void Terminal::note_cooked_type_ahead() {
+  int waiting = 0;
+  cooked_bytes_left_ = 0;
+  if ((modes_found_.c_iflag & ICRNL) != 0 && ::ioctl(handle_.get(), FIONREAD, &waiting) == 0 && waiting > 0) {
+    cooked_bytes_left_ = static_cast<std::size_t>(waiting);
+  }
+}
+
+long Terminal::read_input(unsigned char* bytes, std::size_t count) {
+  const long got = ::read(handle_.get(), bytes, count);
+  for (long i = 0; i < got && cooked_bytes_left_ > 0; ++i, --cooked_bytes_left_) {
+    if (bytes[i] == '\n') bytes[i] = '\r';
+  }
+  return got;
 }
 
 void Terminal::restore_modes() {

@@ -3,11 +3,12 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
 
-#include "console/screen.hpp"
+#include "base/screen.hpp"
 #include "host/os_calls.hpp"
 
 namespace host {
@@ -39,6 +40,11 @@ class Terminal {
   // At once (TCSANOW): a terminal that takes no output must not hold it up.
   void restore_modes();
 
+  // Reads what the terminal has sent, as read() does. The bytes that were
+  // waiting when raw mode was set went through the cooked modes, where Enter
+  // became LF when they had ICRNL: such an LF is given as CR again.
+  long read_input(unsigned char* bytes, std::size_t count);
+
   // Writes all bytes, with the signals held so that no sequence is ever cut
   // in half, waiting for the terminal as long as it takes them. Once a
   // termination signal is noted it waits no more than a short grace in all,
@@ -47,6 +53,8 @@ class Terminal {
   bool write_all(std::string_view bytes);
 
  private:
+  // Counts the bytes already waiting, typed while the cooked modes were on.
+  void note_cooked_type_ahead();
   // How long a write may still wait, in milliseconds: -1 without a noted
   // termination signal, 0 once its grace has passed.
   int wait_allowed_ms();
@@ -55,6 +63,7 @@ class Terminal {
   struct termios modes_found_ {};
   struct termios raw_modes_ {};
   bool raw_ = false;
+  std::size_t cooked_bytes_left_ = 0;  // of those waiting when raw mode was set
   std::optional<std::chrono::steady_clock::time_point> give_up_at_;
 };
 

@@ -39,7 +39,7 @@ void TerminalKeyboard::take_input() {
   }
   if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
     unsigned char bytes[256];
-    const auto got = ::read(terminal_.handle(), bytes, sizeof bytes);
+    const long got = terminal_.read_input(bytes, sizeof bytes);
     if (got > 0) {
       for (long i = 0; i < got; ++i) decoder_.push(bytes[i]);
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/keyboard.hpp"
+#include "base/keyboard.hpp"
 #include "host/key_decoder.hpp"
 #include "host/terminal.hpp"
 #include "host/terminal_renderer.hpp"

@@ -18,7 +18,11 @@ constexpr std::size_t ending_room = 256;
 
 TerminalRenderer::TerminalRenderer(Terminal& terminal, console::Screen& screen,
                                    const GlyphTable& glyphs)
-    : terminal_(terminal), screen_(screen), glyphs_(glyphs), capabilities_(terminal.handle()) {
+    : terminal_(terminal),
+      screen_(screen),
+      glyphs_(glyphs),
+      capabilities_(terminal.handle()),
+      line_mode_(!capabilities_.addresses_cursor()) {
   buffer_.resize(buffer_limit + buffer_slack);
   ending_.reserve(ending_room);
   prepare_ending();
@@ -45,13 +49,27 @@ void TerminalRenderer::write_out() {
   end_if_signalled();
 }
 
+// A region of one row is refused by many terminals: with H = 2, as without
+// a region (or a way to scroll it), the output area scrolls by drawing its
+// rows again.
 void TerminalRenderer::set_scroll_region() {
-  send(capabilities_.scroll_region(1, screen_.size().rows - 1));
+  const int rows = screen_.size().rows;
+  const bool usable = capabilities_.has_scroll_region() && !capabilities_.scroll_up_one.empty() && rows > 2;
+  if (usable) {
+    send(capabilities_.scroll_region(1, rows - 1));
+  } else if (region_set_) {
+    send(capabilities_.scroll_region(1, rows));  // the region of an earlier size goes
+  }
+  region_set_ = usable;
   terminal_cursor_.reset();  // setting the region homes the cursor on most terminals
 }
 
 void TerminalRenderer::move_to(console::Position where) {
   if (terminal_cursor_ == where) return;
+  if (line_mode_) {
+    move_along_lines(where);
+    return;
+  }
   if (terminal_cursor_ && terminal_cursor_->row + 1 == where.row &&
       terminal_cursor_->column == where.column) {
     // A cell's row lies inside the scroll region, so the one above it is not
@@ -71,7 +89,35 @@ void TerminalRenderer::move_to(console::Position where) {
   terminal_cursor_ = where;
 }
 
+// A terminal without cursor addressing only goes forward: to a later row by
+// line ends, back in its row by BS, forward by showing the cells passed over.
+// A row above cannot be reached: it is shown again on a new line.
+void TerminalRenderer::move_along_lines(console::Position where) {
+  if (!terminal_cursor_ || where.row != terminal_cursor_->row) {
+    const int line_ends = terminal_cursor_ && where.row > terminal_cursor_->row
+                              ? where.row - terminal_cursor_->row
+                              : 1;
+    for (int line = 0; line < line_ends; ++line) send("\r\n");
+    terminal_cursor_ = console::Position{where.row, 1};
+  }
+  for (; terminal_cursor_->column > where.column; --terminal_cursor_->column) send("\b");
+  if (terminal_cursor_->column < where.column) {
+    const std::string_view passed = screen_.row(where.row).substr(
+        static_cast<std::size_t>(terminal_cursor_->column - 1),
+        static_cast<std::size_t>(where.column - terminal_cursor_->column));
+    send_glyphs(where.row, terminal_cursor_->column, passed);
+  }
+  terminal_cursor_ = where;
+}
+
 void TerminalRenderer::screen_cleared() {
+  if (line_mode_) {
+    // Nothing to blank on a teletype: the screen starts on a line of its own.
+    if (drawn_) send("\r\n");
+    drawn_ = true;
+    terminal_cursor_ = console::Position{1, 1};
+    return;
+  }
   if (!drawn_) {
     set_scroll_region();
     cursor_shown(screen_.cursor_visible());  // the terminal's cursor is ours from now on
@@ -82,16 +128,29 @@ void TerminalRenderer::screen_cleared() {
   terminal_cursor_ = console::Position{1, 1};
 }
 
-void TerminalRenderer::cells_written(console::Position where, std::string_view bytes) {
-  move_to(where);
-  // The hot path of every echoed byte: glyphs are copied straight in.
+// The hot path of every echoed byte: glyphs are copied straight in. After a
+// glyph that the terminal may draw two cells wide, the cursor is put on the
+// next cell's column, so that later cells stand where the screen has them.
+void TerminalRenderer::send_glyphs(int row, int column, std::string_view bytes) {
+  const int columns = screen_.size().columns;
   for (const char byte : bytes) {
-    const std::string_view glyph = glyphs_.glyph(static_cast<std::uint8_t>(byte));
+    const auto code = static_cast<std::uint8_t>(byte);
+    const std::string_view glyph = glyphs_.glyph(code);
     if (used_ + glyph.size() > buffer_.size()) write_out();
     for (const char glyph_byte : glyph) buffer_[used_++] = glyph_byte;
+    ++column;
+    if (glyphs_.may_draw_wide(code) && column <= columns && !line_mode_) {
+      send(capabilities_.move_to_column(row, column));
+    }
   }
+}
+
+void TerminalRenderer::cells_written(console::Position where, std::string_view bytes) {
+  move_to(where);
+  send_glyphs(where.row, where.column, bytes);
   terminal_cursor_->column += static_cast<int>(bytes.size());
-  if (terminal_cursor_->column > screen_.size().columns) {
+  // A teletype's line goes on until its line end.
+  if (terminal_cursor_->column > screen_.size().columns && !line_mode_) {
     // The terminal now waits to wrap, and where its cursor goes next depends
     // on it; a carriage return settles it at the row's start.
     send("\r");
@@ -102,21 +161,60 @@ void TerminalRenderer::cells_written(console::Position where, std::string_view b
 
 void TerminalRenderer::output_area_scrolled() {
   const int bottom = screen_.size().rows - 1;
+  if (line_mode_) {
+    // The terminal's lines move up with the screen's rows at the next line end.
+    if (terminal_cursor_) --terminal_cursor_->row;
+    return;
+  }
+  if (!region_set_) {
+    draw_output_area_again();
+    return;
+  }
   if (!terminal_cursor_ || terminal_cursor_->row != bottom) move_to({bottom, 1});
   send(capabilities_.scroll_up_one);
 }
 
-void TerminalRenderer::screen_resized() {
-  const console::Size size = screen_.size();
-  set_scroll_region();
-  send(capabilities_.blank_screen);
-  terminal_cursor_ = console::Position{1, 1};
-  cursor_shown(screen_.cursor_visible());
-  for (int row = 1; row < size.rows; ++row) {
-    std::string_view cells = screen_.row(row);
-    cells = cells.substr(0, cells.find_last_not_of(' ') + 1);
-    if (!cells.empty()) cells_written({row, 1}, cells);
+// Each row now holds what the row below it held, which the terminal shows
+// there: a row equal to the one above it shows the same already.
+void TerminalRenderer::draw_output_area_again() {
+  const int bottom = screen_.size().rows - 1;
+  for (int row = 1; row <= bottom; ++row) {
+    if (row == 1 || screen_.row(row) != screen_.row(row - 1)) redraw_row(row);
   }
+}
+
+// The rows are rewritten in place, the last one blanked: erasing the whole
+// display would push a copy of it into some terminals' scrollback.
+void TerminalRenderer::screen_resized() {
+  if (line_mode_) {
+    // Nothing above can be drawn again: the cursor's row is shown anew.
+    terminal_cursor_.reset();
+    move_to(screen_.cursor());
+    return;
+  }
+  set_scroll_region();
+  cursor_shown(screen_.cursor_visible());
+  for (int row = 1; row <= screen_.size().rows; ++row) redraw_row(row);
+  move_to(screen_.cursor());
+}
+
+void TerminalRenderer::redraw_row(int row) {
+  const bool erasable = !capabilities_.erase_to_line_end.empty();
+  // The last row is never written, only blanked; without an erase capability
+  // the output area's rows are written out with their blanks.
+  if (row == screen_.size().rows && !erasable) return;
+  std::string_view cells = screen_.row(row);
+  if (erasable) cells = cells.substr(0, cells.find_last_not_of(' ') + 1);
+  // Addressed directly: a line feed from the region's bottom row would scroll it.
+  terminal_cursor_.reset();
+  move_to({row, 1});
+  if (!cells.empty()) cells_written({row, 1}, cells);
+  if (erasable && static_cast<int>(cells.size()) < screen_.size().columns) send(capabilities_.erase_to_line_end);
+}
+
+std::optional<console::Size> TerminalRenderer::new_size() {
+  if (!take_resize()) return std::nullopt;
+  return terminal_.size();
 }
 
 void TerminalRenderer::cursor_shown(bool visible) {
@@ -124,7 +222,7 @@ void TerminalRenderer::cursor_shown(bool visible) {
 }
 
 void TerminalRenderer::flush() {
-  if (take_resize()) screen_.resize(terminal_.size());
+  screen_.take_new_size();
   if (screen_.cursor_visible()) move_to(screen_.cursor());
   write_out();
 }
@@ -132,20 +230,35 @@ void TerminalRenderer::flush() {
 void TerminalRenderer::finish() {
   if (finished_) return;
   finished_ = true;
-  prepare_ending();
-  send(ending_);
+  if (drawn_) {
+    const console::Size size = screen_.size();
+    if (region_set_) {
+      send(capabilities_.scroll_region(1, size.rows));
+      terminal_cursor_.reset();
+    }
+    console::Position end = screen_.cursor();
+    if (end.column != 1) end = {end.row + 1, 1};
+    move_to(end);
+  }
+  send(capabilities_.reset_attributes);
+  send(capabilities_.show_cursor);
   write_out();
 }
 
+// What finish sends, in moves that do not depend on where the terminal's
+// cursor stands, so that a signal handler can send it at any moment.
 void TerminalRenderer::prepare_ending() {
   ending_.clear();
   if (drawn_) {
-    const console::Size size = screen_.size();
-    // Clearing the region homes the cursor: it is placed afterwards.
-    ending_ += capabilities_.scroll_region(1, size.rows);
-    console::Position end = screen_.cursor();
-    if (end.column != 1) end = {end.row + 1, 1};
-    ending_ += capabilities_.move_cursor(end.row, end.column);
+    const console::Position last = screen_.cursor();
+    const console::Position end = last.column != 1 ? console::Position{last.row + 1, 1} : last;
+    if (line_mode_) {
+      if (end != last) ending_ += "\r\n";
+    } else {
+      // Clearing the region homes the cursor: it is placed afterwards.
+      if (region_set_) ending_ += capabilities_.scroll_region(1, screen_.size().rows);
+      ending_ += capabilities_.move_cursor(end.row, end.column);
+    }
   }
   ending_ += capabilities_.reset_attributes;
   ending_ += capabilities_.show_cursor;

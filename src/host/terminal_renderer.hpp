@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen.hpp"
+#include "base/screen.hpp"
 #include "host/glyphs.hpp"
 #include "host/terminal.hpp"
 #include "host/terminfo.hpp"
@@ -14,8 +14,17 @@ namespace host {
 // Mirrors the console's screen on the terminal. The output area is the
 // terminal's scroll region (rows 1 to H-1), so a scrolled line costs one
 // line feed; the cursor is moved only when the next cell is elsewhere.
+// Without a region (or with a one-row area) a scroll draws the area's rows
+// again; a terminal without cursor addressing gets the rows line by line.
 // Output collects in a buffer, written before every wait for a key or a
 // device (flush), when it reaches 64 KiB, and at the end (finish).
+//
+// What it sends, each from the terminal's entry and only where the entry has
+// it: cup (a move; also after each glyph that may be drawn two cells wide,
+// or hpa where there is one), csr (the region, and the whole screen at the
+// end), clear (clear_screen), el (the end of a row drawn again),
+// ind (the scroll), civis and cnorm, sgr0; CR, LF and BS for short moves.
+// A teletype gets CR LF, BS and the glyphs, nothing else.
 class TerminalRenderer final : public console::ScreenObserver {
  public:
   TerminalRenderer(Terminal& terminal, console::Screen& screen, const GlyphTable& glyphs);
@@ -25,20 +34,27 @@ class TerminalRenderer final : public console::ScreenObserver {
   void output_area_scrolled() override;
   void cursor_shown(bool visible) override;
   void screen_resized() override;
+  std::optional<console::Size> new_size() override;
 
   // Puts a visible cursor where the screen has it and writes out the buffer;
   // takes a new terminal size first when there is one.
   void flush();
   // The end: scroll region cleared, attributes reset, the cursor visible where
   // the last output ended (at the start of the next row when that is not
-  // column 1); written out at once. The same bytes, kept up to date at each
-  // write, are what a signal handler writes to put the terminal back.
+  // column 1); written out at once. Bytes to the same effect, kept up to
+  // date at each write, are what a signal handler writes to put the terminal
+  // back.
   void finish();
 
  private:
   void send(std::string_view bytes);
   void move_to(console::Position where);
+  void move_along_lines(console::Position where);
+  void send_glyphs(int row, int column, std::string_view bytes);
+  void draw_output_area_again();
   void set_scroll_region();
+  // Rewrites one row in place: addressed, written, erased to its end.
+  void redraw_row(int row);
   void write_out();
   // Builds the end's bytes for the screen as it is now and hands them to
   // the signal handlers.
@@ -48,10 +64,12 @@ class TerminalRenderer final : public console::ScreenObserver {
   console::Screen& screen_;
   const GlyphTable& glyphs_;
   TerminalCapabilities capabilities_;
+  const bool line_mode_;  // no cursor addressing: only CR LF, BS and glyphs
   std::string buffer_;  // a fixed size; the first used_ bytes wait to be written
   std::size_t used_ = 0;
   std::optional<console::Position> terminal_cursor_;  // none when unknown
   bool drawn_ = false;  // the screen has been cleared once: the region is ours
+  bool region_set_ = false;
   bool finished_ = false;
   std::string ending_;  // reserved at start: building it takes no memory
 };

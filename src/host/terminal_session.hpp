@@ -1,15 +1,29 @@
 #pragma once
 
-#include "console/console.hpp"
 #include "host/terminal.hpp"
+#include "host/terminal_renderer.hpp"
 
 namespace host {
 
-// Runs the program on the terminal: raw mode, the screen mirrored by the
-// renderer, keys from the decoder, the signal handling. At the end, however
-// it comes, the terminal is put back as it was found, with the cursor
-// visible where the last output ended.
-int run_on_terminal(Terminal& terminal, int (*program)(console::Console&));
+// The terminal while the program runs on it: raw mode and the crash restore
+// from construction on; at the end, however it comes, the terminal is put
+// back as it was found, with the cursor visible where the last output ended.
+// One at a time.
+class TerminalSession {
+ public:
+  TerminalSession(Terminal& terminal, TerminalRenderer& renderer);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+ private:
+  friend void show_pending_output();
+  friend bool is_program_terminal(int handle);
+  friend void restore_terminal();
+
+  Terminal& terminal_;
+  TerminalRenderer& renderer_;
+};
 
 // Writes out what the running program has drawn, before it waits for a
 // device; does nothing when no terminal is in use.

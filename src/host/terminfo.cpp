@@ -5,76 +5,94 @@
 #include <curses.h>
 #include <term.h>
 
-#include <cstdio>
+#include <cstring>
 
 namespace host {
 
 namespace {
 
-std::string* tputs_target = nullptr;
-
-int append_to_target(int byte) {
-  tputs_target->push_back(static_cast<char>(byte));
-  return byte;
-}
-
-// tputs strips padding such as "$<50>" and writes what remains; written into
-// a string so that the bytes join the renderer's buffer, not standard output.
+// Padding such as "$<50>" asks for a delay that tputs would make with NUL
+// bytes; no terminal in use needs it, so it is left out.
 std::string without_padding(const char* value) {
   std::string result;
-  tputs_target = &result;
-  tputs(value, 1, append_to_target);
-  tputs_target = nullptr;
+  for (const char* at = value; *at != '\0'; ++at) {
+    if (at[0] == '$' && at[1] == '<') {
+      const char* end = std::strchr(at, '>');
+      if (end != nullptr) {
+        at = end;
+        continue;
+      }
+    }
+    result += *at;
+  }
   return result;
 }
 
-std::string capability(const char* name, const char* fallback, bool loaded) {
-  if (loaded) {
-    const char* value = tigetstr(name);
-    if (value != nullptr && value != reinterpret_cast<const char*>(-1)) return without_padding(value);
-  }
-  return fallback;
-}
-
-// A parameterised capability is kept as it is until its numbers are known.
-std::string raw_capability(const char* name, bool loaded) {
-  if (!loaded) return {};
+// The entry's string, as it is (a parameterised one keeps its format until
+// its numbers are known); empty when the entry lacks it.
+std::string entry_string(const char* name) {
   const char* value = tigetstr(name);
   return value != nullptr && value != reinterpret_cast<const char*>(-1) ? value : "";
 }
 
-// A capability with two numeric parameters.
-std::string with_two_numbers(const std::string& format, int first, int second,
-                             const char* ansi_format) {
-  if (!format.empty()) {
-    const char* result = tiparm(format.c_str(), first, second);
-    if (result != nullptr) return without_padding(result);
-  }
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, ansi_format, first + 1, second + 1);
-  return buffer;
+// A string without parameters, ready to send.
+std::string entry_sequence(const char* name) { return without_padding(entry_string(name).c_str()); }
+
+std::string with_numbers(const std::string& format, int first) {
+  if (format.empty()) return {};
+  const char* result = tiparm(format.c_str(), first);
+  return result != nullptr ? without_padding(result) : "";
+}
+
+std::string with_numbers(const std::string& format, int first, int second) {
+  if (format.empty()) return {};
+  const char* result = tiparm(format.c_str(), first, second);
+  return result != nullptr ? without_padding(result) : "";
 }
 
 }  // namespace
 
 TerminalCapabilities::TerminalCapabilities(int terminal) {
   int status = 0;
-  const bool loaded = setupterm(nullptr, terminal, &status) == OK;
-  blank_screen = capability("clear", "\033[H\033[2J", loaded);
-  scroll_up_one = capability("ind", "\n", loaded);
-  hide_cursor = capability("civis", "\033[?25l", loaded);
-  show_cursor = capability("cnorm", "\033[?25h", loaded);
-  reset_attributes = capability("sgr0", "\033[m", loaded);
-  cursor_address_ = raw_capability("cup", loaded);
-  change_scroll_region_ = raw_capability("csr", loaded);
+  if (setupterm(nullptr, terminal, &status) != OK) {
+    // No entry for this terminal: the ANSI sequences that every terminal in
+    // use understands, in terminfo's own notation.
+    blank_screen = "\033[H\033[2J";
+    scroll_up_one = "\n";
+    erase_to_line_end = "\033[K";
+    hide_cursor = "\033[?25l";
+    show_cursor = "\033[?25h";
+    reset_attributes = "\033[m";
+    cursor_address_ = "\033[%i%p1%d;%p2%dH";
+    column_address_ = "\033[%i%p1%dG";
+    change_scroll_region_ = "\033[%i%p1%d;%p2%dr";
+    return;
+  }
+  cursor_address_ = entry_string("cup");
+  // A terminal that cannot place its cursor is drawn line by line, with no
+  // other control: whatever else the entry holds stays unused.
+  if (cursor_address_.empty()) return;
+  blank_screen = entry_sequence("clear");
+  scroll_up_one = entry_sequence("ind");
+  erase_to_line_end = entry_sequence("el");
+  hide_cursor = entry_sequence("civis");
+  show_cursor = entry_sequence("cnorm");
+  reset_attributes = entry_sequence("sgr0");
+  column_address_ = entry_string("hpa");
+  change_scroll_region_ = entry_string("csr");
 }
 
 std::string TerminalCapabilities::move_cursor(int row, int column) const {
-  return with_two_numbers(cursor_address_, row - 1, column - 1, "\033[%d;%dH");
+  return with_numbers(cursor_address_, row - 1, column - 1);
+}
+
+std::string TerminalCapabilities::move_to_column(int row, int column) const {
+  if (column_address_.empty()) return move_cursor(row, column);
+  return with_numbers(column_address_, column - 1);
 }
 
 std::string TerminalCapabilities::scroll_region(int top, int bottom) const {
-  return with_two_numbers(change_scroll_region_, top - 1, bottom - 1, "\033[%d;%dr");
+  return with_numbers(change_scroll_region_, top - 1, bottom - 1);
 }
 
 }  // namespace host

@@ -5,25 +5,36 @@
 namespace host {
 
 // The few terminal capabilities the renderer uses, from the terminfo entry of
-// $TERM, with plain ANSI sequences for any the entry lacks (or for an unknown
-// terminal). Rows and columns are counted from 1.
+// $TERM. A known entry is trusted: what it lacks is never sent, and an entry
+// without cursor addressing (a teletype, "dumb") gets nothing at all but the
+// line mode's CR, LF and BS. An unknown terminal gets plain ANSI sequences.
+// Rows and columns are counted from 1; a capability that is missing is the
+// empty string.
 class TerminalCapabilities {
  public:
   // Loads the entry for the terminal on this handle.
   explicit TerminalCapabilities(int terminal);
 
+  [[nodiscard]] bool addresses_cursor() const { return !cursor_address_.empty(); }
+  [[nodiscard]] bool has_scroll_region() const { return !change_scroll_region_.empty(); }
+
   [[nodiscard]] std::string move_cursor(int row, int column) const;
+  // To a column of the cursor's row: the shorter sequence where the entry has
+  // one, otherwise a full cursor address.
+  [[nodiscard]] std::string move_to_column(int row, int column) const;
   // Sets the scroll region; this homes the cursor on most terminals.
   [[nodiscard]] std::string scroll_region(int top, int bottom) const;
 
   std::string blank_screen;      // blanks the screen and homes the cursor
-  std::string scroll_up_one;    // at the region's bottom, scrolls it up one row
+  std::string scroll_up_one;     // at the region's bottom, scrolls it up one row
+  std::string erase_to_line_end;  // blanks from the cursor to the end of its row
   std::string hide_cursor;
   std::string show_cursor;
   std::string reset_attributes;
 
  private:
   std::string cursor_address_;
+  std::string column_address_;
   std::string change_scroll_region_;
 };
 

@@ -5,20 +5,21 @@
 #include <new>
 #include <string_view>
 
+#include "failure/program_end.hpp"
 #include "failure/startup.hpp"
-#include "files/open_files.hpp"
 #include "host/os_calls.hpp"
 #include "host/signals.hpp"
 #include "host/terminal.hpp"
 #include "host/terminal_session.hpp"
 #include "main/program.hpp"
+#include "main/run_on_terminal.hpp"
 
 namespace {
 
-// A termination signal from outside: the files are closed as program end
-// closes them (nothing written is lost), and the terminal is put back.
+// A termination signal from outside: the program ends as every run ends
+// (nothing written is lost), and the terminal is put back.
 void clean_up_before_signal_end() {
-  files::close_all_files();
+  failure::end_program();
   host::restore_terminal();
 }
 
@@ -36,7 +37,7 @@ int main() {
   }
   host::set_termination_cleanup(clean_up_before_signal_end);
   try {
-    return host::run_on_terminal(*terminal, main_sequence::run_program);
+    return main_sequence::run_on_terminal(*terminal, main_sequence::run_program);
   } catch (const std::bad_alloc&) {
     // Too little memory to set up the console: the same refusal as a short
     // memory room at start, before anything was drawn.

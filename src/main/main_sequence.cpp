@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/failure_state.hpp"
 #include "console/console.hpp"
 #include "console/questions.hpp"
-#include "failure/failure_state.hpp"
-#include "failure/program_end.hpp"
 #include "files/open_files.hpp"
-#include "main/positions.hpp"
+#include "main/call_sites.hpp"
 #include "record/record_file.hpp"
 #include "text/text_collection.hpp"
 
@@ -31,8 +30,9 @@ struct Book {
   text::Text output_name;
 };
 
-void print_at(failure::Position position, std::string_view line) {
-  mark_call_site(position);
+// The main sequence's calls, each made at its own call site.
+void print_line_at_site(failure::CallSite site, std::string_view line) {
+  mark_call_site(site);
   console::print_line(line);
 }
 
@@ -43,7 +43,8 @@ std::int16_t limit_menu_answer(std::int16_t answer) {
   return static_cast<std::int16_t>(answer - 1);
 }
 
-std::int16_t ask_menu(failure::Position ask, std::string_view prompt, failure::Position test) {
+// The question at one site, the pending-failure test of its answer at another.
+std::int16_t ask_menu(failure::CallSite ask, std::string_view prompt, failure::CallSite test) {
   mark_call_site(ask);
   const std::int16_t answer = console::ask_number(prompt);
   mark_call_site(test);
@@ -51,60 +52,61 @@ std::int16_t ask_menu(failure::Position ask, std::string_view prompt, failure::P
   return limit_menu_answer(answer);
 }
 
-text::Text ask_text_at(failure::Position position, std::string_view prompt) {
-  mark_call_site(position);
+text::Text ask_text_at_site(failure::CallSite site, std::string_view prompt) {
+  mark_call_site(site);
   return console::ask_text(prompt);
 }
 
 void ask_questions(Book& book) {
-  mark_call_site(positions::clear_the_screen);
+  mark_call_site(call_sites::clear_the_screen);
   console::clear_screen();
-  print_at(positions::print_banner_name, "Marvu 68k Software Development Kit (SDK)");
-  print_at(positions::print_banner_author, "By: Quillane");
-  print_at(positions::print_banner_blank, "");
+  print_line_at_site(call_sites::print_banner_name, "Marvu 68k Software Development Kit (SDK)");
+  print_line_at_site(call_sites::print_banner_author, "By: Quillane");
+  print_line_at_site(call_sites::print_banner_blank, "");
 
-  book.title = ask_text_at(positions::read_title, "Title:");
+  book.title = ask_text_at_site(call_sites::read_title, "Title:");
   if (console::texts_equal(book.title, "")) book.title = "Untitled";
 
-  print_at(positions::print_intro_menu_blank, "");
-  print_at(positions::print_intro_menu_none, "1. None");
-  print_at(positions::print_intro_menu_program, "2. External Program");
-  book.intro_choice = ask_menu(positions::ask_intro_choice, "Intro:", positions::check_intro_answer);
+  print_line_at_site(call_sites::print_intro_menu_blank, "");
+  print_line_at_site(call_sites::print_intro_menu_none, "1. None");
+  print_line_at_site(call_sites::print_intro_menu_program, "2. External Program");
+  book.intro_choice = ask_menu(call_sites::ask_intro_choice, "Intro:", call_sites::check_intro_answer);
   if (book.intro_choice == 1) {
-    book.intro_program_name = ask_text_at(positions::read_intro_program_name, "Name (with parenthesis):");
+    book.intro_program_name =
+        ask_text_at_site(call_sites::read_intro_program_name, "Name (with parenthesis):");
   }
 
-  print_at(positions::print_style_menu_blank, "");
-  print_at(positions::print_style_menu_book, "1. Book (Dialog Box)");
-  print_at(positions::print_style_menu_lyrical, "2. Lyrical (Scrolling)");
-  book.style_choice = ask_menu(positions::ask_style_choice, "Style:", positions::check_style_answer);
+  print_line_at_site(call_sites::print_style_menu_blank, "");
+  print_line_at_site(call_sites::print_style_menu_book, "1. Book (Dialog Box)");
+  print_line_at_site(call_sites::print_style_menu_lyrical, "2. Lyrical (Scrolling)");
+  book.style_choice = ask_menu(call_sites::ask_style_choice, "Style:", call_sites::check_style_answer);
 
-  print_at(positions::print_file_question_blank, "");
-  book.text_file_name = ask_text_at(positions::read_text_file_name, "File with Text:");
+  print_line_at_site(call_sites::print_file_question_blank, "");
+  book.text_file_name = ask_text_at_site(call_sites::read_text_file_name, "File with Text:");
 }
 
 void collect_text(Book& book) {
-  mark_call_site(positions::open_text_file);
+  mark_call_site(call_sites::open_text_file);
   text::open_text_file(book.text_file_name, text_file_number);
   book.collected_text = " ";
   for (;;) {
-    mark_call_site(positions::test_text_end);
+    mark_call_site(call_sites::test_text_end);
     if (text::text_at_end(text_file_number)) break;
-    mark_call_site(positions::read_next_field);
+    mark_call_site(call_sites::read_next_field);
     const text::Text field = text::read_field(text_file_number);
-    print_at(positions::print_field, field);
-    mark_call_site(positions::append_field);
+    print_line_at_site(call_sites::print_field, field);
+    mark_call_site(call_sites::append_field);
     book.collected_text = text::append_field(std::move(book.collected_text), field);
   }
-  print_at(positions::print_advice_blank, "");
-  print_at(positions::print_advice_commas, "Make sure, afterward, to check where all commas and");
-  print_at(positions::print_advice_replace, "parenthesis were. They will need to be replaced.");
-  print_at(positions::print_advice_end_blank, "");
+  print_line_at_site(call_sites::print_advice_blank, "");
+  print_line_at_site(call_sites::print_advice_commas, "Make sure, afterward, to check where all commas and");
+  print_line_at_site(call_sites::print_advice_replace, "parenthesis were. They will need to be replaced.");
+  print_line_at_site(call_sites::print_advice_end_blank, "");
 }
 
 // One record line: its item, its line end, then the pending-failure test.
 template <typename WriteItem>
-void write_record_line(const positions::RecordLine& line, WriteItem write_item) {
+void write_record_line(const call_sites::RecordLine& line, WriteItem write_item) {
   mark_call_site(line.item);
   write_item();
   mark_call_site(line.line_end);
@@ -113,48 +115,49 @@ void write_record_line(const positions::RecordLine& line, WriteItem write_item) 
   failure::check_pending_failure();
 }
 
-void write_text_line(const positions::RecordLine& line, std::string_view item) {
+void write_text_line(const call_sites::RecordLine& line, std::string_view item) {
   write_record_line(line, [item] { record::write_text_item(record_file_number, item); });
 }
 
-void write_number_line(const positions::RecordLine& line, std::int16_t item) {
+void write_number_line(const call_sites::RecordLine& line, std::int16_t item) {
   write_record_line(line, [item] { record::write_number_item(record_file_number, item); });
 }
 
 void write_book_record(Book& book) {
-  book.output_name = ask_text_at(positions::read_output_name, "Save as:");
+  book.output_name = ask_text_at_site(call_sites::read_output_name, "Save as:");
   if (console::texts_equal(book.output_name, "")) book.output_name = "untitled.txt";
-  mark_call_site(positions::create_record_file);
+  mark_call_site(call_sites::create_record_file);
   record::open_record_file(book.output_name, record_file_number);
 
-  write_text_line(positions::title_line, book.title);
-  // Two separate tests of the intro choice; exactly one applies.
+  write_text_line(call_sites::title_line, book.title);
+  // With an intro program its name and a 1, without one two zeros: five
+  // lines either way.
   if (book.intro_choice == 1) {
-    write_text_line(positions::intro_program_name_line, book.intro_program_name);
-    write_number_line(positions::intro_choice_line, book.intro_choice);
+    write_text_line(call_sites::intro_program_name_line, book.intro_program_name);
+    write_number_line(call_sites::intro_choice_line, book.intro_choice);
   }
   if (book.intro_choice == 0) {
-    write_number_line(positions::first_zero_line, book.intro_choice);
-    write_number_line(positions::second_zero_line, book.intro_choice);
+    write_number_line(call_sites::first_zero_line, book.intro_choice);
+    write_number_line(call_sites::second_zero_line, book.intro_choice);
   }
-  write_number_line(positions::style_choice_line, book.style_choice);
-  write_text_line(positions::collected_text_line, book.collected_text);
+  write_number_line(call_sites::style_choice_line, book.style_choice);
+  write_text_line(call_sites::collected_text_line, book.collected_text);
 
-  mark_call_site(positions::close_text_file);
+  mark_call_site(call_sites::close_text_file);
   text::close_text_file(text_file_number);
-  mark_call_site(positions::close_record_file);
+  mark_call_site(call_sites::close_record_file);
   record::close_record_file(record_file_number);
 }
 
 }  // namespace
 
+// Both ends of the sequence return to run_program, which calls end_program.
 void run_main_sequence() {
   Book book;
   ask_questions(book);
-  if (console::texts_equal(book.text_file_name, "")) failure::end_program();
+  if (console::texts_equal(book.text_file_name, "")) return;
   collect_text(book);
   write_book_record(book);
-  failure::end_program();
 }
 
 }  // namespace main_sequence

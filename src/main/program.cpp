@@ -2,7 +2,8 @@
 
 #include <new>
 
-#include "failure/failure_state.hpp"
+#include "base/failure_state.hpp"
+#include "failure/failure_report.hpp"
 #include "failure/program_end.hpp"
 #include "files/open_files.hpp"
 #include "main/main_sequence.hpp"
@@ -18,8 +19,10 @@ int run_program(console::Console& console) {
     } catch (const std::bad_alloc&) {
       failure::raise_failure(failure::out_of_memory);
     }
-  } catch (const failure::ProgramExit&) {
+  } catch (const failure::FailureRaised&) {
+    failure::print_failure_report();
   }
+  failure::end_program();
   files::release_remaining_files();
   return 0;
 }

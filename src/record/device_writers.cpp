@@ -1,11 +1,10 @@
 #include "record/device_writers.hpp"
 
-#include <cerrno>
 #include <string>
 
+#include "base/failure_state.hpp"
 #include "console/console.hpp"
-#include "failure/failure_state.hpp"
-#include "failure/os_request.hpp"
+#include "files/os_request.hpp"
 #include "host/device_paths.hpp"
 #include "host/terminal_session.hpp"
 
@@ -16,24 +15,20 @@ namespace {
 constexpr std::string_view line_end = "\r\n";
 
 // A write request for a piece; raises its failure. Fewer bytes taken than the
-// piece holds, or no room left, is 61 for a disk file and 57 for a device.
+// piece holds is no room left, as the write's refusal for no room would be.
 void write_or_raise(int handle, std::string_view piece, bool disk) {
   if (!disk) host::show_pending_output();  // a device may keep the write waiting
-  const auto written = failure::run_os_request([&] { return host::write_bytes(handle, piece.data(), piece.size()); });
-  const failure::FailureNumber out_of_room = disk ? failure::disk_full : failure::device_fault;
-  if (!written.succeeded()) {
-    switch (written.error) {
-      case ENOSPC: case EDQUOT: case EFBIG: failure::raise_failure(out_of_room);
-      case EPIPE: failure::raise_failure(failure::device_fault);
-      default: failure::raise_failure(written.failure);
-    }
+  const auto written = files::run_os_request([&] { return host::write_bytes(handle, piece.data(), piece.size()); });
+  const files::Target target = disk ? files::Target::disk_write : files::Target::device_write;
+  if (!written.succeeded()) failure::raise_failure(files::failure_of(written.condition, target));
+  if (static_cast<std::size_t>(written.value) < piece.size()) {
+    failure::raise_failure(files::failure_of(host::Condition::no_room, target));
   }
-  if (static_cast<std::size_t>(written.value) < piece.size()) failure::raise_failure(out_of_room);
 }
 
 failure::FailureNumber close_request(int handle) {
   if (handle < 0) return failure::no_failure;
-  return failure::run_close_request(handle).failure;
+  return files::run_close_request(handle).failure;
 }
 
 class FileOutput final : public RecordOutput {
@@ -46,7 +41,7 @@ class FileOutput final : public RecordOutput {
   failure::FailureNumber close() override {
     const int handle = handle_.release();
     // The close is made even when the cut was refused; the last refusal counts.
-    const auto cut = failure::run_os_request([handle] { return host::cut_at_current_position(handle); });
+    const auto cut = files::run_os_request([handle] { return host::cut_at_current_position(handle); });
     const auto closed = close_request(handle);
     return closed != failure::no_failure ? closed : cut.failure;
   }
@@ -121,25 +116,16 @@ class PrinterOutput final : public RecordOutput {
  private:
   static constexpr std::size_t line_width = 80;
 
-  static failure::FailureNumber printer_failure(const failure::OsOutcome& outcome) {
-    switch (outcome.error) {
-      case ENOENT: case ENXIO: case ENODEV: case ETIMEDOUT: case EAGAIN: return failure::printer_timeout;
-      case ENOSPC: return failure::out_of_paper;
-      case EIO: return failure::device_fault;
-      default: return outcome.failure;
-    }
-  }
-
   void send(std::string_view bytes) {
     host::show_pending_output();  // a printer may keep the program waiting
     if (!handle_.open()) {
       const std::string& path = host::device_paths().printers[static_cast<std::size_t>(printer_)];
-      const auto opened = failure::run_os_request([&] { return host::open_for_writing(path.c_str()); });
-      if (!opened.succeeded()) failure::raise_failure(printer_failure(opened));
+      const auto opened = files::run_os_request([&] { return host::open_for_writing(path.c_str()); });
+      if (!opened.succeeded()) failure::raise_failure(files::failure_of(opened.condition, files::Target::printer));
       handle_ = host::Handle(static_cast<int>(opened.value));
     }
-    const auto written = failure::run_os_request([&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size()); });
-    if (!written.succeeded()) failure::raise_failure(printer_failure(written));
+    const auto written = files::run_os_request([&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size()); });
+    if (!written.succeeded()) failure::raise_failure(files::failure_of(written.condition, files::Target::printer));
     if (static_cast<std::size_t>(written.value) < bytes.size()) failure::raise_failure(failure::device_fault);
   }
 

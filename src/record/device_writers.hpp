@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "failure/failure_numbers.hpp"
+#include "base/failure_numbers.hpp"
 #include "files/file_names.hpp"
 #include "files/serial_options.hpp"
 #include "host/os_calls.hpp"

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <memory>
 
-#include "failure/os_request.hpp"
 #include "files/opening.hpp"
+#include "files/os_request.hpp"
 #include "host/terminal_session.hpp"
 #include "record/device_writers.hpp"
 
@@ -29,7 +29,7 @@ RecordOutput& output_of(files::FileNumber number) {
 }
 
 void open_named_device(RecordFile& file, const files::PreparedName& prepared) {
-  if (file.kind == files::Kind::keyboard) files::fail_open(file, failure::wrong_device_direction);
+  if (file.kind == files::Kind::keyboard) failure::raise_failure(failure::wrong_device_direction);
   if (files::is_serial_port(file.kind)) {
     files::SerialOptions options;
     host::SerialPort port = files::open_serial_port(file, prepared, options);
@@ -51,20 +51,21 @@ bool draw_when_program_terminal(RecordFile& file, host::Handle& handle) {
 
 void open_file(RecordFile& file, const files::PreparedName& prepared) {
   const char* path = prepared.name.c_str();
-  auto opened = failure::run_os_request([path] { return host::open_for_writing(path); });
-  if (!opened.succeeded() && opened.failure == failure::file_not_found) {
-    opened = failure::run_os_request([path] { return host::create_file(path); });
+  auto opened = files::run_os_request([path] { return host::open_for_writing(path); });
+  if (opened.condition == host::Condition::file_not_found) {
+    opened = files::run_os_request([path] { return host::create_file(path); });
   }
-  if (!opened.succeeded()) files::fail_open(file, opened.failure);
+  if (!opened.succeeded()) failure::raise_failure(opened.failure);
   host::Handle handle(static_cast<int>(opened.value));
+  files::refuse_file_open_elsewhere(file, handle.get());
 
   files::take_device_kind(file, handle.get());
   if (draw_when_program_terminal(file, handle)) return;
   if (file.kind == files::Kind::disk_file) {
-    const auto positioned = failure::run_os_request([&] { return host::seek_to(handle.get(), 0); });
-    if (!positioned.succeeded()) files::fail_open(file, positioned.failure);
-    const auto cut = failure::run_os_request([&] { return host::cut_at_current_position(handle.get()); });
-    if (!cut.succeeded()) files::fail_open(file, cut.failure);
+    const auto positioned = files::run_os_request([&] { return host::seek_to(handle.get(), 0); });
+    if (!positioned.succeeded()) failure::raise_failure(positioned.failure);
+    const auto cut = files::run_os_request([&] { return host::cut_at_current_position(handle.get()); });
+    if (!cut.succeeded()) failure::raise_failure(cut.failure);
   }
   file.output = file_output(std::move(handle), file.kind);
 }
@@ -74,11 +75,13 @@ void open_file(RecordFile& file, const files::PreparedName& prepared) {
 void open_record_file(std::string_view name, files::FileNumber number) {
   files::PreparedName prepared;
   auto& file = files::begin_open<RecordFile>(name, number, files::Mode::sequential_output, prepared);
+  files::HalfOpenEntry half_open(file);
   if (file.kind == files::Kind::disk_file) {
     open_file(file, prepared);
   } else {
     open_named_device(file, prepared);
   }
+  half_open.open_completed();
 }
 
 void write_text_item(files::FileNumber number, std::string_view text) {

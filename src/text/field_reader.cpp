@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "failure/failure_state.hpp"
+#include "base/failure_state.hpp"
 
 namespace text {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/text.hpp"
+#include "base/text.hpp"
 #include "text/text_reader.hpp"
 
 namespace text {

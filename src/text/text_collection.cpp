@@ -2,10 +2,11 @@
 
 #include <memory>
 
-#include "failure/os_request.hpp"
 #include "files/opening.hpp"
+#include "files/os_request.hpp"
 #include "host/os_calls.hpp"
 #include "host/serial_port.hpp"
+#include "host/terminal_session.hpp"
 #include "text/field_reader.hpp"
 #include "text/text_reader.hpp"
 
@@ -23,7 +24,7 @@ class TextFile final : public files::OpenFile {
     raw_input = host::RawInput();
     const int closing = files::is_serial_port(kind) ? serial_port.release() : handle.release();
     if (closing < 0) return failure::no_failure;  // a named device without a handle
-    return failure::run_close_request(closing).failure;
+    return files::run_close_request(closing).failure;
   }
 
   std::unique_ptr<ByteSource> reader;  // none for the keyboard
@@ -38,16 +39,17 @@ ByteSource& reader_of(TextFile& file) {
 
 void open_named_device(TextFile& file, const files::PreparedName& prepared) {
   if (file.kind == files::Kind::keyboard) return;
-  if (!files::is_serial_port(file.kind)) files::fail_open(file, failure::wrong_device_direction);
+  if (!files::is_serial_port(file.kind)) failure::raise_failure(failure::wrong_device_direction);
   files::SerialOptions options;
   file.serial_port = files::open_serial_port(file, prepared, options);
   file.reader = std::make_unique<SerialReader>(file.serial_port.handle());
 }
 
 void open_disk_or_device(TextFile& file, const files::PreparedName& prepared) {
+  host::show_pending_output();  // the open may wait, as for a FIFO without a writer
   const auto opened =
-      failure::run_os_request([&] { return host::open_for_reading(prepared.name.c_str()); });
-  if (!opened.succeeded()) files::fail_open(file, opened.failure);
+      files::run_os_request([&] { return host::open_for_reading(prepared.name.c_str()); });
+  if (!opened.succeeded()) failure::raise_failure(opened.failure);
   file.handle = host::Handle(static_cast<int>(opened.value));
   const int handle = file.handle.get();
 
@@ -59,7 +61,7 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared) {
   }
   auto blocks = std::make_unique<BlockReader>(handle);
   if (const auto refused = blocks->refill(); refused != failure::no_failure) {
-    files::fail_open(file, refused);
+    failure::raise_failure(refused);
   }
   file.reader = std::move(blocks);
 }
@@ -69,11 +71,13 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared) {
 void open_text_file(std::string_view name, files::FileNumber number) {
   files::PreparedName prepared;
   auto& file = files::begin_open<TextFile>(name, number, files::Mode::sequential_input, prepared);
+  files::HalfOpenEntry half_open(file);
   if (file.kind == files::Kind::disk_file) {
     open_disk_or_device(file, prepared);
   } else {
     open_named_device(file, prepared);
   }
+  half_open.open_completed();
 }
 
 bool text_at_end(files::FileNumber number) {

@@ -2,15 +2,15 @@
 
 #include <string_view>
 
+#include "base/text.hpp"
 #include "files/open_files.hpp"
-#include "text/text.hpp"
 
 namespace text {
 
 // Opens the named file or device for reading under the number. Named devices:
 // "KYBD:" opens (its first end-of-data test fails with 54), "COM1:" to
 // "COM4:" open the serial port, the others fail with 54. A file is never
-// created; a refusal is numbered by the operating-system error table. A
+// created; a refusal is raised with its failure for a file. A
 // character device is read a byte at a time (a terminal in raw mode), any
 // other file in blocks of 128 bytes.
 void open_text_file(std::string_view name, files::FileNumber number);

@@ -1,15 +1,15 @@
 #include "text/text_reader.hpp"
 
-#include "failure/failure_state.hpp"
-#include "failure/os_request.hpp"
+#include "base/failure_state.hpp"
+#include "files/os_request.hpp"
 #include "host/serial_port.hpp"
 #include "host/terminal_session.hpp"
 
 namespace text {
 
 namespace {
-// Performs the request or raises its failure.
-long request_or_raise(const failure::OsOutcome& outcome) {
+// The value of a request that went through; the failure of one refused is raised.
+long request_or_raise(const files::OsOutcome& outcome) {
   if (!outcome.succeeded()) failure::raise_failure(outcome.failure);
   return outcome.value;
 }
@@ -20,9 +20,9 @@ failure::FailureNumber BlockReader::refill() {
   next_index_ = 0;
   byte_count_ = 0;
   const auto positioned =
-      failure::run_os_request([&] { return host::seek_to(handle_, static_cast<long>(block_position_)); });
+      files::run_os_request([&] { return host::seek_to(handle_, block_position_); });
   if (!positioned.succeeded()) return positioned.failure;
-  const auto read = failure::run_os_request(
+  const auto read = files::run_os_request(
       [&] { return host::read_bytes(handle_, buffer_.data(), buffer_.size()); });
   if (!read.succeeded()) return read.failure;
   byte_count_ = static_cast<std::uint16_t>(read.value);
@@ -46,7 +46,7 @@ std::optional<std::uint8_t> DeviceReader::peek() {
   if (held_ || ended_) return held_;
   host::show_pending_output();  // the read may wait for the device
   std::uint8_t byte = 0;
-  const long got = request_or_raise(failure::run_os_request([&] { return host::read_bytes(handle_, &byte, 1); }));
+  const long got = request_or_raise(files::run_os_request([&] { return host::read_bytes(handle_, &byte, 1); }));
   if (got == 0) {
     ended_ = true;
   } else {
@@ -57,7 +57,7 @@ std::optional<std::uint8_t> DeviceReader::peek() {
 
 bool SerialReader::data_ended() {
   if (holds_byte()) return false;
-  return !request_or_raise(failure::run_os_request([&] { return host::byte_waiting(handle()); }));
+  return !request_or_raise(files::run_os_request([&] { return host::byte_waiting(handle()); }));
 }
 
 }  // namespace text

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "failure/failure_numbers.hpp"
+#include "base/failure_numbers.hpp"
 
 namespace text {
 
@@ -20,18 +20,20 @@ class ByteSource {
   virtual void consume() = 0;
   // The end-of-data test of this kind of source. Consumes nothing.
   virtual bool data_ended() = 0;
-  // From a device, the separator after a field ends right after the comma,
-  // the CR or the closing quote: nothing further is read.
+  // True for a device, whose next byte may not have come yet: the field
+  // reader reads nothing past the comma, CR or closing quote that ends a field.
   [[nodiscard]] virtual bool is_device() const = 0;
 };
 
 // A disk file, read in blocks of 128 bytes; one block is held at a time. The
-// next unread byte lies at block_position + next_index.
+// next unread byte lies at block_position + next_index. Positions are 64-bit:
+// a file of any size is read to its end.
 class BlockReader final : public ByteSource {
  public:
   static constexpr std::uint16_t buffer_size = 128;
 
-  explicit BlockReader(int handle) : handle_(handle) {}
+  // Reading starts at `start`: the file's beginning, for a file just opened.
+  explicit BlockReader(int handle, std::int64_t start = 0) : handle_(handle), block_position_(start) {}
 
   // Moves on to the next block (the first, at first): positions the file at
   // block_position + next_index and reads up to 128 bytes. Returns the
@@ -45,7 +47,7 @@ class BlockReader final : public ByteSource {
 
  private:
   int handle_;
-  std::uint32_t block_position_ = 0;
+  std::int64_t block_position_;
   std::uint16_t next_index_ = 0;
   std::uint16_t byte_count_ = 0;
   std::array<std::uint8_t, buffer_size> buffer_{};

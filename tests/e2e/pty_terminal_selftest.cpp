@@ -68,6 +68,7 @@ TEST(PtyTerminal, ScreenCursorAndStatusFollowTheOutput) {
   EXPECT_FALSE(term.alt_screen_active());
   EXPECT_EQ(term.bells(), 1);
   EXPECT_EQ(term.bytes_received(), output.size());
+  EXPECT_EQ(term.output(), output);
   EXPECT_EQ(term.screen_text().substr(0, 8), "ab\ncd\n\n\n");
   EXPECT_EQ(term.rows(), 25);
   EXPECT_EQ(term.cols(), 80);
@@ -88,6 +89,16 @@ TEST(PtyTerminal, AllOutputIsReadByTheTimeTheEndIsReported) {
   EXPECT_EQ(term.bytes_received(), expected);
   EXPECT_EQ(term.row_text(24), "line " + std::to_string(lines - 1));
   EXPECT_EQ(term.cursor(), (CursorPos{25, 1}));
+}
+
+TEST(PtyTerminal, ThePtyCanReportASizeNoEmulatorCouldHold) {
+  e2e::PtyOptions options{.stdout_path = ""};
+  options.reported_rows = 65535;
+  options.reported_cols = 4097;
+  PtyTerminal term("/bin/sh", {"-c", "stty size </dev/tty"}, options);
+  EXPECT_TRUE(term.wait_exit().exited_with(0));
+  EXPECT_EQ(term.row_text(1), "65535 4097");
+  EXPECT_EQ(term.rows(), 25);
 }
 
 TEST(PtyTerminal, KeysArriveAsTheEmulatorEncodesThemAndModesAreReadBack) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,8 +42,8 @@ using scratch::ScratchDir;
 using scratch::write_file;
 
 // Title: Enter, Intro: 1, Style: 1, a text file holding 'Hi': the record of
-// the worked example, 28 bytes.
-const std::string worked_example =
+// 28 bytes.
+const std::string record_of_28_bytes =
     "\x22\x55\x6E\x74\x69\x74\x6C\x65\x64\x22\x0D\x0A"
     "\x30\x0D\x0A"
     "\x30\x0D\x0A"
@@ -49,12 +51,12 @@ const std::string worked_example =
     "\x22\x20\x48\x69\x22\x0D\x0A";
 
 // Answers the questions up to "Save as:" for a text file `text_file`, the
-// intro and style as the worked example has them.
+// title, intro and style as the record of 28 bytes has them.
 std::string answers_up_to_save_as(std::string_view text_file) {
   return answer_lines({"", "1", "1", text_file});
 }
 
-// Runs the worked example's dialogue in `dir` and answers "Save as:" with
+// Runs the dialogue of the record of 28 bytes in `dir` and answers "Save as:" with
 // `output`. The program has ended when it returns.
 std::unique_ptr<PtyTerminal> run_with_output(const ScratchDir& dir, std::string_view output,
                                              PtyOptions options = {}) {
@@ -132,7 +134,7 @@ TEST(RecordE2eTypicalRun, TheTextFileStaysOpenWhileTheOutputNameIsAsked) {
 
   term->send(answer_lines({"out.txt"}));
   EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(read_file(dir / "out.txt"), worked_example);
+  EXPECT_EQ(read_file(dir / "out.txt"), record_of_28_bytes);
 }
 
 // ---- The two layouts and the items ----
@@ -168,7 +170,7 @@ TEST_P(RecordE2eLayout, TheFileHoldsFiveLinesAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Records, RecordE2eLayout,
     testing::Values(
-        LayoutCase{"WorkedExampleOf28Bytes", {"", "1", "1"}, "Hi", worked_example},
+        LayoutCase{"RecordOf28Bytes", {"", "1", "1"}, "Hi", record_of_28_bytes},
         LayoutCase{"ExternalIntroAndLyricalStyle", {"", "2", "intro()", "2"}, "Hi\r\n",
                    record("\"Untitled\"", "\"intro()\"", "1", "1", "\" Hi\"")},
         LayoutCase{"EmptyIntroNameIsAnEmptyTextItem", {"Tale", "3", "", "0"}, "Hi\r\n",
@@ -177,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"say \"hi\"", "2", "\"a, b\"", "1"}, "\"x,y\r\nz\"\r\n",
                    record("\"say \"hi\"\"", "\"a, b\"", "1", "0", "\" x,y\r\nz\"")},
         LayoutCase{"ALongerExistingFileKeepsOnlyTheNewRecord", {"", "1", "1"}, "Hi",
-                   worked_example, std::string(1000, 'o')}),
+                   record_of_28_bytes, std::string(1000, 'o')}),
     [](const auto& tried) { return tried.param.name; });
 
 // ---- Output names that cannot be written ----
@@ -211,6 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OutputFailure{"MissingDirectory", nullptr, "nodir/out.txt", "Error 76 at pgm-ctr: 791"},
         OutputFailure{"Keyboard", nullptr, "KYBD:", "Error 54 at pgm-ctr: 791"},
+        // The code page has no euro sign: its key gives the byte 0.
+        OutputFailure{"ACharacterTheCodePageLacks", nullptr, "rapport\u20ac.txt", "Error 64 at pgm-ctr: 791"},
         OutputFailure{"KeyboardInLowerCaseWithMore", nullptr, "kybd:x", "Error 54 at pgm-ctr: 791"},
         OutputFailure{"Directory",
                       [](const ScratchDir& dir) { std::filesystem::create_directory(dir / "sub"); },
@@ -228,12 +232,19 @@ class Mount {
   Mount(const Mount&) = delete;
   Mount& operator=(const Mount&) = delete;
   // Mounts a tmpfs of `size` at `path`; false (with nothing mounted) when
-  // this process may not.
+  // this process may not. A user who may not mount here enters a user and
+  // mount namespace of its own first, where it may, keeping its identity;
+  // the program started afterwards runs in them too.
   bool tmpfs(const std::filesystem::path& path, std::string_view size) {
     const std::string options = "size=" + std::string(size) + ",mode=0755";
     if (mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-      why_not_ = std::strerror(errno);
-      return false;
+      const int refusal = errno;
+      why_not_ = std::string("mount: ") + std::strerror(refusal);
+      if (refusal != EPERM || !enter_own_namespaces()) return false;
+      if (mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        why_not_ = std::string("mount in a user namespace: ") + std::strerror(errno);
+        return false;
+      }
     }
     path_ = path;
     return true;
@@ -247,6 +258,29 @@ class Mount {
   }
 
  private:
+  // New user and mount namespaces in which this process keeps its user and
+  // group ids and holds the capabilities to mount; false with why_not_ set
+  // when the system refuses them.
+  bool enter_own_namespaces() {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+      why_not_ += std::string("; no user namespace: ") + std::strerror(errno);
+      return false;
+    }
+    // The group map may be written only once setgroups is denied.
+    const bool mapped = write_proc("/proc/self/setgroups", "deny") &&
+                        write_proc("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
+                        write_proc("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+    if (!mapped) why_not_ += std::string("; the user namespace's ids cannot be mapped: ") + std::strerror(errno);
+    return mapped;
+  }
+  static bool write_proc(const char* file, const std::string& line) {
+    std::ofstream out(file);
+    out << line << std::flush;
+    return out.good();
+  }
+
   std::filesystem::path path_;
   std::string why_not_;
 };
@@ -256,18 +290,22 @@ TEST(RecordE2eProtected, AReadOnlyFileIsRefusedWith75AndKeepsItsBytes) {
   write_file(dir / "kept.txt", "old bytes");
   ASSERT_EQ(chmod((dir / "kept.txt").c_str(), 0444), 0);
   PtyOptions options;
+  std::string program = MKBOOK_BINARY;
   if (geteuid() == 0) {
-    // Permission bits do not stop root: run the program as nobody.
+    // Permission bits do not stop root: run the program as nobody, from a
+    // copy in the scratch directory, since nobody may not reach the build.
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "as root, and no setpriv to drop it";
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    program = (dir / "mkbook").string();
+    std::filesystem::copy_file(MKBOOK_BINARY, program);
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
     options.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
   write_file(dir / "in.txt", "Hi\r\n");
   options.cwd = dir.path().string();
-  auto term = e2e::start_mkbook(options);
-  if (!term->wait_for_text("Title:", std::chrono::milliseconds(5000))) {
-    GTEST_SKIP() << "the program does not run as nobody here: " << term->stderr_text();
-  }
+  auto term = std::make_unique<PtyTerminal>(program, std::vector<std::string>{}, options);
+  ASSERT_TRUE(term->wait_for_text("Title:", std::chrono::milliseconds(5000)))
+      << "the program does not run as nobody: " << term->stderr_text();
   term->send(answers_up_to_save_as("in.txt"));
   ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
   term->send(answer_lines({"kept.txt"}));
@@ -353,10 +391,48 @@ TEST(RecordE2eDevices, ConsSendsTheRecordToStandardOutputAndTheDialogueStaysOnTh
   ScratchDir out_dir("record-e2e-stdout");
   const auto stdout_file = out_dir / "stdout";
   auto term = run_with_output(dir, "CONS:", {.stdout_path = stdout_file.string()});
-  EXPECT_EQ(read_file(stdout_file), worked_example);
+  EXPECT_EQ(read_file(stdout_file), record_of_28_bytes);
   EXPECT_NE(e2e::row_starting_with(*term, "Save as:CONS:"), 0) << term->screen_text();
   EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{});
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+}
+
+// A caller may leave standard output non-blocking: "CONS:" on a full pipe
+// waits for room and the pipe receives the whole record.
+TEST(RecordE2eDevices, ConsOnAFullNonBlockingPipeWaitsForRoomAndSendsTheWholeRecord) {
+  ScratchDir dir("record-e2e");
+  const auto fifo = dir / "stdout.pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const e2e::UniqueFd reader(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(reader.valid());
+  std::string filled;
+  {
+    const e2e::UniqueFd filler(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(filler.valid());
+    fcntl(filler.get(), F_SETPIPE_SZ, 4096);
+    while (write(filler.get(), "f", 1) == 1) filled += 'f';
+  }
+
+  write_file(dir / "in.txt", "Hi\r\n");
+  auto term = e2e::start_mkbook(
+      {.cwd = dir.path().string(), .stdout_path = fifo.string(), .stdout_nonblocking = true});
+  term->send(answers_up_to_save_as("in.txt"));
+  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  term->send(answer_lines({"CONS:"}));
+  term->pump(std::chrono::milliseconds(200));  // the program meets the full pipe
+
+  std::string received;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    char buffer[512];
+    const ssize_t got = read(reader.get(), buffer, sizeof buffer);
+    if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
+    if (got == 0 || std::chrono::steady_clock::now() > deadline) break;  // 0: the program has closed it
+    if (got < 0) term->pump(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  EXPECT_EQ(received, filled + record_of_28_bytes);
 }
 
 // Standard output on a terminal that is not the program's: that terminal
@@ -375,13 +451,13 @@ TEST(RecordE2eDevices, ConsOnAnotherTerminalGetsTheRecordsBytes) {
   // The pty passes bytes on a little later: wait for them, but not forever.
   std::string received;
   pollfd readable{master, POLLIN, 0};
-  while (received.size() < worked_example.size() && poll(&readable, 1, 5000) == 1) {
+  while (received.size() < record_of_28_bytes.size() && poll(&readable, 1, 5000) == 1) {
     char bytes[256];
     const ssize_t got = read(master, bytes, sizeof bytes);
     if (got <= 0) break;
     received.append(bytes, static_cast<std::size_t>(got));
   }
-  EXPECT_EQ(received, worked_example);
+  EXPECT_EQ(received, record_of_28_bytes);
   EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
 }
 
@@ -428,19 +504,72 @@ TEST(RecordE2eDevices, StreamsNamedByPathTakeTheRecord) {
   });
   run_with_output(dir, "pipe");
   reader.join();
-  EXPECT_EQ(received, worked_example);
+  EXPECT_EQ(received, record_of_28_bytes);
 }
 
-TEST(RecordE2eNames, TheTextFileItselfIsReplacedByTheCompleteRecord) {
+// The text file is still open when "Save as:" is answered: naming it again,
+// by any of its names, is refused before anything is cut.
+class RecordE2eTextFileAsOutput : public testing::TestWithParam<const char*> {};
+
+TEST_P(RecordE2eTextFileAsOutput, IsRefusedWith55AndTheTextStaysByteForByte) {
   ScratchDir dir("record-e2e");
-  write_file(dir / "book.txt", "Hi\r\n");
+  const std::string text = "Hi, there\r\nand more\r\n";
+  write_file(dir / "in.txt", text);
+  std::filesystem::create_hard_link(dir / "in.txt", dir / "linked.txt");
+  auto term = run_with_output(dir, GetParam());
+  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 55 at pgm-ctr: 791"}))
+      << term->screen_text();
+  EXPECT_EQ(read_file(dir / "in.txt"), text);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "linked.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RecordE2eTextFileAsOutput,
+                         testing::Values("in.txt", "./in.txt", "linked.txt"),
+                         [](const auto& tried) {
+                           return std::string(tried.index == 0 ? "SameName"
+                                              : tried.index == 1 ? "DotSlashName"
+                                                                 : "HardLink");
+                         });
+
+// Names reach the file system as the screen shows them: a typed é is the
+// code page byte 82h in the answer and é again in the name. A title keeps
+// the byte in the record.
+TEST(RecordE2eNames, NamesWithAccentsAreOpenedAndCreatedAsTyped) {
+  ScratchDir dir("record-e2e");
+  write_file(dir / "caf\u00e9.txt", "Hi\r\n");
   auto term = e2e::start_mkbook({.cwd = dir.path().string()});
-  term->send(answers_up_to_save_as("book.txt"));
+  term->send(answer_lines({"Caf\u00e9", "1", "1", "caf\u00e9.txt"}));
   ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({"book.txt"}));
+  term->send(answer_lines({"r\u00e9sum\u00e9.txt"}));
   EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(read_file(dir / "book.txt"), worked_example);
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"book.txt"});
+  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  EXPECT_EQ(read_file(dir / "r\u00e9sum\u00e9.txt"), record("\"Caf\x82\"", "0", "0", "0", "\" Hi\""));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"caf\u00e9.txt", "r\u00e9sum\u00e9.txt"}));
+}
+
+// Like the shell's ">", a symbolic link whose target is missing creates the
+// target.
+TEST(RecordE2eNames, ADanglingSymbolicLinkCreatesItsTarget) {
+  ScratchDir dir("record-e2e");
+  std::filesystem::create_symlink("target.txt", dir / "out.txt");
+  run_with_output(dir, "out.txt");
+  EXPECT_EQ(read_file(dir / "target.txt"), record_of_28_bytes);
+}
+
+// A relative name in a working directory that was removed meanwhile: the
+// path is not found (76), not the file (53).
+TEST(RecordE2eNames, ARelativeNameInARemovedWorkingDirectoryIs76) {
+  ScratchDir dir("record-e2e");
+  write_file(dir / "in.txt", "Hi\r\n");
+  std::filesystem::create_directory(dir / "gone");
+  auto term = e2e::start_mkbook({.cwd = (dir / "gone").string()});
+  term->send(answers_up_to_save_as((dir / "in.txt").string()));
+  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  std::filesystem::remove(dir / "gone");
+  term->send(answer_lines({"out.txt"}));
+  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 76 at pgm-ctr: 791"}))
+      << term->screen_text();
 }
 
 // An answer holds at most 255 bytes: of a 300-byte name typed, the file gets
@@ -455,7 +584,7 @@ TEST(RecordE2eNames, ANameTypedLongerThan255BytesIsUsedAsItsFirst255) {
   std::filesystem::create_directories(dir / first / second);
 
   run_with_output(dir, path + std::string(45, 'd'));
-  EXPECT_EQ(read_file(dir / path), worked_example);
+  EXPECT_EQ(read_file(dir / path), record_of_28_bytes);
   std::vector<std::string> in_second;
   for (const auto& entry : std::filesystem::directory_iterator(dir / first / second)) {
     in_second.push_back(entry.path().filename().string());

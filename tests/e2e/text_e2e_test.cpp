@@ -193,6 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingDirectory", nullptr, "nodir/in.txt", {"", "Error 76 at pgm-ctr: 559"}},
         FailureCase{"Asterisk", file_holding("a.txt", "x"), "*.txt", {"", "Error 64 at pgm-ctr: 559"}},
         FailureCase{"QuestionMark", file_holding("ab", "x"), "a?", {"", "Error 64 at pgm-ctr: 559"}},
+        // The code page has no euro sign: its key gives the byte 0, which
+        // must not end the name at "in".
+        FailureCase{"ACharacterTheCodePageLacks", file_holding("in", "x"), "in\u20ac.txt",
+                    {"", "Error 64 at pgm-ctr: 559"}},
         FailureCase{"Directory",
                     [](const ScratchDir& dir) { std::filesystem::create_directory(dir / "sub"); }, "sub",
                     {"", "Error 75 at pgm-ctr: 559"}},
@@ -312,6 +316,24 @@ TEST(TextE2eSources, AFifoIsReadAsAStreamUpToItsEnd) {
   EXPECT_TRUE(term->wait_exit().exited_with(0));
   EXPECT_EQ(read_file(dir / "out.txt"), record_with(" onetwo\"xy\"three"));
   expect_terminal_untouched(*term);
+}
+
+// Opening a FIFO waits for a writer: the dialogue so far is on the screen
+// while it waits, even when every answer was typed ahead.
+TEST(TextE2eSources, TheScreenIsUpToDateWhileTheOpenOfAFifoWaits) {
+  ScratchDir dir("text-e2e");
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
+  term->send(answers_with_text_file("pipe") + answer_lines({"out.txt"}));
+  EXPECT_TRUE(term->wait_for_text("File with Text:pipe")) << term->screen_text();
+
+  const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(write(writer, "Hi\r\n", 4), 4);
+  close(writer);
+  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_EQ(read_file(dir / "out.txt"), record_with(" Hi"));
 }
 
 // What the field rules make of a disk file: the fields, or the failure that

@@ -242,6 +242,27 @@ TEST(Typing, KeysTypedBeforeTheQuestionsAreShownAreKept) {
                         }));
 }
 
+// Keys typed while a shell still waits to start the program go through the
+// cooked modes, where Enter becomes LF: they are the same answers as keys
+// typed to the program itself.
+TEST(Typing, KeysTypedBeforeTheProgramStartsAreTheSameAnswers) {
+  scratch::ScratchDir dir("typing-e2e");
+  scratch::write_file(dir / "hello.txt", "Hello, world\r\n");
+  e2e::PtyOptions options = MkbookSession::default_options();
+  options.cwd = dir.path().string();
+  options.wrapper = {"sh", "-c", "sleep 1; exec \"$0\""};
+  MkbookSession run(options);
+  run.term().type("\r1\r1\rhello.txt\r\r");
+
+  const e2e::ExitStatus status = run.wait_exit();
+  EXPECT_TRUE(status.exited_with(0)) << status;
+  EXPECT_EQ(run.rows(3, 15), (Rows{"", "Title:", "", "1. None", "2. External Program", "Intro:1", "",
+                                   "1. Book (Dialog Box)", "2. Lyrical (Scrolling)", "Style:1", "",
+                                   "File with Text:hello.txt", "Hello"}))
+      << run.where();
+  EXPECT_EQ(scratch::read_file(dir / "untitled.txt"), "\"Untitled\"\r\n0\r\n0\r\n0\r\n\" Helloworld\"\r\n");
+}
+
 // Short pieces of broken escape sequences, stray UTF-8 and control bytes,
 // the same every run. No CR: that is Enter.
 std::string broken_input() {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/keyboard.hpp"
+#include "base/screen.hpp"
 #include "console/console.hpp"
-#include "console/keyboard.hpp"
-#include "console/screen.hpp"
 
 namespace fakes {
 

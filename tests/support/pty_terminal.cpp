@@ -265,6 +265,7 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::vector<std::stri
     stdout_fd.reset(open(options.stdout_path.c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666));
     if (!stdout_fd.valid()) throw_errno("open " + options.stdout_path);
+    if (options.stdout_nonblocking && fcntl(stdout_fd.get(), F_SETFL, O_NONBLOCK) < 0) throw_errno("fcntl");
   }
   stderr_file_.reset(memfd_create("child-stderr", MFD_CLOEXEC));
   if (!stderr_file_.valid()) throw_errno("memfd_create");
@@ -272,8 +273,8 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::vector<std::stri
   int master = -1;
   int slave = -1;
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(cols_);
+  size.ws_row = static_cast<unsigned short>(options.reported_rows > 0 ? options.reported_rows : rows_);
+  size.ws_col = static_cast<unsigned short>(options.reported_cols > 0 ? options.reported_cols : cols_);
   const termios* modes = options.modes ? &*options.modes : nullptr;
   if (openpty(&master, &slave, nullptr, modes, &size) < 0) {
     throw_errno("openpty");
@@ -398,6 +399,7 @@ std::size_t PtyTerminal::drain() {
       const auto count = static_cast<std::size_t>(n);
       total += count;
       bytes_received_ += count;
+      output_.append(buffer, count);
       vterm_input_write(vt_.get(), buffer, count);
     } else if (n < 0 && errno == EINTR) {
       continue;
@@ -568,8 +570,12 @@ CursorPos PtyTerminal::cursor() const {
 // ---- The terminal and the child ----
 
 void PtyTerminal::resize(int rows, int cols) {
-  if (rows < 1 || cols < 1) throw std::invalid_argument("terminal size must be positive");
   drain();  // what was written for the old size is read at the old size
+  resize_during_output(rows, cols);
+}
+
+void PtyTerminal::resize_during_output(int rows, int cols) {
+  if (rows < 1 || cols < 1) throw std::invalid_argument("terminal size must be positive");
   rows_ = rows;
   cols_ = cols;
   vterm_set_size(vt_.get(), rows, cols);

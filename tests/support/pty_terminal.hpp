@@ -64,12 +64,18 @@ struct PtyOptions {
   // output (created or truncated). Empty: leave it on the terminal.
   std::string stdin_path = "/dev/null";
   std::string stdout_path = "/dev/null";
+  // Standard output left in non-blocking mode, as some callers leave a pipe.
+  bool stdout_nonblocking = false;
   // A command that runs the program, such as {"prlimit", "--as=99999", "--"}:
   // the program's path and arguments are appended to it. A name without '/'
   // is looked up in PATH.
   std::vector<std::string> wrapper{};
   // The terminal modes the pty starts with; unset: the kernel's defaults.
   std::optional<termios> modes{};
+  // The size the pty reports to the program when it is not the emulator's
+  // (one too large for an emulator to hold); 0: the emulator's.
+  int reported_rows = 0;
+  int reported_cols = 0;
 };
 
 // How the child ended, as far as wait_exit() saw.
@@ -156,10 +162,16 @@ class PtyTerminal {
   [[nodiscard]] int bells() const { return bells_; }
   // Bytes the program has written to the terminal, all told.
   [[nodiscard]] std::size_t bytes_received() const { return bytes_received_; }
+  // Those bytes themselves, as the program wrote them, before the emulator
+  // made anything of them.
+  [[nodiscard]] const std::string& output() const { return output_; }
 
   // ---- The terminal and the child. ----
   // New size for the emulator and the pty; the kernel sends SIGWINCH.
   void resize(int rows, int cols);
+  // The same without first reading what the program has written: a resize
+  // in the middle of its output, as a user's terminal may have it.
+  void resize_during_output(int rows, int cols);
   [[nodiscard]] pid_t child_pid() const { return pid_; }
   void signal(int sig);
   // Stops and restarts the terminal's output, as a stalled connection does:
@@ -222,6 +234,7 @@ class PtyTerminal {
   bool alt_screen_used_ = false;
   int bells_ = 0;
   std::size_t bytes_received_ = 0;
+  std::string output_;
 };
 
 }  // namespace e2e

@@ -32,7 +32,7 @@ using scratch::ScratchDir;
 using scratch::write_file;
 
 // The record of Title: Enter, Intro: 1, Style: 1 and a text file holding 'Hi'.
-const std::string worked_example = record("\"Untitled\"", "0", "0", "0", "\" Hi\"");
+const std::string record_of_28_bytes = record("\"Untitled\"", "0", "0", "0", "\" Hi\"");
 
 // Points the devices elsewhere for one test and puts the table back after it.
 class DevicePathsForTest {
@@ -176,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
     Ports, DeviceSerialWrite,
     testing::Values(
         SerialWriteCase{"LineEndIsCarriageReturnAlone", "COM1:", "\"Untitled\"\r0\r0\r0\r\" Hi\"\r"},
-        SerialWriteCase{"LineFeedAfterItWhenAsked", "\"COM1:9600,N,8,1,LF\"", worked_example},
-        SerialWriteCase{"OptionsInLowerCaseWithEveryFlag", "\"com1:19200,e,7,2,lf,cs,rs\"", worked_example},
-        SerialWriteCase{"EmptyFramingKeepsTheDefaults", "\"COM1:,,,,LF\"", worked_example},
+        SerialWriteCase{"LineFeedAfterItWhenAsked", "\"COM1:9600,N,8,1,LF\"", record_of_28_bytes},
+        SerialWriteCase{"OptionsInLowerCaseWithEveryFlag", "\"com1:19200,e,7,2,lf,cs,rs\"", record_of_28_bytes},
+        SerialWriteCase{"EmptyFramingKeepsTheDefaults", "\"COM1:,,,,LF\"", record_of_28_bytes},
         // Unquoted, the answer ends at the first comma: "COM1:9600".
         SerialWriteCase{"UnquotedOptionsEndAtTheFirstComma", "COM1:9600,N,8,1,LF",
                         "\"Untitled\"\r0\r0\r0\r\" Hi\"\r"}),
@@ -297,9 +297,9 @@ const std::string text_with_line_end = " " + std::string(70, 'a') + crlf + std::
 INSTANTIATE_TEST_SUITE_P(
     Printers, DevicePrinter,
     testing::Values(
-        PrinterCase{"ShortLinesAsTheyAre", "", "Hi", "LPT1:", 1, worked_example},
-        PrinterCase{"AnythingAfterTheColonIsIgnored", "", "Hi", "lpt1:abc", 1, worked_example},
-        PrinterCase{"ThirdPrinter", "", "Hi", "LPT3:", 3, worked_example},
+        PrinterCase{"ShortLinesAsTheyAre", "", "Hi", "LPT1:", 1, record_of_28_bytes},
+        PrinterCase{"AnythingAfterTheColonIsIgnored", "", "Hi", "lpt1:abc", 1, record_of_28_bytes},
+        PrinterCase{"ThirdPrinter", "", "Hi", "LPT3:", 3, record_of_28_bytes},
         // '"' and 79 bytes fill the line: it is ended, and the quote starts the next.
         PrinterCase{"AFullLineIsEnded", std::string(79, 'T'), "Hi", "LPT1:", 1,
                     "\"" + std::string(79, 'T') + crlf + "\"" + crlf + zeros + "\" Hi\"" + crlf},

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "base/failure_state.hpp"
 #include "console/console.hpp"
-#include "failure/failure_state.hpp"
-#include "failure/os_request.hpp"
 #include "failure/program_end.hpp"
 #include "failure/startup.hpp"
 #include "fake_console.hpp"
 #include "file_fixtures.hpp"
 #include "files/open_files.hpp"
+#include "files/os_request.hpp"
 #include "main/program.hpp"
 #include "record/record_file.hpp"
 #include "text/text_collection.hpp"
@@ -44,7 +44,7 @@ TEST_P(Report, ShowsTheNumberAndForAnOrdinaryFailureItsPosition) {
   const Raised raised = raised_by(console, [&] {
     console::clear_screen();
     if (c.pending != 0) failure::record_pending_failure(static_cast<failure::FailureNumber>(c.pending));
-    failure::mark_call_site(static_cast<failure::Position>(c.position));
+    failure::mark_call_site(static_cast<failure::CallSite>(c.position));
     failure::raise_failure(static_cast<failure::FailureNumber>(c.raised));
   });
   EXPECT_EQ(raised, c.state);
@@ -151,6 +151,32 @@ TEST(Report, AfterAnAnsweredPromptComesAfterOneEmptyRow) {
   EXPECT_EQ(fixtures::run_failure(), (Raised{53, 559}));
 }
 
+// Raising only records and throws: the entry draws the report once the
+// raise has left the call, and nothing was closed on the way.
+TEST(Raise, RecordsAndThrowsButNeitherDrawsNorCloses) {
+  const fixtures::TempDir dir;
+  fixtures::write_file("in.txt", "a\r\n");
+  fakes::FakeConsole console;
+  std::vector<std::string> rows_at_raise = {"not seen"};
+  bool open_at_raise = false;
+  const Raised raised = raised_by(console, [&] {
+    console::clear_screen();
+    text::open_text_file("in.txt", 1);
+    failure::mark_call_site(580);
+    try {
+      failure::raise_failure(62);
+    } catch (const failure::FailureRaised&) {
+      rows_at_raise = console.rows();
+      open_at_raise = files::find_open_file(1) != nullptr;
+      throw;
+    }
+  });
+  EXPECT_EQ(raised, (Raised{62, 580}));
+  EXPECT_TRUE(rows_at_raise.empty());
+  EXPECT_TRUE(open_at_raise);
+  EXPECT_EQ(console.rows(), (std::vector<std::string>{"", "Error 62 at pgm-ctr: 580"}));
+}
+
 // A failure met once a report has been made is not reported again.
 TEST(Report, OnlyOneReportIsMade) {
   fakes::FakeConsole console;
@@ -159,7 +185,7 @@ TEST(Report, OnlyOneReportIsMade) {
     failure::mark_call_site(559);
     try {
       failure::raise_failure(53);
-    } catch (const failure::ProgramExit&) {
+    } catch (const failure::FailureRaised&) {
     }
     failure::mark_call_site(991);
     failure::raise_failure(61);
@@ -180,14 +206,10 @@ TEST(ProgramEnd, ARefusedCloseIsNotReportedAndStopsTheClosing) {
     console::clear_screen();
     text::open_text_file("in.txt", 1);
     record::open_record_file("out.txt", 2);
-    failure::fail_os_request(1, EIO);  // the cut at the record file's close
-    try {
-      failure::end_program();
-    } catch (const failure::ProgramExit&) {
-      text_file_left = files::find_open_file(1) != nullptr;
-      record_file_left = files::find_open_file(2) != nullptr;
-      throw;
-    }
+    files::fail_os_request(1, EIO);  // the cut at the record file's close
+    failure::end_program();
+    text_file_left = files::find_open_file(1) != nullptr;
+    record_file_left = files::find_open_file(2) != nullptr;
   });
   EXPECT_EQ(raised, (Raised{0, 0}));
   EXPECT_TRUE(console.rows().empty());

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "base/failure_state.hpp"
 #include "console/console.hpp"
-#include "failure/failure_state.hpp"
-#include "failure/os_request.hpp"
 #include "failure/program_end.hpp"
 #include "fake_console.hpp"
 #include "file_fixtures.hpp"
 #include "files/open_files.hpp"
+#include "files/os_request.hpp"
 #include "main/main_sequence.hpp"
 
 namespace {
@@ -40,12 +40,14 @@ Outcome run_entry(const std::string& keys, unsigned refused_request, int error) 
   {
     const console::UseConsole use(c.console);
     failure::reset_failure_state();
-    failure::fail_os_request(refused_request, error);
+    files::fail_os_request(refused_request, error);
     try {
       main_sequence::run_main_sequence();
-    } catch (const failure::ProgramExit&) {
+    } catch (const failure::FailureRaised&) {
+      failure::print_failure_report();
     }
-    failure::fail_os_request(0, 0);
+    failure::end_program();
+    files::fail_os_request(0, 0);
   }
   outcome.failure = fixtures::run_failure();
   outcome.list_empty = files::no_files_open();
@@ -99,7 +101,8 @@ class TypicalRun : public testing::Test {
     std::vector<Request> all;
     append(all, repeated(559, Kind::other, 4));  // open, device information, seek, first block
     append(all, repeated(580, Kind::other, 2));  // the next block: seek, read (none left)
-    append(all, repeated(791, Kind::other, 5));  // open (no file), create, device information, seek, cut
+    // open (no file), create, the test against the text file, device information, seek, cut
+    append(all, repeated(791, Kind::other, 6));
     for (const unsigned item : {809U, 846U}) {   // the title and the intro name: three pieces and a line end
       append(all, repeated(item, Kind::write, 3));
       append(all, repeated(item + 4, Kind::write, 1));
@@ -119,7 +122,7 @@ class TypicalRun : public testing::Test {
   // The record file once this many requests of the run went through.
   std::optional<std::string> record_after(std::size_t requests_through) const {
     constexpr std::size_t created_by = 8;   // the create
-    constexpr std::size_t first_write = 11;  // requests before the first piece
+    constexpr std::size_t first_write = 12;  // requests before the first piece
     if (requests_through < created_by) return std::nullopt;
     std::string written;
     for (std::size_t i = first_write; i < requests_through && i - first_write < record_pieces.size(); ++i) {
@@ -134,10 +137,10 @@ class WholeRunSweep : public TypicalRun, public testing::WithParamInterface<int>
 TEST_F(TypicalRun, TheCleanRunMakesTheListedRequests) {
   const fixtures::TempDir dir;
   fixtures::write_file("text.txt", text);
-  const unsigned before = failure::os_requests_made();
+  const unsigned before = files::os_requests_made();
   const Outcome clean = run_entry(keys(), 0, 0);
   EXPECT_EQ(clean.failure, (Raised{}));
-  EXPECT_EQ(failure::os_requests_made() - before, requests().size());
+  EXPECT_EQ(files::os_requests_made() - before, requests().size());
   std::string record;
   for (const auto& piece : record_pieces) record += piece;
   EXPECT_EQ(fixtures::read_file("book.txt"), record);
@@ -210,9 +213,9 @@ TEST(TextReadingSweep, EveryRefusedReadIsReportedAfterTheFieldsBeforeIt) {
   {
     const fixtures::TempDir dir;
     fixtures::write_file("text.txt", text);
-    const unsigned before = failure::os_requests_made();
+    const unsigned before = files::os_requests_made();
     const Outcome clean = run_entry(keys, 0, 0);
-    clean_requests = failure::os_requests_made() - before;
+    clean_requests = files::os_requests_made() - before;
     ASSERT_EQ(clean.failure, (Raised{}));
     clean_rows = rows_after_prompt(clean.rows);
   }

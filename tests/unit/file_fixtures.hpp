@@ -6,11 +6,15 @@
 // count of the process's open descriptors.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,12 +25,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/failure_state.hpp"
 #include "console/console.hpp"
-#include "failure/failure_state.hpp"
-#include "failure/os_request.hpp"
+#include "failure/failure_report.hpp"
 #include "failure/program_end.hpp"
 #include "fake_console.hpp"
 #include "files/open_files.hpp"
+#include "files/os_request.hpp"
 #include "host/device_paths.hpp"
 #include "main/program.hpp"
 #include "scratch_dir.hpp"
@@ -52,6 +57,63 @@ class TempDir {
  private:
   scratch::ScratchDir dir_{"mkbook-unit"};
   std::filesystem::path previous_;
+};
+
+// Permission bits do not stop root. A test of them that runs as root takes
+// the effective identity of the user nobody, without supplementary groups,
+// for as long as this lives; the saved root identity gives root back. The
+// working directory is opened to nobody first (it is made mode 0700). As
+// any other user the process keeps its own identity.
+class UnprivilegedIdentity {
+ public:
+  explicit UnprivilegedIdentity(const TempDir& dir) {
+    if (::geteuid() != 0) return;
+    const int count = ::getgroups(0, nullptr);
+    if (count < 0) {
+      fail("getgroups");
+      return;
+    }
+    groups_.resize(static_cast<std::size_t>(count));
+    if (::getgroups(count, groups_.data()) != count) {
+      fail("getgroups");
+      return;
+    }
+    if (::chmod(dir.path().c_str(), 0755) != 0) {
+      fail("chmod of the working directory");
+    } else if (::setgroups(0, nullptr) != 0) {
+      fail("setgroups");
+    } else if (::setegid(nobody) != 0) {
+      fail("setegid");
+    } else if (::seteuid(nobody) != 0) {
+      fail("seteuid");
+    } else {
+      dropped_ = true;
+    }
+    if (!dropped_) restore();
+  }
+  ~UnprivilegedIdentity() {
+    if (dropped_) restore();
+  }
+  UnprivilegedIdentity(const UnprivilegedIdentity&) = delete;
+  UnprivilegedIdentity& operator=(const UnprivilegedIdentity&) = delete;
+
+  // Empty when the process is now unprivileged; otherwise what stopped it.
+  [[nodiscard]] const std::string& why_not() const { return why_not_; }
+
+ private:
+  static constexpr uid_t nobody = 65534;
+
+  void fail(const char* step) { why_not_ = std::string(step) + ": " + std::strerror(errno); }
+  void restore() {
+    // Back to root first: only root may set the groups again.
+    if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(groups_.size(), groups_.data()) != 0) {
+      ADD_FAILURE() << "the root identity could not be taken back: " << std::strerror(errno);
+    }
+  }
+
+  std::vector<gid_t> groups_;
+  bool dropped_ = false;
+  std::string why_not_;
 };
 
 using scratch::write_file;
@@ -84,21 +146,23 @@ inline std::ostream& operator<<(std::ostream& out, const Raised& raised) {
 
 // Plays the program's entry around a direct call of the lower layers: the
 // console is installed, the failure state zeroed, the call made at the given
-// call-site position, and the program's end caught. Whatever the call left
-// open is dropped afterwards, as the system does at exit, and a fault that
-// the call did not reach is disarmed.
+// call site, and a raised failure caught, reported and followed by program
+// end. Whatever the call left open is dropped afterwards, as the system does
+// at exit, and a fault that the call did not reach is disarmed.
 template <typename Call>
-Raised raised_by(fakes::FakeConsole& c, Call&& call, failure::Position position = 0) {
+Raised raised_by(fakes::FakeConsole& c, Call&& call, failure::CallSite site = 0) {
   const console::UseConsole use(c.console);
   failure::reset_failure_state();
-  failure::mark_call_site(position);
+  failure::mark_call_site(site);
   Raised raised;
   try {
     std::forward<Call>(call)();
-  } catch (const failure::ProgramExit&) {
+  } catch (const failure::FailureRaised&) {
+    failure::print_failure_report();
+    failure::end_program();
     raised = {failure::failure_state().failure_number, failure::failure_state().failure_position};
   }
-  failure::fail_os_request(0, 0);
+  files::fail_os_request(0, 0);
   files::release_remaining_files();
   return raised;
 }

@@ -8,9 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "failure/os_request.hpp"
+#include "ctype_locale.hpp"
 #include "fake_console.hpp"
 #include "file_fixtures.hpp"
+#include "files/os_request.hpp"
 #include "files/serial_options.hpp"
 
 namespace {
@@ -69,14 +70,57 @@ class RefusedName : public testing::TestWithParam<std::string> {};
 
 TEST_P(RefusedName, Is64BeforeAnyFileIsTouched) {
   fakes::FakeConsole c;
-  const unsigned before = failure::os_requests_made();
+  const unsigned before = files::os_requests_made();
   EXPECT_EQ(raised_by(c, [] { files::prepare_file_name(GetParam()); }, 559), (Raised{64, 559}));
-  EXPECT_EQ(failure::os_requests_made(), before);
+  EXPECT_EQ(files::os_requests_made(), before);
 }
 
+// A byte 0 (a key without a code, such as a character the code page lacks)
+// would end the name early for the file system: the whole name is refused.
 INSTANTIATE_TEST_SUITE_P(Names, RefusedName,
                          testing::Values("", "*.TXT", "A?", "*", "?", "a*b", "dir/?.txt",
-                                         std::string(254, 'a') + "*"));
+                                         std::string(254, 'a') + "*", std::string(1, '\0'),
+                                         std::string("rapport\0.txt", 12), std::string(254, 'a') + '\0'));
+
+// The file system receives a name in the locale's characters: in a UTF-8
+// locale each byte 80h-FFh as the UTF-8 form of its glyph, in any other the
+// bytes as they are. The 255-byte cut applies to the typed bytes.
+struct LocaleCase {
+  const char* label;
+  const char* locale;
+  std::string typed;
+  std::string name;
+};
+
+std::ostream& operator<<(std::ostream& out, const LocaleCase& c) { return out << c.label; }
+
+class NameInLocale : public testing::TestWithParam<LocaleCase> {};
+
+TEST_P(NameInLocale, ReachesTheFileSystemInTheLocalesCharacters) {
+  const LocaleCase& c = GetParam();
+  const fixtures::CtypeLocale locale(c.locale);
+  ASSERT_TRUE(locale.found()) << c.locale;
+  fakes::FakeConsole console;
+  files::PreparedName prepared;
+  EXPECT_EQ(raised_by(console, [&] { prepared = files::prepare_file_name(c.typed); }), (Raised{}));
+  EXPECT_EQ(prepared.name, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameInLocale,
+    testing::Values(LocaleCase{"Utf8Accents", "C.UTF-8", "caf\x82.txt", "caf\u00e9.txt"},
+                    LocaleCase{"Utf8Accents2", "C.UTF-8", "r\x82sum\x82", "r\u00e9sum\u00e9"},
+                    LocaleCase{"Utf8ThreeByteGlyphs", "C.UTF-8", "\xc9\xcd\xbb", "\u2554\u2550\u2557"},
+                    LocaleCase{"Utf8NoBreakSpace", "C.UTF-8", "\xff", "\u00a0"},
+                    LocaleCase{"Utf8AsciiAndControlsStay", "C.UTF-8", "Ab\x01\x7f~", "Ab\x01\x7f~"},
+                    LocaleCase{"Utf8CutBeforeConverting", "C.UTF-8", std::string(256, '\x82'),
+                               [] {
+                                 std::string name;
+                                 for (int i = 0; i < 255; ++i) name += "\u00e9";
+                                 return name;
+                               }()},
+                    LocaleCase{"CLocalePassesTheBytes", "C", "caf\x82.txt", "caf\x82.txt"}),
+    fixtures::ByLabel());
 
 struct DeviceCase {
   std::string typed;

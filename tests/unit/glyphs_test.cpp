@@ -6,13 +6,16 @@
 
 #include <clocale>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "ctype_locale.hpp"
 #include "host/key_decoder.hpp"
+#include "test_locales.hpp"
 
 namespace {
+
+using fixtures::CtypeLocale;
 
 struct GlyphCase {
   std::uint8_t byte;
@@ -68,22 +71,8 @@ TEST(Cp437Byte, HasNoByteForOtherCharacters) {
   }
 }
 
-// Puts LC_CTYPE to a locale for one test and back after it.
-class CtypeLocale {
- public:
-  explicit CtypeLocale(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
-    found_ = std::setlocale(LC_CTYPE, name) != nullptr;
-  }
-  ~CtypeLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
-  CtypeLocale(const CtypeLocale&) = delete;
-  CtypeLocale& operator=(const CtypeLocale&) = delete;
-  [[nodiscard]] bool found() const { return found_; }
-
- private:
-  std::string saved_;
-  bool found_ = false;
-};
-
+// No C0 control or DEL; in a single-byte set no C1 control either (in UTF-8
+// 80h-9Fh are the trailing bytes of characters).
 void expect_no_control_characters(const host::GlyphTable& table) {
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
     const std::string_view glyph = table.glyph(static_cast<std::uint8_t>(byte));
@@ -91,6 +80,7 @@ void expect_no_control_characters(const host::GlyphTable& table) {
     for (const char c : glyph) {
       const auto shown = static_cast<unsigned char>(c);
       EXPECT_TRUE(shown >= 0x20 && shown != 0x7F) << "byte " << byte;
+      EXPECT_TRUE(table.utf8() || shown < 0x80 || shown >= 0xA0) << "byte " << byte;
     }
   }
 }
@@ -126,35 +116,65 @@ TEST(GlyphTable, CLocaleShowsOnlyPrintableAscii) {
   }
 }
 
-TEST(GlyphTable, Latin1ShowsTheGlyphsItHas) {
-  bool found = false;
-  std::unique_ptr<CtypeLocale> locale;
-  for (const char* name : {"en_US.ISO-8859-1", "de_DE.ISO-8859-1", "fr_FR.ISO-8859-1",
-                           "en_US", "de_DE", "fr_FR"}) {
-    locale = std::make_unique<CtypeLocale>(name);
-    if (locale->found() && std::strcmp(nl_langinfo(CODESET), "ISO-8859-1") == 0) {
-      found = true;
-      break;
-    }
-    locale.reset();
-  }
-  if (!found) GTEST_SKIP() << "no ISO-8859-1 locale here";
+struct ShownCase {
+  std::uint8_t byte;
+  const char* shown;
+};
+
+// A glyph that the set places among 80h-9Fh would be a C1 control on an
+// 8-bit terminal (9Bh is CSI): it shows as '?' like a glyph the set lacks.
+void expect_single_byte_glyphs(const char* locale_name, const char* codeset,
+                               const std::vector<ShownCase>& cases) {
+  const test_locales::ScopedLocpath locpath(locale_name);
+  const CtypeLocale locale(locale_name);
+  ASSERT_TRUE(locale.found()) << locale_name << " was not made for the tests";
+  ASSERT_STREQ(nl_langinfo(CODESET), codeset);
 
   const host::GlyphTable table;
   EXPECT_FALSE(table.utf8());
-  struct Latin1Case {
-    std::uint8_t byte;
-    const char* shown;
-  };
-  for (const Latin1Case& c : std::vector<Latin1Case>{
-           {0x00, " "},    {0x01, "?"},    {0x14, "\xb6"}, {0x15, "\xa7"}, {0x1B, "?"},
-           {0x41, "A"},    {0x7F, "?"},    {0x82, "\xe9"}, {0x9C, "\xa3"}, {0x9E, "?"},
-           {0xB0, "?"},    {0xE0, "?"},    {0xE1, "\xdf"}, {0xE6, "\xb5"}, {0xF8, "\xb0"},
-           {0xFD, "\xb2"}, {0xFF, "\xa0"},
-       }) {
+  for (const ShownCase& c : cases) {
     EXPECT_EQ(table.glyph(c.byte), c.shown) << "byte " << int{c.byte};
   }
+  for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+    EXPECT_FALSE(table.may_draw_wide(static_cast<std::uint8_t>(byte))) << "byte " << byte;
+  }
   expect_no_control_characters(table);
+}
+
+TEST(GlyphTable, Latin1ShowsTheGlyphsItHas) {
+  expect_single_byte_glyphs(
+      "en_US.ISO-8859-1", "ISO-8859-1",
+      {{0x00, " "},    {0x01, "?"},    {0x14, "\xb6"}, {0x15, "\xa7"}, {0x1B, "?"},
+       {0x41, "A"},    {0x7F, "?"},    {0x82, "\xe9"}, {0x9C, "\xa3"}, {0x9E, "?"},
+       {0xB0, "?"},    {0xE0, "?"},    {0xE1, "\xdf"}, {0xE6, "\xb5"}, {0xF8, "\xb0"},
+       {0xFD, "\xb2"}, {0xFF, "\xa0"}});
+}
+
+// KOI8-R puts box drawing, blocks and signs at 80h-9Fh: F5h (the bottom of
+// the integral) is 9Bh there, so F5h 32h 4Ah would erase the screen.
+TEST(GlyphTable, Koi8rShowsNoGlyphThatIsAnEightBitControl) {
+  expect_single_byte_glyphs(
+      "ru_RU.KOI8-R", "KOI8-R",
+      {{0xF5, "?"}, {0xC4, "?"}, {0xB0, "?"}, {0xDB, "?"}, {0xF8, "?"}, {0xFF, "?"},
+       {0xF6, "?"}, {0xCD, "\xa0"}, {0xBA, "\xa1"}, {0xC9, "\xa5"}, {0x32, "2"},
+       {0x4A, "J"}, {0xE3, "?"}});
+}
+
+// Every glyph of East Asian Ambiguous width is marked, and no other: the
+// renderer places the next cell absolutely after each marked one.
+TEST(GlyphTable, Utf8MarksTheGlyphsThatMayBeDrawnWide) {
+  const CtypeLocale locale("C.UTF-8");
+  ASSERT_TRUE(locale.found());
+  const host::GlyphTable table;
+  for (const std::uint8_t wide : std::vector<std::uint8_t>{0x03, 0x07, 0x18, 0x1B, 0x82, 0xB3, 0xC4, 0xDB, 0xE0, 0xEF, 0xF8}) {
+    EXPECT_TRUE(table.may_draw_wide(wide)) << "byte " << int{wide};
+  }
+  for (const std::uint8_t narrow : std::vector<std::uint8_t>{0x00, 0x01, 0x10, 0x20, 0x41, 0x7E, 0x7F, 0x80, 0x9F, 0xB0, 0xFF}) {
+    EXPECT_FALSE(table.may_draw_wide(narrow)) << "byte " << int{narrow};
+  }
+  int marked = 0;
+  for (unsigned byte = 0; byte <= 0xFF; ++byte) marked += table.may_draw_wide(static_cast<std::uint8_t>(byte));
+  EXPECT_EQ(marked, 112);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.hpp"
+#include "base/screen.hpp"
 #include "fake_console.hpp"
 #include "file_fixtures.hpp"
 #include "files/open_files.hpp"

@@ -13,10 +13,10 @@
 #include <functional>
 #include <string>
 
-#include "failure/os_request.hpp"
 #include "failure/program_end.hpp"
 #include "fake_console.hpp"
 #include "file_fixtures.hpp"
+#include "files/os_request.hpp"
 #include "record/record_file.hpp"
 #include "text/text_collection.hpp"
 
@@ -60,14 +60,10 @@ TEST_F(OpenFiles, ProgramEndClosesTheNewestFirst) {
         record::open_record_file("out.txt", 2);
         text::open_text_file("in.txt", 1);
       }
-      failure::fail_os_request(1, EIO);
-      try {
-        failure::end_program();
-      } catch (const failure::ProgramExit&) {
-        text_file_left = files::find_open_file(1) != nullptr;
-        record_file_left = files::find_open_file(2) != nullptr;
-        throw;
-      }
+      files::fail_os_request(1, EIO);
+      failure::end_program();
+      text_file_left = files::find_open_file(1) != nullptr;
+      record_file_left = files::find_open_file(2) != nullptr;
     });
     EXPECT_EQ(text_file_left, order.text_file_left) << "text file opened first: " << order.text_file_first;
     EXPECT_NE(record_file_left, order.text_file_left) << "text file opened first: " << order.text_file_first;
@@ -79,12 +75,8 @@ TEST_F(OpenFiles, ProgramEndClosesEveryFileStillOpen) {
   const Raised raised = raised_by(console_, [&] {
     text::open_text_file("in.txt", 1);
     record::open_record_file("out.txt", 2);
-    try {
-      failure::end_program();
-    } catch (const failure::ProgramExit&) {
-      empty_after = files::no_files_open();
-      throw;
-    }
+    failure::end_program();
+    empty_after = files::no_files_open();
   });
   EXPECT_EQ(raised, (Raised{}));
   EXPECT_TRUE(empty_after);
@@ -95,7 +87,7 @@ struct FailedOpen {
   std::string name;
   bool for_writing;
   unsigned failure;
-  unsigned requests;  // made from the open to the program's end
+  unsigned requests;  // made by the open
 };
 
 std::ostream& operator<<(std::ostream& out, const FailedOpen& c) { return out << c.label; }
@@ -108,7 +100,7 @@ TEST_P(FailedOpenLeavesTheNumberFree, SoTheSameNumberOpensAfterwards) {
   const files::FileNumber number = c.for_writing ? 2 : 1;
   bool left_behind = true;
   unsigned requests = 0;
-  const unsigned before = failure::os_requests_made();
+  const unsigned before = files::os_requests_made();
   const Raised failed = raised_by(console_, [&] {
     try {
       if (c.for_writing) {
@@ -116,16 +108,14 @@ TEST_P(FailedOpenLeavesTheNumberFree, SoTheSameNumberOpensAfterwards) {
       } else {
         text::open_text_file(c.name, number);
       }
-    } catch (const failure::ProgramExit&) {
+    } catch (const failure::FailureRaised&) {
       left_behind = files::find_open_file(number) != nullptr;
-      requests = failure::os_requests_made() - before;
+      requests = files::os_requests_made() - before;
       throw;
     }
   }, 559);
   EXPECT_EQ(failed, (Raised{c.failure, 559}));
   EXPECT_FALSE(left_behind);
-  // An entry left behind would be closed by program end with a request of
-  // its own.
   EXPECT_EQ(requests, c.requests);
 
   bool opened = false;
@@ -162,7 +152,7 @@ TEST_F(OpenFiles, ARefusalAfterTheFileOpenedLeavesNoEntryAndNoHandle) {
   // Requests of a text open: open, device information, seek, first read.
   for (unsigned request = 2; request <= 4; ++request) {
     const Raised raised = raised_by(console_, [&] {
-      failure::fail_os_request(request, EIO);
+      files::fail_os_request(request, EIO);
       text::open_text_file("in.txt", 1);
     });
     EXPECT_EQ(raised.number, 57U) << "request " << request;
@@ -174,7 +164,7 @@ TEST_F(OpenFiles, ARefusalAfterTheFileOpenedLeavesNoEntryAndNoHandle) {
   for (unsigned request = 1; request <= 5; ++request) {
     std::filesystem::remove("new.txt");
     const Raised raised = raised_by(console_, [&] {
-      failure::fail_os_request(request, EIO);
+      files::fail_os_request(request, EIO);
       record::open_record_file("new.txt", 2);
     });
     EXPECT_EQ(raised.number, 57U) << "request " << request;
@@ -187,21 +177,20 @@ TEST_F(OpenFiles, ANumberOpenAlreadyIs55BeforeTheSystemIsAsked) {
     unsigned requests_for_second = 99;
     const Raised raised = raised_by(console_, [&] {
       text::open_text_file("in.txt", 1);
-      const unsigned before = failure::os_requests_made();
+      const unsigned before = files::os_requests_made();
       try {
         if (second_for_writing) {
           record::open_record_file("out.txt", 1);
         } else {
           text::open_text_file("in.txt", 1);
         }
-      } catch (const failure::ProgramExit&) {
-        requests_for_second = failure::os_requests_made() - before;
+      } catch (const failure::FailureRaised&) {
+        requests_for_second = files::os_requests_made() - before;
         throw;
       }
     }, 559);
     EXPECT_EQ(raised, (Raised{55, 559}));
-    // Program end's close of the text file is the one request made.
-    EXPECT_EQ(requests_for_second, 1U);
+    EXPECT_EQ(requests_for_second, 0U);
   }
   EXPECT_FALSE(fixtures::read_file("out.txt").has_value());
 
@@ -243,7 +232,7 @@ TEST_F(OpenFiles, WritingToTheTextFileIs54) {
 }
 
 TEST_F(OpenFiles, ClosingANumberNotOpenDoesNothing) {
-  const unsigned before = failure::os_requests_made();
+  const unsigned before = files::os_requests_made();
   const Raised raised = raised_by(console_, [] {
     text::close_text_file(1);
     record::close_record_file(2);
@@ -251,7 +240,7 @@ TEST_F(OpenFiles, ClosingANumberNotOpenDoesNothing) {
     files::close_all_files();
   });
   EXPECT_EQ(raised, (Raised{}));
-  EXPECT_EQ(failure::os_requests_made(), before);
+  EXPECT_EQ(files::os_requests_made(), before);
 }
 
 // A refused close is raised once the file is out of the list: program end
@@ -267,12 +256,12 @@ TEST_F(OpenFiles, ARefusedCloseIsRaisedWithTheFileOutOfTheList) {
     unsigned requests = 0;
     const Raised raised = raised_by(console_, [&] {
       record::open_record_file("out.txt", 2);
-      const unsigned before = failure::os_requests_made();
-      failure::fail_os_request(c.request, c.error);
+      const unsigned before = files::os_requests_made();
+      files::fail_os_request(c.request, c.error);
       try {
         record::close_record_file(2);
-      } catch (const failure::ProgramExit&) {
-        requests = failure::os_requests_made() - before;
+      } catch (const failure::FailureRaised&) {
+        requests = files::os_requests_made() - before;
         throw;
       }
     }, 991);
@@ -281,7 +270,7 @@ TEST_F(OpenFiles, ARefusedCloseIsRaisedWithTheFileOutOfTheList) {
   }
   const Raised text_close = raised_by(console_, [] {
     text::open_text_file("in.txt", 1);
-    failure::fail_os_request(1, EIO);
+    files::fail_os_request(1, EIO);
     text::close_text_file(1);
   }, 984);
   EXPECT_EQ(text_close, (Raised{57, 984}));
@@ -306,7 +295,7 @@ TEST_F(OpenFiles, SerialPortsThatCannotBeOpened) {
     text::open_text_file("COM3:", 1);
     try {
       record::open_record_file("COM3:LF", 2);
-    } catch (const failure::ProgramExit&) {
+    } catch (const failure::FailureRaised&) {
       port_left = files::find_open_file(2) != nullptr;
       throw;
     }

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "failure/os_request.hpp"
 #include "fake_console.hpp"
 #include "file_fixtures.hpp"
 #include "files/open_files.hpp"
+#include "files/os_request.hpp"
 
 namespace {
 
@@ -66,7 +66,7 @@ void number_line(std::int16_t value) {
   record::end_record_line(2);
 }
 
-void worked_example() {
+void write_record_of_28_bytes() {
   text_line("Untitled");
   number_line(0);
   number_line(0);
@@ -74,8 +74,8 @@ void worked_example() {
   text_line(" Hi");
 }
 
-TEST_F(RecordFile, TheWorkedExampleByteForByte) {
-  EXPECT_EQ(write_record("book.txt", worked_example), (Raised{}));
+TEST_F(RecordFile, TheRecordOf28BytesByteForByte) {
+  EXPECT_EQ(write_record("book.txt", write_record_of_28_bytes), (Raised{}));
   const std::string expected =
       bytes_of({0x22, 0x55, 0x6E, 0x74, 0x69, 0x74, 0x6C, 0x65, 0x64, 0x22, 0x0D, 0x0A}) +
       bytes_of({0x30, 0x0D, 0x0A}) + bytes_of({0x30, 0x0D, 0x0A}) + bytes_of({0x30, 0x0D, 0x0A}) +
@@ -165,9 +165,9 @@ TEST_F(RecordFile, ATextLineIsFourRequestsAndANumberLineTwo) {
   for (const auto& c : cases) {
     unsigned requests = 0;
     write_record("book.txt", [&] {
-      const unsigned before = failure::os_requests_made();
+      const unsigned before = files::os_requests_made();
       c.line();
-      requests = failure::os_requests_made() - before;
+      requests = files::os_requests_made() - before;
     });
     EXPECT_EQ(requests, c.requests) << c.label;
   }
@@ -175,26 +175,26 @@ TEST_F(RecordFile, ATextLineIsFourRequestsAndANumberLineTwo) {
 
 TEST_F(RecordFile, AnExistingLongerFileHoldsOnlyTheNewRecord) {
   fixtures::write_file("book.txt", std::string(1000, '#'));
-  EXPECT_EQ(write_record("book.txt", worked_example), (Raised{}));
+  EXPECT_EQ(write_record("book.txt", write_record_of_28_bytes), (Raised{}));
   EXPECT_EQ(fixtures::read_file("book.txt"), fixtures::record_of("Untitled", std::nullopt, 0, " Hi"));
 }
 
 TEST_F(RecordFile, TheNullDeviceTakesEverythingAndWritesNothing) {
-  const unsigned before = failure::os_requests_made();
-  EXPECT_EQ(write_record("NULL:", worked_example), (Raised{}));
-  EXPECT_EQ(write_record("null:anything", worked_example), (Raised{}));
-  EXPECT_EQ(failure::os_requests_made(), before);
+  const unsigned before = files::os_requests_made();
+  EXPECT_EQ(write_record("NULL:", write_record_of_28_bytes), (Raised{}));
+  EXPECT_EQ(write_record("null:anything", write_record_of_28_bytes), (Raised{}));
+  EXPECT_EQ(files::os_requests_made(), before);
   EXPECT_TRUE(dir_.names().empty());
 }
 
 TEST_F(RecordFile, TheScreenDeviceShowsTheRecordAndCreatesNoFile) {
-  const unsigned before = failure::os_requests_made();
+  const unsigned before = files::os_requests_made();
   EXPECT_EQ(write_record("scrn:", [] {
               console::clear_screen();
-              worked_example();
+              write_record_of_28_bytes();
             }),
             (Raised{}));
-  EXPECT_EQ(failure::os_requests_made(), before);
+  EXPECT_EQ(files::os_requests_made(), before);
   EXPECT_EQ(console_.rows(), (std::vector<std::string>{"\"Untitled\"", "0", "0", "0", "\" Hi\""}));
   EXPECT_EQ(console_.screen.cursor(), (console::Position{6, 1}));
   EXPECT_TRUE(dir_.names().empty());
@@ -245,7 +245,7 @@ TEST_F(RecordFile, StandardOutputReceivesExactlyTheRecord) {
     const fixtures::StandardOutputToFile redirected(dir_.path("stdout.bin"));
     EXPECT_EQ(write_record("CONS:", [] {
                 text_line("T \"q\"");
-                worked_example();
+                write_record_of_28_bytes();
               }),
               (Raised{}));
   }
@@ -280,7 +280,7 @@ std::string xs(std::size_t count) { return std::string(count, 'x'); }
 INSTANTIATE_TEST_SUITE_P(
     Lines, Printer,
     testing::Values(
-        PrinterCase{"ShortLines", worked_example, fixtures::record_of("Untitled", std::nullopt, 0, " Hi")},
+        PrinterCase{"ShortLines", write_record_of_28_bytes, fixtures::record_of("Untitled", std::nullopt, 0, " Hi")},
         PrinterCase{"FitsOnTheLine", [] { text_line(xs(75)); }, "\"" + xs(75) + "\"\r\n"},
         PrinterCase{"FillsTheLine", [] { text_line(xs(79)); }, "\"" + xs(79) + "\r\n\"\r\n"},
         PrinterCase{"AWholeLineStartsANewLine", [] { text_line(xs(80)); }, "\"\r\n" + xs(80) + "\r\n\"\r\n"},
@@ -335,7 +335,7 @@ TEST_P(PrinterFailure, IsATimeOutOutOfPaperOrAnIoFault) {
   fixtures::write_file("lp0", "");
   const Raised raised = raised_by(console_, [] {
     record::open_record_file("LPT1:", 2);
-    failure::fail_os_request(GetParam().request, GetParam().error);
+    files::fail_os_request(GetParam().request, GetParam().error);
     record::write_text_item(2, "x");
   }, 809);
   EXPECT_EQ(raised, (Raised{GetParam().failure, 809}));
@@ -373,13 +373,17 @@ class RefusedOutput : public RecordFile, public testing::WithParamInterface<Outp
 
 TEST_P(RefusedOutput, EndsTheRunAt791) {
   const OutputCase& c = GetParam();
-  if (c.needs_permission_bits && ::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   fixtures::write_file("text.txt", "a,b\r\n");
   fixtures::write_file("readonly.txt", "keep");
   ::chmod("readonly.txt", 0444);
   std::filesystem::create_directory("adir");
   const auto names_before = dir_.names();
 
+  std::optional<fixtures::UnprivilegedIdentity> unprivileged;
+  if (c.needs_permission_bits) {
+    unprivileged.emplace(dir_);
+    if (!unprivileged->why_not().empty()) GTEST_SKIP() << "cannot leave root: " << unprivileged->why_not();
+  }
   const fixtures::WholeRun run(fixtures::answers("text.txt", c.name));
   EXPECT_EQ(run.failure(), (Raised{c.failure, 791}));
   EXPECT_EQ(run.last_rows(3), (std::vector<std::string>{"Save as:" + c.name, "", fixtures::report_row(run.failure())}));
@@ -397,14 +401,23 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputCase{"ReadOnlyFile", "readonly.txt", 75, true}),
     fixtures::ByLabel());
 
-// The text file is still open when the record replaces it; it was read to
-// its end already, so the record is complete.
-TEST_F(RecordFile, TheTextFileItselfAsOutputIsReplacedByTheRecord) {
-  fixtures::write_file("story.txt", "Once, upon\r\na time\r\n");
-  const fixtures::WholeRun run(fixtures::answers("story.txt", "story.txt"));
-  EXPECT_EQ(run.failure(), (Raised{}));
-  EXPECT_EQ(fixtures::read_file("story.txt"), fixtures::record_of("Untitled", std::nullopt, 0, " Onceupona time"));
+// The text file is still open while "Save as:" is answered: a record file
+// that is that same file, by whatever name, is refused before anything is
+// cut, and the text stays as it was.
+class TextFileAsOutput : public RecordFile, public testing::WithParamInterface<const char*> {};
+
+TEST_P(TextFileAsOutput, IsRefusedWith55AndTheTextStays) {
+  const std::string text = "Once, upon\r\na time\r\n";
+  fixtures::write_file("story.txt", text);
+  std::filesystem::create_hard_link("story.txt", "linked.txt");
+  std::filesystem::create_symlink("story.txt", "pointer.txt");
+  const fixtures::WholeRun run(fixtures::answers("story.txt", GetParam()));
+  EXPECT_EQ(run.failure(), (Raised{55, 791}));
+  EXPECT_EQ(fixtures::read_file("story.txt"), text);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, TextFileAsOutput,
+                         testing::Values("story.txt", "./story.txt", "linked.txt", "pointer.txt"));
 
 TEST_F(RecordFile, AnOutputNameOf300BytesIsUsedAsItsFirst255) {
   fixtures::write_file("text.txt", "Hi");

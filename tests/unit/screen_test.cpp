@@ -1,8 +1,14 @@
-#include "console/screen.hpp"
+#include "base/screen.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/console.hpp"
 #include "fake_console.hpp"
@@ -83,6 +89,176 @@ TEST(Screen, ResizeKeepsTheCursorRowInTheOutputArea) {
   c.screen.resize({5, 10});
   EXPECT_EQ(c.row(9), "Title");
   EXPECT_EQ(c.screen.cursor(), (Position{9, 5}));
+}
+
+// Sizes a terminal may report, from the smallest to the largest a window
+// size can hold: a side above 4096 is taken as 4096, and the screen works at
+// every one of them.
+TEST(Screen, EverySizeAWindowCanReportIsUsable) {
+  struct SizeCase {
+    console::Size reported;
+    console::Size used;
+  };
+  for (const SizeCase& c : std::vector<SizeCase>{
+           {{1, 1}, {1, 2}},
+           {{0, 0}, {1, 2}},
+           {{4096, 4096}, {4096, 4096}},
+           {{4097, 30}, {4096, 30}},
+           {{65535, 65535}, {4096, 4096}},
+       }) {
+    SCOPED_TRACE(std::to_string(c.reported.columns) + " x " + std::to_string(c.reported.rows));
+    FakeConsole f({}, c.reported);
+    const console::UseConsole use(f.console);
+    EXPECT_EQ(f.screen.size().columns, c.used.columns);
+    EXPECT_EQ(f.screen.size().rows, c.used.rows);
+    console::clear_screen();
+    const int last_output_row = c.used.rows - 1;
+    for (int row = 1; row <= last_output_row + 1; ++row) console::print_line("ab");
+    console::print_text("c");  // one column: it fills the row, which scrolls away
+    EXPECT_EQ(f.screen.cursor().row, last_output_row);
+    EXPECT_EQ(f.screen.cell(last_output_row, 1), c.used.columns > 1 ? 'c' : ' ');
+    EXPECT_EQ(f.screen.cell(c.used.rows, 1), ' ');
+    f.screen.resize(c.reported);
+    EXPECT_EQ(f.screen.cursor().row, last_output_row);
+  }
+}
+
+// The question being answered is laid out again from the start of its prompt
+// at the new width: the typed bytes come out again by rubbing out exactly as
+// many cells, and the prompt stays.
+struct EntryCase {
+  const char* label;
+  console::Size before;
+  std::size_t typed;
+  console::Size after;
+  std::vector<std::string> rows;  // once resized
+  Position cursor;
+  std::vector<std::string> rows_rubbed_out;  // once every typed byte is rubbed out
+  Position cursor_rubbed_out;
+};
+
+std::ostream& operator<<(std::ostream& out, const EntryCase& c) { return out << c.label; }
+
+class EntryOnResize : public testing::TestWithParam<EntryCase> {};
+
+TEST_P(EntryOnResize, IsLaidOutAgainFromItsPrompt) {
+  const EntryCase& c = GetParam();
+  FakeConsole console({}, c.before);
+  const console::UseConsole use(console.console);
+  console::clear_screen();
+  console::print_line("banner");
+  console.screen.begin_entry();
+  console::print_text("File with Text:");
+  for (std::size_t i = 0; i < c.typed; ++i) console.screen.write("x");
+
+  console.screen.resize(c.after);
+  EXPECT_EQ(console.rows(), c.rows);
+  EXPECT_EQ(console.screen.cursor(), c.cursor);
+  for (std::size_t i = 0; i < c.typed; ++i) console.screen.rub_out();
+  EXPECT_EQ(console.rows(), c.rows_rubbed_out);
+  EXPECT_EQ(console.screen.cursor(), c.cursor_rubbed_out);
+}
+
+const std::string prompt = "File with Text:";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, EntryOnResize,
+    testing::Values(
+        EntryCase{"NarrowerWrapsTheAnswer", {80, 25}, 60, {40, 25},
+                  {"banner", prompt + std::string(25, 'x'), std::string(35, 'x')}, {3, 36},
+                  {"banner", prompt}, {2, 16}},
+        EntryCase{"WiderJoinsAWrappedAnswer", {40, 25}, 60, {80, 25},
+                  {"banner", prompt + std::string(60, 'x')}, {2, 76}, {"banner", prompt}, {2, 16}},
+        EntryCase{"AnAnswerEndingAtTheRowsEndPutsTheCursorOnTheNextRow", {80, 25}, 10, {25, 25},
+                  {"banner", prompt + std::string(10, 'x')}, {3, 1}, {"banner", prompt}, {2, 16}},
+        EntryCase{"NarrowerThanThePromptWrapsThePromptToo", {80, 25}, 5, {10, 25},
+                  {"banner", "File with", "Text:xxxxx"}, {4, 1}, {"banner", "File with", "Text:"}, {3, 6}},
+        EntryCase{"LowerScrollsTheRowsAboveAway", {80, 25}, 60, {40, 3},
+                  {prompt + std::string(25, 'x'), std::string(35, 'x')}, {2, 36}, {prompt}, {1, 16}},
+        // The rows above the area are gone; rubbing out brings them back
+        // from the answer, up to the prompt.
+        EntryCase{"AnAnswerTallerThanTheAreaComesBackAsItIsRubbedOut", {80, 25}, 60, {20, 3},
+                  {std::string(20, 'x'), std::string(15, 'x')}, {2, 16}, {prompt}, {1, 16}},
+        EntryCase{"GrowingAgainKeepsTheRowsThatWereCut", {40, 4}, 30, {80, 25},
+                  {"banner", prompt + std::string(30, 'x')}, {2, 46}, {"banner", prompt}, {2, 16}}),
+    [](const auto& tried) { return std::string(tried.param.label); });
+
+// Typing, rubbing out and resizing in any order: the cells before the cursor
+// always show the end of the prompt and the line, the cells after it are
+// blank, and rubbing the line out leaves the cursor right after the prompt.
+TEST(EntryOnResize, AnyMixOfKeysAndSizesKeepsTheEntryOnTheScreen) {
+  std::mt19937 random(7);
+  auto any_size = [&] { return console::Size{static_cast<int>(random() % 90 + 1), static_cast<int>(random() % 20 + 2)}; };
+  for (int run = 0; run < 3000; ++run) {
+    FakeConsole c({}, any_size());
+    const console::UseConsole use(c.console);
+    console::clear_screen();
+    console::print_line(std::string(random() % 100, 'o'));
+    const std::string prompt_shown(random() % 30 + 1, 'P');
+    c.screen.begin_entry();
+    console::print_text(prompt_shown);
+    std::string line;
+    auto expect_shown = [&](const std::string& entry) {
+      const auto size = c.screen.size();
+      const int cursor = (c.screen.cursor().row - 1) * size.columns + c.screen.cursor().column - 1;
+      const int area = (size.rows - 1) * size.columns;
+      ASSERT_LT(cursor, area);
+      for (int i = 1; i <= std::min(cursor, static_cast<int>(entry.size())); ++i) {
+        const int cell = cursor - i;
+        ASSERT_EQ(c.screen.cell(cell / size.columns + 1, cell % size.columns + 1),
+                  static_cast<std::uint8_t>(entry[entry.size() - static_cast<std::size_t>(i)]))
+            << "run " << run;
+      }
+      for (int cell = cursor; cell < area; ++cell) {
+        ASSERT_EQ(c.screen.cell(cell / size.columns + 1, cell % size.columns + 1), ' ') << "run " << run;
+      }
+    };
+    for (int step = 0; step < 40; ++step) {
+      const auto choice = random() % 10;
+      if (choice < 5) {
+        line += static_cast<char>('a' + random() % 26);
+        c.screen.write(line.substr(line.size() - 1));
+      } else if (choice < 8 && !line.empty()) {
+        line.pop_back();
+        c.screen.rub_out();
+      } else {
+        c.screen.resize(any_size());
+      }
+      expect_shown(prompt_shown + line);
+    }
+    for (; !line.empty(); line.pop_back()) c.screen.rub_out();
+    expect_shown(prompt_shown);
+  }
+}
+
+// A display that reports a new size once, as a terminal resized while the
+// screen is written to.
+class ResizedOnce final : public console::ScreenObserver {
+ public:
+  explicit ResizedOnce(console::Size size) : size_(size) {}
+  void screen_cleared() override {}
+  void cells_written(Position, std::string_view) override {}
+  void output_area_scrolled() override {}
+  void cursor_shown(bool) override {}
+  void screen_resized() override { ++redraws; }
+  std::optional<console::Size> new_size() override { return std::exchange(size_, std::nullopt); }
+  int redraws = 0;
+
+ private:
+  std::optional<console::Size> size_;
+};
+
+TEST(Screen, ANewSizeIsTakenBeforeTheNextByteIsWritten) {
+  FakeConsole c;
+  const console::UseConsole use(c.console);
+  console::clear_screen();
+  ResizedOnce display({40, 25});
+  c.screen.attach(&display);
+  console::print_line(std::string(60, 'a'));
+  EXPECT_EQ(display.redraws, 1);
+  EXPECT_EQ(c.screen.size().columns, 40);
+  EXPECT_EQ(c.rows(), (std::vector<std::string>{std::string(40, 'a'), std::string(20, 'a')}));
+  c.screen.attach(nullptr);
 }
 
 }  // namespace

@@ -172,11 +172,15 @@ class RefusedTextFile : public Collection, public testing::WithParamInterface<Re
 
 TEST_P(RefusedTextFile, EndsTheRunWithItsFailureAndNoRecord) {
   const RefusedCase& c = GetParam();
-  if (c.needs_permission_bits && ::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   fixtures::write_file("locked.txt", "a,b\r\n");
   ::chmod("locked.txt", 0200);
   std::filesystem::create_directory("adir");
 
+  std::optional<fixtures::UnprivilegedIdentity> unprivileged;
+  if (c.needs_permission_bits) {
+    unprivileged.emplace(dir_);
+    if (!unprivileged->why_not().empty()) GTEST_SKIP() << "cannot leave root: " << unprivileged->why_not();
+  }
   EXPECT_EQ(run(c.name), c.failure);
   const auto rows = console_->rows();
   ASSERT_GE(rows.size(), 3U);

@@ -4,7 +4,7 @@
 
 namespace failure {
 
-// A failure number: 1-240 are ordinary failures, reported with the position
+// A failure number: 1-240 are ordinary failures, reported with the call site
 // of the failing call; 241-255 are internal ones, reported without it.
 using FailureNumber = std::uint8_t;
 
@@ -26,12 +26,8 @@ inline constexpr FailureNumber bad_file_name = 64;
 inline constexpr FailureNumber no_free_handle = 67;
 inline constexpr FailureNumber no_such_device = 68;
 inline constexpr FailureNumber write_protected_or_locked = 70;
-inline constexpr FailureNumber drive_not_ready = 71;
-inline constexpr FailureNumber medium_fault = 72;
-inline constexpr FailureNumber not_same_device = 74;
 inline constexpr FailureNumber access_refused = 75;
 inline constexpr FailureNumber path_not_found = 76;
-inline constexpr FailureNumber damaged_bookkeeping = 242;
 
 inline constexpr FailureNumber first_internal_failure = 241;
 

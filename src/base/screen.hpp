@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ class ScreenObserver {
   virtual void output_area_scrolled() = 0;
   virtual void cursor_shown(bool visible) = 0;
   virtual void screen_resized() = 0;  // redraw everything from the screen
+  // The display's new size when it changed since the last call; asked before
+  // each change of the screen, so that a resize is taken at once.
+  virtual std::optional<Size> new_size() = 0;
 };
 
 // The console's screen: W x H cells of one byte each, and the cursor. Rows 1
@@ -53,9 +57,18 @@ class Screen {
   void rub_out();
   void set_cursor_visible(bool visible);
 
-  // The terminal changed size: keep what fits, with the cursor's row kept in
-  // the output area, and have the observer redraw.
+  // The question being answered: from the start of its prompt, at the
+  // cursor, up to end_entry, what is written and rubbed out is kept, so that
+  // a resize lays it out again at the new width.
+  void begin_entry();
+  void end_entry();
+
+  // The terminal changed size: rows keep their cells, cut or padded, with the
+  // cursor's row kept in the output area; the question being answered is laid
+  // out again from the start of its prompt; the observer redraws.
   void resize(Size size);
+  // Resizes to the observer's new size, if it has one.
+  void take_new_size();
 
   [[nodiscard]] Size size() const { return size_; }
   [[nodiscard]] Position cursor() const { return cursor_; }
@@ -69,12 +82,21 @@ class Screen {
   [[nodiscard]] int last_output_row() const { return size_.rows - 1; }
   void next_row();
   void scroll_output_area();
+  // The cells of an output-area position counted from row 1, column 1; a
+  // position before it (a negative count) lies on rows scrolled away.
+  [[nodiscard]] Position position_at(std::ptrdiff_t cell_count) const;
+  [[nodiscard]] std::ptrdiff_t cell_count_at(Position where) const;
+  void lay_out_entry_again(Position start);
 
   Size size_;
   std::string cells_;  // row after row
   Position cursor_;
   bool cursor_visible_ = false;
   ScreenObserver* observer_ = nullptr;
+  // The question being answered: where its prompt began (a row above row 1
+  // once it scrolled away) and its bytes since.
+  std::optional<Position> entry_start_;
+  std::string entry_bytes_;
 };
 
 }  // namespace console

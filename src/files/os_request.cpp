@@ -1,10 +1,8 @@
-#include "failure/os_request.hpp"
+#include "files/os_request.hpp"
 
-#include "failure/failure_state.hpp"
-#include "failure/os_errors.hpp"
 #include "host/signals.hpp"
 
-namespace failure {
+namespace files {
 
 namespace {
 unsigned requests_made = 0;
@@ -13,18 +11,12 @@ int injected_error = 0;
 }  // namespace
 
 OsOutcome outcome_of(const host::SysResult& result) {
-  FailureState& state = failure_state();
-  state.device_error = result.device_error;
-  if (state.device_error) {
-    return {result.value, device_error_to_failure(*state.device_error), result.error};
-  }
-  if (!result.ok()) return {result.value, os_error_to_failure(result.dos_code), result.error};
-  return {result.value, no_failure, 0};
+  if (result.ok()) return {result.value, failure::no_failure, host::Condition::none};
+  return {result.value, failure_of(result.condition, Target::file), result.condition};
 }
 
 namespace detail {
 bool take_injected_fault(host::SysResult& result) {
-  failure_state().device_error.reset();
   ++requests_made;
   if (request_to_fail == 0 || requests_made != request_to_fail) return false;
   result = host::refusal(injected_error);
@@ -53,4 +45,4 @@ void fail_os_request(unsigned request_count, int error) {
 
 unsigned os_requests_made() { return requests_made; }
 
-}  // namespace failure
+}  // namespace files

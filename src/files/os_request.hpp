@@ -1,21 +1,22 @@
 #pragma once
 
-#include "failure/failure_numbers.hpp"
+#include "base/failure_numbers.hpp"
+#include "files/os_errors.hpp"
 #include "host/os_calls.hpp"
 
-namespace failure {
+namespace files {
 
-// What an operating-system request came to: its value, or the failure number
-// of its refusal (with errno, for callers that tell devices' causes apart).
+// What an operating-system request came to: its value, or the condition of
+// its refusal and the failure number that it has for a file. A caller whose
+// request was on another target looks the condition up for it (failure_of).
 struct OsOutcome {
   long value = 0;
-  FailureNumber failure = no_failure;
-  int error = 0;
-  [[nodiscard]] bool succeeded() const { return failure == no_failure; }
+  failure::FailureNumber failure = failure::no_failure;
+  host::Condition condition = host::Condition::none;
+  [[nodiscard]] bool succeeded() const { return condition == host::Condition::none; }
 };
 
-// The number of a request's result: a device error signalled during the
-// request wins; otherwise a refusal's extended error code is looked up.
+// Reads a request's result as an outcome; makes no request.
 OsOutcome outcome_of(const host::SysResult& result);
 
 namespace detail {
@@ -26,8 +27,9 @@ void finish_request();
 }  // namespace detail
 
 // The one gateway through which every file and device request of the program
-// passes. Performs the request and numbers a refusal; never raises by itself:
-// the caller raises the number after its own clean-up.
+// passes: counts it, makes it (or the refusal a test asked for) and reads its
+// outcome. Never raises: the caller knows what the request was for and raises
+// the failure that a refusal has there.
 template <typename Request>
 OsOutcome run_os_request(Request&& request) {
   host::SysResult result;
@@ -48,4 +50,4 @@ OsOutcome run_close_request(int handle);
 void fail_os_request(unsigned request_count, int error);
 unsigned os_requests_made();
 
-}  // namespace failure
+}  // namespace files

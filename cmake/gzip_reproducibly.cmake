@@ -1,5 +1,5 @@
-# cmake -DINPUT=page -DOUTPUT=page.gz -P compress_manual_page.cmake
-# gzip -9n: the output depends on the page alone, not on its name or time.
+# cmake -DINPUT=file -DOUTPUT=file.gz -P gzip_reproducibly.cmake
+# gzip -9n: the output depends on the input alone, not on its name or time.
 find_program(GZIP gzip REQUIRED)
 execute_process(
   COMMAND ${GZIP} -9n -c

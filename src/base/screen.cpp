@@ -1,0 +1,191 @@
+#include "base/screen.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace console {
+
+namespace {
+constexpr char blank = ' ';
+// A prompt and the longest answer line, held without asking for memory
+// while the program runs.
+constexpr std::size_t entry_room = 512;
+
+// A screen needs at least one row of output area and one column; a larger
+// size than any display has is taken as the largest that is used.
+constexpr int largest_side = 4096;
+Size usable(Size size) {
+  return {std::clamp(size.columns, 1, largest_side), std::clamp(size.rows, 2, largest_side)};
+}
+}  // namespace
+
+Screen::Screen(Size size)
+    : size_(usable(size)),
+      cells_(static_cast<std::size_t>(size_.columns) * static_cast<std::size_t>(size_.rows), blank) {
+  entry_bytes_.reserve(entry_room);
+}
+
+char& Screen::at(int row, int column) {
+  return cells_[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))];
+}
+
+std::uint8_t Screen::cell(int row, int column) const {
+  return static_cast<std::uint8_t>(cells_[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))]);
+}
+
+std::string_view Screen::row(int row) const {
+  return std::string_view(cells_).substr(static_cast<std::size_t>((row - 1) * size_.columns),
+                                         static_cast<std::size_t>(size_.columns));
+}
+
+void Screen::clear() {
+  take_new_size();
+  std::fill(cells_.begin(), cells_.end(), blank);
+  cursor_ = {1, 1};
+  if (observer_ != nullptr) observer_->screen_cleared();
+}
+
+void Screen::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    take_new_size();
+    const auto room = static_cast<std::size_t>(size_.columns - cursor_.column + 1);
+    const std::string_view piece = bytes.substr(0, room);
+    std::copy(piece.begin(), piece.end(), &at(cursor_.row, cursor_.column));
+    if (observer_ != nullptr) observer_->cells_written(cursor_, piece);
+    if (entry_start_) entry_bytes_.append(piece);
+    bytes.remove_prefix(piece.size());
+    if (piece.size() == room) {
+      next_row();
+    } else {
+      cursor_.column += static_cast<int>(piece.size());
+    }
+  }
+}
+
+void Screen::end_line() {
+  take_new_size();
+  next_row();
+}
+
+void Screen::next_row() {
+  cursor_.column = 1;
+  if (cursor_.row < last_output_row()) {
+    ++cursor_.row;
+  } else {
+    scroll_output_area();
+  }
+}
+
+void Screen::scroll_output_area() {
+  const auto row_length = static_cast<std::ptrdiff_t>(size_.columns);
+  const auto output_end = cells_.begin() + row_length * last_output_row();
+  std::copy(cells_.begin() + row_length, output_end, cells_.begin());
+  std::fill(output_end - row_length, output_end, blank);
+  cursor_.row = last_output_row();
+  if (entry_start_) --entry_start_->row;
+  if (observer_ != nullptr) observer_->output_area_scrolled();
+}
+
+void Screen::rub_out() {
+  take_new_size();
+  if (entry_start_ && !entry_bytes_.empty()) {
+    entry_bytes_.pop_back();
+    if (cursor_ == Position{1, 1} && entry_start_->row < 1) {
+      // The entry's row above scrolled away: it comes back from the entry's
+      // bytes, so that the screen still shows what the line holds.
+      ++entry_start_->row;
+      lay_out_entry_again(*entry_start_);
+      if (observer_ != nullptr) observer_->screen_resized();
+      return;
+    }
+  }
+  if (cursor_.column > 1) {
+    --cursor_.column;
+  } else if (cursor_.row > 1) {
+    --cursor_.row;
+    cursor_.column = size_.columns;
+  } else {
+    return;  // nothing lies before the first cell
+  }
+  at(cursor_.row, cursor_.column) = blank;
+  if (observer_ != nullptr) observer_->cells_written(cursor_, " ");
+}
+
+void Screen::set_cursor_visible(bool visible) {
+  if (visible == cursor_visible_) return;
+  cursor_visible_ = visible;
+  if (observer_ != nullptr) observer_->cursor_shown(visible);
+}
+
+void Screen::resize(Size size) {
+  const Size old = size_;
+  size_ = usable(size);
+  // Rows scrolled off the top so that the cursor's row stays in the output area.
+  const int shift = std::max(0, cursor_.row - last_output_row());
+  std::string cells(static_cast<std::size_t>(size_.columns) * static_cast<std::size_t>(size_.rows), blank);
+  for (int row = 1; row <= last_output_row() && row + shift < old.rows; ++row) {
+    for (int column = 1; column <= std::min(old.columns, size_.columns); ++column) {
+      cells[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))] =
+          cells_[static_cast<std::size_t>((row + shift - 1) * old.columns + (column - 1))];
+    }
+  }
+  cells_ = std::move(cells);
+  cursor_.row -= shift;
+  cursor_.column = std::min(cursor_.column, size_.columns);
+  if (entry_start_) {
+    // A start that had scrolled away is taken as the top left corner: the
+    // rows above it are gone.
+    const Position start{entry_start_->row - shift, std::min(entry_start_->column, size_.columns)};
+    lay_out_entry_again(start.row < 1 ? Position{1, 1} : start);
+  }
+  if (observer_ != nullptr) observer_->screen_resized();
+}
+
+void Screen::take_new_size() {
+  if (observer_ == nullptr) return;
+  if (const auto size = observer_->new_size()) resize(*size);
+}
+
+void Screen::begin_entry() {
+  entry_start_ = cursor_;
+  entry_bytes_.clear();
+}
+
+void Screen::end_entry() {
+  entry_start_.reset();
+  entry_bytes_.clear();
+}
+
+std::ptrdiff_t Screen::cell_count_at(Position where) const {
+  return static_cast<std::ptrdiff_t>(where.row - 1) * size_.columns + (where.column - 1);
+}
+
+Position Screen::position_at(std::ptrdiff_t cell_count) const {
+  const std::ptrdiff_t columns = size_.columns;
+  // Rounded down, so that a position above row 1 keeps its column.
+  const std::ptrdiff_t rows = cell_count >= 0 ? cell_count / columns : -((-cell_count + columns - 1) / columns);
+  return {static_cast<int>(rows + 1), static_cast<int>(cell_count - rows * columns + 1)};
+}
+
+// Writes the entry's bytes again from `start`, as writing them at this width
+// would have: everything after the start is the entry, and the area scrolls
+// up when the cursor would end below it.
+void Screen::lay_out_entry_again(Position start) {
+  const std::ptrdiff_t area = cell_count_at({last_output_row() + 1, 1});
+  const auto length = static_cast<std::ptrdiff_t>(entry_bytes_.size());
+  std::ptrdiff_t first = cell_count_at(start);
+  if (first + length >= area) {
+    const std::ptrdiff_t rows_up = (first + length - area) / size_.columns + 1;
+    const std::ptrdiff_t cells_up = std::min(rows_up * size_.columns, area);
+    std::copy(cells_.begin() + cells_up, cells_.begin() + area, cells_.begin());
+    first -= rows_up * size_.columns;
+  }
+  std::fill(cells_.begin() + std::max<std::ptrdiff_t>(first, 0), cells_.begin() + area, blank);
+  for (std::ptrdiff_t i = std::max<std::ptrdiff_t>(-first, 0); i < length; ++i) {
+    cells_[static_cast<std::size_t>(first + i)] = entry_bytes_[static_cast<std::size_t>(i)];
+  }
+  entry_start_ = position_at(first);
+  cursor_ = position_at(first + length);
+}
+
+}  // namespace console

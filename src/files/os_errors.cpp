@@ -1,0 +1,77 @@
+#include "files/os_errors.hpp"
+
+#include <array>
+
+namespace files {
+
+namespace {
+
+using Condition = host::Condition;
+using failure::access_refused;
+using failure::already_open;
+using failure::device_fault;
+using failure::disk_full;
+using failure::file_not_found;
+using failure::no_free_handle;
+using failure::no_such_device;
+using failure::out_of_memory;
+using failure::out_of_paper;
+using failure::path_not_found;
+using failure::printer_timeout;
+using failure::unexplained_os_error;
+constexpr failure::FailureNumber locked = failure::write_protected_or_locked;
+
+// By target: file, disk write, device write, printer, serial port.
+using Failures = std::array<failure::FailureNumber, 5>;
+
+struct Row {
+  Condition condition;
+  Failures failures;
+};
+
+constexpr Failures every_target(failure::FailureNumber number) {
+  return {number, number, number, number, number};
+}
+
+// A printer that cannot be reached, or is not taking data, times out; a
+// serial port that cannot be reached does not exist, and one held by another
+// program is open already. No room is refused access on an open, a full disk
+// on a disk write, a device fault on another write, out of paper on a printer.
+constexpr std::array<Row, 16> rows = {{
+    {Condition::file_not_found,
+     {file_not_found, file_not_found, file_not_found, printer_timeout, no_such_device}},
+    {Condition::path_not_found,
+     {path_not_found, path_not_found, path_not_found, printer_timeout, no_such_device}},
+    {Condition::no_free_handle, every_target(no_free_handle)},
+    {Condition::access_refused, every_target(access_refused)},
+    {Condition::bad_handle, every_target(unexplained_os_error)},
+    {Condition::out_of_memory, every_target(out_of_memory)},
+    {Condition::no_such_device,
+     {no_such_device, no_such_device, no_such_device, printer_timeout, no_such_device}},
+    {Condition::read_only, every_target(locked)},
+    {Condition::busy,
+     {locked, locked, locked, locked, already_open}},
+    {Condition::would_wait,
+     {locked, locked, locked, printer_timeout, locked}},
+    {Condition::io_fault,
+     {device_fault, device_fault, device_fault, device_fault, no_such_device}},
+    {Condition::no_room,
+     {access_refused, disk_full, device_fault, out_of_paper, access_refused}},
+    {Condition::broken_pipe, every_target(device_fault)},
+    {Condition::timed_out,
+     {access_refused, access_refused, access_refused, printer_timeout, access_refused}},
+    {Condition::not_a_terminal,
+     {access_refused, access_refused, access_refused, access_refused, no_such_device}},
+    {Condition::other, every_target(access_refused)},
+}};
+
+}  // namespace
+
+failure::FailureNumber failure_of(Condition condition, Target target) {
+  for (const Row& row : rows) {
+    if (row.condition == condition) return row.failures[static_cast<std::size_t>(target)];
+  }
+  return failure::no_failure;  // Condition::none
+}
+
+}  // namespace files

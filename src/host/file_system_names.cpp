@@ -1,0 +1,24 @@
+#include "host/file_system_names.hpp"
+
+#include <cstdint>
+
+#include "host/glyphs.hpp"
+
+namespace host {
+
+std::string file_system_name(std::string_view typed) {
+  if (!locale_uses_utf8()) return std::string(typed);
+  std::string name;
+  name.reserve(typed.size());
+  for (const char byte : typed) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    if (code < 0x80) {
+      name += byte;
+    } else {
+      name += utf8_encoding(cp437_glyph(code));
+    }
+  }
+  return name;
+}
+
+}  // namespace host

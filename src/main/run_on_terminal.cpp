@@ -1,0 +1,23 @@
+#include "main/run_on_terminal.hpp"
+
+#include "host/glyphs.hpp"
+#include "host/signals.hpp"
+#include "host/terminal_keyboard.hpp"
+#include "host/terminal_renderer.hpp"
+#include "host/terminal_session.hpp"
+
+namespace main_sequence {
+
+int run_on_terminal(host::Terminal& terminal, int (*program)(console::Console&)) {
+  const host::SignalHandling signals;
+  const host::GlyphTable glyphs;
+  console::Screen screen(terminal.size());
+  host::TerminalRenderer renderer(terminal, screen, glyphs);
+  screen.attach(&renderer);
+  host::TerminalKeyboard keyboard(terminal, renderer, glyphs.utf8());
+  console::Console console{screen, keyboard};
+  const host::TerminalSession session(terminal, renderer);
+  return program(console);
+}
+
+}  // namespace main_sequence

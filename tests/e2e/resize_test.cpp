@@ -1,0 +1,168 @@
+// Resizing the terminal while the program runs: while an answer is typed and
+// while a long text is echoed. The screen is laid out again at the new size
+// at once, and the dialogue goes on as if it had always had that size.
+
+#include "mkbook_session.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "book_dialogue.hpp"
+
+namespace {
+
+using e2e::CursorPos;
+using mkbook_e2e::MkbookSession;
+using mkbook_e2e::Rows;
+
+constexpr std::string_view esc = "\x1b";
+constexpr std::string_view backspace = "\x7f";
+const std::string prompt = "File with Text:";
+
+// Waits until rows `first` on are `rows` with the cursor at `cursor`.
+testing::AssertionResult shows(MkbookSession& run, int first, const Rows& rows, CursorPos cursor) {
+  const int last = first + static_cast<int>(rows.size()) - 1;
+  if (run.term().wait_until([&] { return run.rows(first, last) == rows && run.term().cursor() == cursor; })) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "expected the cursor at " << cursor << "; " << run.where();
+}
+
+// The answer at "File with Text:" (row 14) wraps and unwraps with the width,
+// and Esc and Backspace remove exactly the typed bytes: the prompt stays,
+// and what is typed next lands just after it.
+TEST(Resize, AnAnswerBeingTypedIsLaidOutAgainFromItsPrompt) {
+  MkbookSession run;
+  ASSERT_TRUE(run.answer_all({{"Title:", ""}, {"Intro:", "1"}, {"Style:", "1"}}));
+  ASSERT_TRUE(run.wait_for_prompt(prompt));
+  run.term().type(std::string(60, 'a'));
+  ASSERT_TRUE(shows(run, 14, {prompt + std::string(60, 'a')}, {14, 76}));
+
+  run.term().resize(25, 40);
+  EXPECT_TRUE(shows(run, 14, {prompt + std::string(25, 'a'), std::string(35, 'a')}, {15, 36}));
+  run.term().send(esc);
+  EXPECT_TRUE(shows(run, 13, {"", prompt, ""}, {14, 16}));
+
+  run.term().type(std::string(60, 'b'));
+  EXPECT_TRUE(shows(run, 14, {prompt + std::string(25, 'b'), std::string(35, 'b'), ""}, {15, 36}));
+  run.term().resize(25, 80);
+  EXPECT_TRUE(shows(run, 14, {prompt + std::string(60, 'b'), ""}, {14, 76}));
+  for (int i = 0; i < 10; ++i) run.term().send(backspace);
+  EXPECT_TRUE(shows(run, 14, {prompt + std::string(50, 'b'), ""}, {14, 66}));
+  run.term().send(esc);
+  EXPECT_TRUE(shows(run, 14, {prompt, ""}, {14, 16}));
+
+  run.term().type("missing.txt\r");
+  const e2e::ExitStatus status = run.wait_exit();
+  EXPECT_TRUE(status.exited_with(0)) << status;
+  EXPECT_EQ(run.rows(12, 17), (Rows{"Style:1", "", prompt + "missing.txt", "", "Error 53 at pgm-ctr: 559", ""}));
+}
+
+// While the program waits for a FIFO's writer, a lower terminal is drawn at
+// once: the cursor's row stays in the output area, the last row blank.
+TEST(Resize, AResizeWhileTheTextFileKeepsTheProgramWaitingIsDrawnAtOnce) {
+  scratch::ScratchDir dir("resize-e2e");
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  e2e::PtyOptions options = MkbookSession::default_options();
+  options.cwd = dir.path().string();
+  MkbookSession run(options);
+  ASSERT_TRUE(run.answer_all({{"Title:", ""}, {"Intro:", "1"}, {"Style:", "1"}, {prompt, "pipe"}}));
+  ASSERT_TRUE(run.term().wait_for_row(14, prompt + "pipe"));
+
+  run.term().resize(10, 80);
+  EXPECT_TRUE(shows(run, 1,
+                    {"2. External Program", "Intro:1", "", "1. Book (Dialog Box)", "2. Lyrical (Scrolling)",
+                     "Style:1", "", prompt + "pipe", "", ""},
+                    {9, 1}));
+
+  e2e::UniqueFd writer = run.open_fifo_writer(fifo);
+  ASSERT_TRUE(writer.valid()) << "the program did not open the FIFO";
+  ASSERT_EQ(write(writer.get(), "Hi\r\n", 4), 4);
+  writer.reset();
+  EXPECT_TRUE(run.wait_for_prompt("Save as:")) << run.where();
+}
+
+// The rows of a text at `columns`: cut into rows.
+Rows wrapped(std::string_view text, std::size_t columns) {
+  Rows rows;
+  for (std::size_t at = 0; at < text.size(); at += columns) rows.emplace_back(text.substr(at, columns));
+  return rows;
+}
+
+// The read position of the program's handle on `path`; -1 when it holds none.
+long read_position(pid_t pid, const std::filesystem::path& path) {
+  const auto fds = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+  std::error_code ignored;
+  for (const auto& fd : std::filesystem::directory_iterator(fds, ignored)) {
+    if (std::filesystem::read_symlink(fd, ignored) != path) continue;
+    std::ifstream info(std::filesystem::path("/proc") / std::to_string(pid) / "fdinfo" / fd.path().filename());
+    std::string label;
+    long position = -1;
+    info >> label >> position;  // "pos: N" comes first
+    return position;
+  }
+  return -1;
+}
+
+// A resize in the middle of a long echo is taken before the next byte: the
+// rest of the echo, the advice and the last question are laid out at the new
+// width, as the program lays out everything.
+TEST(Resize, AResizeDuringALongEchoLaysOutTheRestAtTheNewWidth) {
+  scratch::ScratchDir dir("resize-e2e");
+  const auto text_file = std::filesystem::canonical(dir.path()) / "long.txt";
+  // 20,000 lines of ten fields each, nine of them empty: far more output than
+  // the pty holds, so the program is still echoing when the size changes.
+  constexpr int line_count = 20000;
+  std::string text;
+  Rows echoed;
+  for (int i = 1; i <= line_count; ++i) {
+    const std::string digit(1, static_cast<char>('0' + i % 10));
+    text += ",,,,,,,,," + digit + "\r\n";
+    echoed.insert(echoed.end(), 9, "");
+    echoed.push_back(digit);
+  }
+  scratch::write_file(text_file, text);
+
+  e2e::PtyOptions options = MkbookSession::default_options();
+  options.cwd = dir.path().string();
+  MkbookSession run(options);
+  ASSERT_TRUE(run.wait_for_prompt("Title:"));
+  run.term().send(e2e::answer_lines({"", "1", "1", "long.txt"}));
+  // Nothing is read from the pty meanwhile: the program soon waits for room.
+  long position = -1;
+  for (int tries = 0; tries < 200 && position <= 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    position = read_position(run.term().child_pid(), text_file);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  position = read_position(run.term().child_pid(), text_file);
+  ASSERT_GT(position, 0) << "the text file was not opened";
+  ASSERT_LT(position, static_cast<long>(text.size())) << "the echo was over before the resize";
+  run.term().resize_during_output(20, 30);
+  ASSERT_TRUE(run.wait_for_prompt("Save as:")) << run.where();
+
+  // The output area is rows 1 to 19, the last question at its bottom.
+  Rows expected;
+  for (const std::string_view advice : {e2e::advice_first_row, e2e::advice_second_row}) {
+    for (const std::string& row : wrapped(advice, 30)) expected.push_back(row);
+  }
+  expected.insert(expected.end(), {"", "Save as:"});
+  expected.insert(expected.begin(), "");
+  expected.insert(expected.begin(), echoed.end() - (19 - static_cast<long>(expected.size())), echoed.end());
+  expected.push_back("");
+  EXPECT_EQ(run.rows(1, 20), expected) << run.where();
+  EXPECT_EQ(run.term().cursor(), (CursorPos{19, 9}));
+}
+
+}  // namespace

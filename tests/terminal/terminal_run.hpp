@@ -1,0 +1,177 @@
+#pragma once
+
+// One run of mkbook on a pseudo-terminal of a given kind, locale and size,
+// its answers typed ahead, and what the screen must show at its end, for the
+// tests of what reaches the terminal. The raw output is read back with the
+// byte-level terminal model, so that terminals libvterm is not (VT52, a
+// teletype, an 8-bit character set, wide glyphs) are read as they would be.
+
+#include <clocale>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/glyphs.hpp"
+#include "mkbook_session.hpp"
+#include "terminal_model.hpp"
+#include "test_locales.hpp"
+
+namespace terminal_tests {
+
+using e2e::TerminalKind;
+using e2e::TerminalModel;
+using e2e::TerminalModelOptions;
+
+struct RunSetting {
+  std::string term;
+  std::string locale;
+  int cols = 80;
+  int rows = 25;
+};
+
+// The answers: Enter (Untitled), 1 (no intro), 1 (book style), the text file
+// and the record file.
+inline const std::string typed_answers = "\r1\r1\rin.txt\rout.txt\r";
+
+// The dialogue's rows for those answers, each as its bytes, with the fields'
+// rows between "File with Text:" and the advice.
+inline std::vector<std::string> dialogue_lines(const std::vector<std::string>& fields) {
+  std::vector<std::string> lines = {mkbook_e2e::banner_name, mkbook_e2e::banner_author, "", "Title:", "",
+                                    "1. None", "2. External Program", "Intro:1", "", "1. Book (Dialog Box)",
+                                    "2. Lyrical (Scrolling)", "Style:1", "", "File with Text:in.txt"};
+  lines.insert(lines.end(), fields.begin(), fields.end());
+  for (const char* line : {"", "Make sure, afterward, to check where all commas and",
+                           "parenthesis were. They will need to be replaced.", "", "Save as:out.txt"}) {
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+// What rows 1 to H show at the end: the lines cut into rows of W cells (a
+// line that fills its last row exactly is followed by an empty one), the
+// empty row the cursor ends on, the last H-1 of them; row H blank. A
+// teletype's lines go on to its last row, so it shows the last H.
+inline std::vector<std::string> final_rows(const std::vector<std::string>& lines, int cols, int rows,
+                                           TerminalKind kind) {
+  std::vector<std::string> all;
+  const auto width = static_cast<std::size_t>(cols);
+  for (const std::string& line : lines) {
+    for (std::size_t at = 0; at < line.size(); at += width) all.push_back(line.substr(at, width));
+    if (line.size() % width == 0) all.emplace_back();
+  }
+  all.emplace_back();  // where the cursor ends
+  const auto area = static_cast<std::size_t>(kind == TerminalKind::teletype ? rows : std::max(rows, 2) - 1);
+  if (all.size() > area) all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(area));
+  all.resize(static_cast<std::size_t>(rows));
+  return all;
+}
+
+// The glyphs of a row of bytes as the model holds them, in the locale's
+// character set (a single-byte set's characters as their byte values).
+class Glyphs {
+ public:
+  explicit Glyphs(const std::string& locale) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    const test_locales::ScopedLocpath locpath(locale);
+    std::setlocale(LC_CTYPE, locale.c_str());
+    table_ = std::make_unique<host::GlyphTable>();
+    std::setlocale(LC_CTYPE, saved.c_str());
+  }
+
+  [[nodiscard]] bool utf8() const { return table_->utf8(); }
+
+  [[nodiscard]] std::u32string row(std::string_view bytes, int cols) const {
+    std::u32string shown;
+    for (const char byte : bytes) {
+      const auto code = static_cast<std::uint8_t>(byte);
+      shown += utf8() ? host::cp437_glyph(code) : static_cast<char32_t>(static_cast<unsigned char>(table_->glyph(code)[0]));
+    }
+    shown.resize(static_cast<std::size_t>(cols), U' ');
+    return shown;
+  }
+
+  [[nodiscard]] bool may_draw_wide(char32_t character) const {
+    const auto byte = host::cp437_byte(character);
+    return byte && table_->may_draw_wide(*byte);
+  }
+
+ private:
+  std::unique_ptr<host::GlyphTable> table_;
+};
+
+// A finished run: how it ended, the bytes it sent, the modes before and after.
+struct FinishedRun {
+  e2e::ExitStatus status;
+  std::string output;
+  std::string modes_before;
+  std::string modes_after;
+  std::vector<std::string> vterm_rows;  // what libvterm shows, trailing blanks trimmed
+  std::string record;                   // out.txt, when it was written
+};
+
+inline FinishedRun run_mkbook(const RunSetting& setting, const std::string& text,
+                              const std::string& keys = typed_answers) {
+  mkbook_e2e::ScratchDir dir;
+  mkbook_e2e::write_file(dir.path() / "in.txt", text);
+  e2e::PtyOptions options = mkbook_e2e::MkbookSession::default_options();
+  options.cwd = dir.path().string();
+  options.rows = setting.rows;
+  options.cols = setting.cols;
+  const std::string locpath = test_locales::locpath_for(setting.locale);
+  options.env = {"TERM=" + setting.term, "LANG=" + setting.locale, "LC_ALL=" + setting.locale,
+                 locpath.empty() ? "LOCPATH" : "LOCPATH=" + locpath};
+  e2e::PtyTerminal term(MKBOOK_BINARY, {}, options);
+  // Raw mode comes before the first byte drawn: keys sent from then on are
+  // read as typed, and none is echoed by the pty.
+  term.wait_until([&] { return term.bytes_received() > 0; });
+  term.send(keys);
+  FinishedRun run;
+  run.status = term.wait_exit();
+  run.output = term.output();
+  run.modes_before = mkbook_e2e::describe_modes(term.initial_termios());
+  run.modes_after = mkbook_e2e::describe_modes(term.termios_now());
+  for (int row = 1; row <= term.rows(); ++row) run.vterm_rows.push_back(term.row_text(row));
+  if (std::filesystem::exists(dir.path() / "out.txt")) run.record = mkbook_e2e::read_file(dir.path() / "out.txt");
+  return run;
+}
+
+// The model of the terminal kind, fed the run's bytes.
+inline TerminalModel read_back(const FinishedRun& run, const RunSetting& setting, TerminalKind kind,
+                               const Glyphs& glyphs, bool draws_ambiguous_wide = false) {
+  TerminalModelOptions options{setting.rows, setting.cols, kind, glyphs.utf8(), {}};
+  if (draws_ambiguous_wide) options.draws_wide = [&glyphs](char32_t c) { return glyphs.may_draw_wide(c); };
+  TerminalModel model(options);
+  model.feed(run.output);
+  return model;
+}
+
+inline std::string utf8_text(const std::u32string& row) {
+  std::string text;
+  for (const char32_t c : row) {
+    const auto u = static_cast<std::uint32_t>(c);
+    if (u < 0x80) {
+      text += static_cast<char>(u);
+    } else if (u < 0x800) {
+      text += static_cast<char>(0xC0 | (u >> 6));
+      text += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (u >> 12));
+      text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return text;
+}
+
+// Every row of the model against the rows of bytes it must show.
+inline void expect_rows(const TerminalModel& model, const std::vector<std::string>& rows, const Glyphs& glyphs,
+                        int cols) {
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    EXPECT_EQ(utf8_text(model.row(static_cast<int>(row) + 1)), utf8_text(glyphs.row(rows[row], cols)))
+        << "row " << row + 1;
+  }
+}
+
+}  // namespace terminal_tests
