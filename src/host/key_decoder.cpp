@@ -57,10 +57,7 @@ bool KeyDecoder::continue_open(std::uint8_t byte) {
 
     case Open::escape:
       if (byte == '[' || byte == 'O') {
-        open_ = byte == '[' ? Open::csi : Open::ss3;
-        after_escape_ = false;
-        params_ = Params::none;
-        intermediates_ = false;
+        start_sequence(byte == '[' ? Open::csi : Open::ss3, false);
       } else if (byte == esc) {
         open_ = Open::escape_escape;
       } else if (utf8_ && utf8_length(byte) != 0) {
@@ -76,10 +73,7 @@ bool KeyDecoder::continue_open(std::uint8_t byte) {
     case Open::escape_escape:
       // ESC ESC may be Alt with a key that sends its own sequence.
       if (byte == '[' || byte == 'O') {
-        open_ = byte == '[' ? Open::csi : Open::ss3;
-        after_escape_ = true;
-        params_ = Params::none;
-        intermediates_ = false;
+        start_sequence(byte == '[' ? Open::csi : Open::ss3, true);
         return true;
       }
       emit(console::key_no_code);
@@ -87,12 +81,12 @@ bool KeyDecoder::continue_open(std::uint8_t byte) {
       return false;
 
     case Open::csi:
-      if (byte == '[' && params_ == Params::none && !intermediates_) {
+      if (byte == '[' && params_length_ == 0 && !intermediates_) {
         open_ = Open::linux_fkey;  // '[' straight after ESC [
         return true;
       }
       if (is_parameter(byte)) {
-        params_ = params_ == Params::none && byte == '1' ? Params::one : Params::other;
+        note_parameter(byte);
         return true;
       }
       if (is_intermediate(byte)) {
@@ -108,12 +102,30 @@ bool KeyDecoder::continue_open(std::uint8_t byte) {
       return false;
 
     case Open::ss3:
-    case Open::linux_fkey: {
-      const bool left = open_ == Open::ss3 && byte == 'D' && !after_escape_;
-      emit(left ? console::key_backspace : console::key_no_code);
+      if (is_parameter(byte)) {
+        note_parameter(byte);
+        return true;
+      }
+      if (is_printable(byte)) {
+        finish_ss3(byte);
+        return true;
+      }
+      emit(console::key_no_code);
+      open_ = Open::nothing;
+      return false;
+
+    case Open::linux_fkey:
+      emit(console::key_no_code);
       open_ = Open::nothing;
       return is_printable(byte);
-    }
+
+    case Open::mouse_report:
+      // The report's bytes are positions and buttons, any value at all.
+      if (--mouse_bytes_left_ == 0) {
+        if (after_escape_) emit(console::key_no_code);
+        open_ = Open::nothing;
+      }
+      return true;
 
     case Open::utf8_char: {
       const bool belongs = utf8_read_ == 1 ? is_second_byte(utf8_bytes_[0], byte)
@@ -161,11 +173,63 @@ void KeyDecoder::start_utf8_char(std::uint8_t lead, bool after_escape) {
   utf8_length_ = utf8_length(lead);
 }
 
+void KeyDecoder::start_sequence(Open open, bool after_escape) {
+  open_ = open;
+  after_escape_ = after_escape;
+  params_length_ = 0;
+  intermediates_ = false;
+}
+
+void KeyDecoder::note_parameter(std::uint8_t byte) {
+  if (params_length_ < params_.size()) params_[params_length_] = byte;
+  ++params_length_;
+}
+
+bool KeyDecoder::params_are(std::string_view text) const {
+  if (params_length_ != text.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (params_[i] != static_cast<std::uint8_t>(text[i])) return false;
+  }
+  return true;
+}
+
 void KeyDecoder::finish_csi(std::uint8_t final_byte) {
-  const bool left = final_byte == 'D' && !after_escape_ && !intermediates_ &&
-                    (params_ == Params::none || params_ == Params::one);
-  emit(left ? console::key_backspace : console::key_no_code);
   open_ = Open::nothing;
+  if (!intermediates_ && final_byte == 'M' && params_are("")) {
+    // A mouse report in the oldest encoding: three raw bytes follow.
+    open_ = Open::mouse_report;
+    mouse_bytes_left_ = 3;
+    return;
+  }
+  if (after_escape_) {
+    emit(console::key_no_code);
+    return;
+  }
+  const bool paste_marker = final_byte == '~' && (params_are("200") || params_are("201"));
+  const bool sgr_mouse = (final_byte == 'M' || final_byte == 'm') && params_length_ > 0 && params_[0] == '<';
+  // Input modes an earlier program left on: their markers and reports type nothing.
+  if (!intermediates_ && (paste_marker || sgr_mouse)) return;
+  const bool left = final_byte == 'D' && !intermediates_ && (params_are("") || params_are("1"));
+  emit(left ? console::key_backspace : console::key_no_code);
+}
+
+// ESC O and a byte: the Left arrow and the keypad in application mode; with
+// parameters (a modifier) or after another ESC, a key with no code.
+void KeyDecoder::finish_ss3(std::uint8_t final_byte) {
+  open_ = Open::nothing;
+  console::Key key = console::key_no_code;
+  if (!after_escape_ && params_length_ == 0) {
+    if (final_byte == 'D') {
+      key = console::key_backspace;
+    } else if (final_byte == 'M') {
+      key = console::key_enter;
+    } else if (final_byte == 'X') {
+      key = '=';
+    } else if (final_byte >= 'j' && final_byte <= 'y') {
+      key = static_cast<console::Key>(final_byte - 0x40);  // * + , - . / and 0 to 9
+    }
+  }
+  emit(key);
 }
 
 // An incomplete character is not UTF-8: each of its bytes is a key of its
@@ -190,6 +254,7 @@ void KeyDecoder::expire() {
     case Open::csi:
     case Open::ss3:
     case Open::linux_fkey:
+    case Open::mouse_report:
       emit(console::key_no_code);
       break;
     case Open::utf8_char:

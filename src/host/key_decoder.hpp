@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string_view>
 
 #include "base/keyboard.hpp"
 
@@ -12,9 +14,14 @@ namespace host {
 // Turns the bytes a terminal sends into the keys of line entry:
 //   CR -> Enter; DEL and BS -> Backspace; the unmodified Left arrow
 //   (ESC [ D, ESC [ 1 D, ESC O D) -> Backspace; a lone ESC -> Esc once the
-//   Esc delay has passed; every other escape sequence (ESC [ params final,
-//   ESC O x, ESC [ [ x, ESC x, ESC ESC ..., a sequence cut short) -> one key
-//   with no character code; on a UTF-8 terminal a UTF-8 character -> the
+//   Esc delay has passed; a keypad key in application mode (ESC O and j to
+//   y, X, M) -> its character, ESC O M being Enter; the bracketed-paste
+//   markers (ESC [ 200 ~, ESC [ 201 ~) and mouse reports (ESC [ M and three
+//   bytes, ESC [ < params M or m) -> nothing, so that what a paste holds is
+//   typed as keys and a click types nothing; every other escape sequence
+//   (ESC [ params final, ESC O params x, ESC [ [ x, ESC x, ESC ESC ..., a
+//   sequence cut short) -> one key with no character code; on a UTF-8
+//   terminal a UTF-8 character -> the
 //   code page 437 byte whose glyph it is (0 when it has none), a byte that is
 //   not valid UTF-8 -> that byte; every other byte -> its own code.
 // Bytes may arrive one at a time, split anywhere.
@@ -37,18 +44,20 @@ class KeyDecoder {
     escape,         // ESC
     escape_escape,  // ESC ESC
     csi,            // ESC [ ...
-    ss3,            // ESC O
+    ss3,            // ESC O ...
     linux_fkey,     // ESC [ [
+    mouse_report,   // ESC [ M and fewer than three bytes of the report
     utf8_char,      // a UTF-8 lead byte and some of its continuation bytes
   };
-  // Whether the parameters of an ESC [ sequence read so far are none, exactly
-  // "1", or anything else: all the Left arrow test needs, whatever their length.
-  enum class Params : std::uint8_t { none, one, other };
-
   bool continue_open(std::uint8_t byte);
   void start(std::uint8_t byte);
+  void start_sequence(Open open, bool after_escape);
   void start_utf8_char(std::uint8_t lead, bool after_escape);
+  void note_parameter(std::uint8_t byte);
+  // Whether the parameter bytes read so far are exactly `text`.
+  [[nodiscard]] bool params_are(std::string_view text) const;
   void finish_csi(std::uint8_t final_byte);
+  void finish_ss3(std::uint8_t final_byte);
   void abandon_utf8_char();
   void emit(console::Key key) { keys_.push_back(key); }
 
@@ -57,8 +66,12 @@ class KeyDecoder {
   // The open sequence follows another ESC (ESC ESC [ ..., ESC ESC O x) or the
   // open UTF-8 character follows ESC: whatever completes it, it is one key 0.
   bool after_escape_ = false;
-  Params params_ = Params::none;
+  // The first parameter bytes of the open sequence and how many there are in
+  // all: enough to tell the few sequences that matter, whatever their length.
+  std::array<std::uint8_t, 3> params_{};
+  std::size_t params_length_ = 0;
   bool intermediates_ = false;
+  std::uint8_t mouse_bytes_left_ = 0;
   std::array<std::uint8_t, 4> utf8_bytes_{};
   std::uint8_t utf8_read_ = 0;    // bytes of the open character read so far
   std::uint8_t utf8_length_ = 0;  // bytes the lead byte announces

@@ -118,7 +118,13 @@ SysResult close_handle(int handle) {
   return ::close(handle) != 0 && errno != EINTR ? last_error() : success(0);
 }
 
-bool standard_output_is_terminal() { return ::isatty(standard_output) != 0; }
+void fill_closed_standard_handles() {
+  for (int handle = 0; handle <= 2; ++handle) {
+    if (::fcntl(handle, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number is this one: the handles below it are open.
+    ::open("/dev/null", O_RDWR);
+  }
+}
 
 RawInput::RawInput() = default;
 

@@ -56,7 +56,13 @@ SysResult cut_at_current_position(int handle);
 SysResult close_handle(int handle);
 
 inline constexpr int standard_output = 1;
-bool standard_output_is_terminal();
+
+// Opens /dev/null on each of the standard handles 0, 1 and 2 that the
+// program was started without, as careful programs do: otherwise the next
+// open would take that number, and "CONS:" would write into the terminal or
+// the text file that happened to get handle 1. A closed standard output thus
+// discards what "CONS:" sends.
+void fill_closed_standard_handles();
 
 // Puts a terminal that is read as the text file in raw mode for as long as
 // it lives, then back in the modes it was found in. Other handles are left

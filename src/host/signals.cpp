@@ -1,11 +1,13 @@
 #include "host/signals.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,8 +17,12 @@ namespace host {
 namespace {
 
 constexpr std::array termination_signals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
-constexpr std::array crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
 constexpr std::array ignored_signals = {SIGPIPE, SIGXFSZ};
+// Every other signal whose default action ends the program, but for the
+// real-time signals, which are added by number.
+constexpr std::array restoring_signals = {SIGSEGV, SIGBUS,    SIGFPE,  SIGABRT, SIGILL,  SIGTRAP,
+                                          SIGSYS,  SIGXCPU,   SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
+                                          SIGPROF, SIGSTKFLT, SIGPWR,  SIGIO};
 
 volatile std::sig_atomic_t noted_termination = 0;
 volatile std::sig_atomic_t resized = 0;
@@ -24,19 +30,30 @@ int wakeup_pipe[2] = {-1, -1};
 
 void (*termination_cleanup)() = nullptr;
 
-// The crash handler's own copies: it must not touch the program's objects.
-volatile std::sig_atomic_t crash_restore_armed = 0;
-int crash_terminal = -1;
-struct termios crash_modes {};
-char crash_bytes[128];
-std::size_t crash_length = 0;
-
-struct Saved {
-  int signal_number;
-  struct sigaction action;
+// The handlers' own copies: they must not touch the program's objects. The
+// restore bytes are kept twice, so that a handler always finds a whole copy:
+// the renderer fills the one not in use, then makes it the one in use.
+volatile std::sig_atomic_t restore_armed = 0;
+int restore_terminal = -1;
+struct termios restore_modes_found {};
+struct termios restore_raw_modes {};
+struct RestoreBytes {
+  char bytes[256];
+  std::size_t length = 0;
 };
-std::array<Saved, termination_signals.size() + crash_signals.size() + ignored_signals.size() + 1>
-    saved_actions{};
+std::array<RestoreBytes, 2> restore_bytes{};
+std::atomic<int> restore_bytes_in_use{0};
+
+// The rest of a write to the terminal that waits in wait_for_terminal.
+std::atomic<const char*> output_waiting{nullptr};
+std::atomic<std::size_t> output_waiting_length{0};
+
+// The mask the program runs with, and the one held around terminal writes.
+sigset_t normal_mask;
+sigset_t held_mask;
+
+std::array<struct sigaction, NSIG> saved_actions{};
+std::array<bool, NSIG> installed{};
 
 void wake_up() {
   if (wakeup_pipe[1] >= 0) {
@@ -45,6 +62,36 @@ void wake_up() {
     [[maybe_unused]] const auto ignored = ::write(wakeup_pipe[1], &byte, 1);
     errno = saved_errno;
   }
+}
+
+// Writes what the terminal takes at once; the handle does not wait.
+void write_what_is_taken(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const auto put = ::write(restore_terminal, bytes, length);
+    if (put <= 0) {
+      if (put < 0 && errno == EINTR) continue;
+      return;
+    }
+    bytes += put;
+    length -= static_cast<std::size_t>(put);
+  }
+}
+
+// Async-signal-safe: the rest of a waiting write, then the end's bytes, then
+// the modes found, at once.
+void put_terminal_back() {
+  if (restore_armed == 0) return;
+  const int saved_errno = errno;
+  const char* waiting = output_waiting.load();
+  const std::size_t waiting_length = output_waiting_length.load();
+  if (waiting != nullptr) {
+    write_what_is_taken(waiting, waiting_length);
+    output_waiting_length = 0;  // the screen is drawn again after a stop in any case
+  }
+  const RestoreBytes& end = restore_bytes[static_cast<std::size_t>(restore_bytes_in_use.load())];
+  write_what_is_taken(end.bytes, end.length);
+  ::tcsetattr(restore_terminal, TCSANOW, &restore_modes_found);
+  errno = saved_errno;
 }
 
 void on_termination(int signal_number) {
@@ -57,41 +104,81 @@ void on_resize(int) {
   wake_up();
 }
 
-void on_crash(int signal_number) {
-  if (crash_restore_armed != 0) {
-    [[maybe_unused]] const auto ignored = ::write(crash_terminal, crash_bytes, crash_length);
-    ::tcsetattr(crash_terminal, TCSANOW, &crash_modes);
-  }
+void on_restoring_signal(int signal_number) {
+  put_terminal_back();
   // SA_RESETHAND has put the default action back, and SA_NODEFER lets it
   // through at once: the signal ends the program whether it came from a
   // fault or from kill.
   ::raise(signal_number);
 }
 
-void install(std::size_t slot, int signal_number, void (*handler)(int), int flags) {
+void install(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;  // no SA_RESTART: a blocked call returns EINTR
-  saved_actions[slot].signal_number = signal_number;
-  ::sigaction(signal_number, &action, &saved_actions[slot].action);
+  if (::sigaction(signal_number, &action, &saved_actions[static_cast<std::size_t>(signal_number)]) == 0) {
+    installed[static_cast<std::size_t>(signal_number)] = true;
+    sigaddset(&held_mask, signal_number);
+  }
 }
+
+void take_terminal_again() {
+  if (restore_armed != 0) {
+    const int saved_errno = errno;
+    ::tcsetattr(restore_terminal, TCSANOW, &restore_raw_modes);
+    errno = saved_errno;
+  }
+  on_resize(SIGCONT);
+}
+
+void on_stop(int) {
+  const int saved_errno = errno;
+  put_terminal_back();
+  // Stopped by the default action until continued, when on_continue takes
+  // the terminal again. The system does not stop a process group that no
+  // shell watches over (an orphaned one): then it goes on at once, and the
+  // terminal is taken again here.
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);
+  struct sigaction again {};
+  again.sa_handler = on_stop;
+  sigemptyset(&again.sa_mask);
+  ::sigaction(SIGTSTP, &again, nullptr);
+  take_terminal_again();
+  errno = saved_errno;
+}
+
+void on_continue(int) { take_terminal_again(); }
 
 }  // namespace
 
 SignalHandling::SignalHandling() {
   if (::pipe2(wakeup_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wakeup_pipe[0] = wakeup_pipe[1] = -1;
-  std::size_t slot = 0;
-  for (const int signal_number : termination_signals) install(slot++, signal_number, on_termination, 0);
-  for (const int signal_number : crash_signals) {
-    install(slot++, signal_number, on_crash, static_cast<int>(SA_RESETHAND | SA_NODEFER));
+  ::sigprocmask(SIG_SETMASK, nullptr, &normal_mask);
+  sigemptyset(&held_mask);
+  for (const int signal_number : termination_signals) install(signal_number, on_termination, 0);
+  const auto restoring = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+  for (const int signal_number : restoring_signals) install(signal_number, on_restoring_signal, restoring);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    install(signal_number, on_restoring_signal, restoring);
   }
-  for (const int signal_number : ignored_signals) install(slot++, signal_number, SIG_IGN, 0);
-  install(slot, SIGWINCH, on_resize, 0);
+  for (const int signal_number : ignored_signals) install(signal_number, SIG_IGN, 0);
+  install(SIGTSTP, on_stop, 0);
+  install(SIGCONT, on_continue, 0);
+  install(SIGWINCH, on_resize, 0);
 }
 
 SignalHandling::~SignalHandling() {
-  for (const Saved& saved : saved_actions) ::sigaction(saved.signal_number, &saved.action, nullptr);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    const auto slot = static_cast<std::size_t>(signal_number);
+    if (installed[slot]) ::sigaction(signal_number, &saved_actions[slot], nullptr);
+    installed[slot] = false;
+  }
   for (int& end : wakeup_pipe) {
     if (end >= 0) ::close(end);
     end = -1;
@@ -100,21 +187,29 @@ SignalHandling::~SignalHandling() {
 
 void set_termination_cleanup(void (*cleanup)()) { termination_cleanup = cleanup; }
 
-void set_crash_restore(int terminal, const struct termios& modes, const char* bytes,
-                       std::size_t length) {
-  crash_restore_armed = 0;
-  crash_terminal = terminal;
-  crash_modes = modes;
-  crash_length = std::min(length, sizeof crash_bytes);
-  std::memcpy(crash_bytes, bytes, crash_length);
-  crash_restore_armed = 1;
+void arm_terminal_restore(int terminal, const struct termios& modes_found, const struct termios& raw_modes) {
+  restore_armed = 0;
+  restore_terminal = terminal;
+  restore_modes_found = modes_found;
+  restore_raw_modes = raw_modes;
+  restore_armed = 1;
 }
 
-void clear_crash_restore() { crash_restore_armed = 0; }
+void set_restore_bytes(std::string_view bytes) {
+  const int unused = 1 - restore_bytes_in_use.load();
+  RestoreBytes& copy = restore_bytes[static_cast<std::size_t>(unused)];
+  copy.length = std::min(bytes.size(), sizeof copy.bytes);
+  std::memcpy(copy.bytes, bytes.data(), copy.length);
+  restore_bytes_in_use = unused;
+}
+
+void disarm_terminal_restore() { restore_armed = 0; }
 
 void note_termination(int signal_number) {
   if (noted_termination == 0) noted_termination = signal_number;
 }
+
+int noted_termination_signal() { return noted_termination; }
 
 void end_if_signalled() {
   static bool ending = false;
@@ -144,6 +239,21 @@ void drain_wakeup() {
   char bytes[64];
   while (wakeup_pipe[0] >= 0 && ::read(wakeup_pipe[0], bytes, sizeof bytes) > 0) {
   }
+}
+
+SignalsHeld::SignalsHeld() { ::sigprocmask(SIG_BLOCK, &held_mask, &previous_); }
+
+SignalsHeld::~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+void wait_for_terminal(int terminal, std::string_view& rest, int timeout_ms) {
+  output_waiting_length = rest.size();
+  output_waiting = rest.data();
+  pollfd room{terminal, POLLOUT, 0};
+  timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
+  // The signals come through only here, so a handler finds the rest whole.
+  ::ppoll(&room, 1, timeout_ms < 0 ? nullptr : &limit, &normal_mask);
+  output_waiting = nullptr;
+  rest.remove_prefix(rest.size() - output_waiting_length.load());
 }
 
 }  // namespace host

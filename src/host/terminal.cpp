@@ -16,8 +16,18 @@ std::unique_ptr<Terminal> Terminal::open() {
   return std::make_unique<Terminal>(std::move(handle));
 }
 
+namespace {
+// Time for the end's own bytes to reach a terminal that is only slow.
+constexpr std::chrono::milliseconds termination_grace{50};
+}  // namespace
+
+// The handle is this program's own open of the terminal, so making it
+// non-blocking affects no other program; a write then never waits inside
+// the system, where a signal could not cut the wait short without a race.
 Terminal::Terminal(Handle handle) : handle_(std::move(handle)) {
   ::tcgetattr(handle_.get(), &modes_found_);
+  const int flags = ::fcntl(handle_.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(handle_.get(), F_SETFL, flags | O_NONBLOCK);
 }
 
 Terminal::~Terminal() { restore_modes(); }
@@ -30,8 +40,25 @@ console::Size Terminal::size() const {
   return {window.ws_col, window.ws_row};
 }
 
+namespace {
+// The terminal device a handle reaches. An open of /dev/tty has the device
+// number of /dev/tty itself, not of the terminal it stands for; the
+// terminal driver knows which that is. None for a handle that is no terminal.
+std::optional<unsigned int> terminal_device(int handle) {
+  unsigned int device = 0;
+  if (::ioctl(handle, TIOCGDEV, &device) != 0) return std::nullopt;
+  return device;
+}
+}  // namespace
+
+bool Terminal::same_device(int handle) const {
+  const auto ours = terminal_device(handle_.get());
+  return ours && terminal_device(handle) == ours;
+}
+
 void Terminal::enter_raw_mode() {
-  struct termios raw = modes_found_;
+  struct termios& raw = raw_modes_;
+  raw = modes_found_;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | BRKINT);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -58,20 +85,31 @@ long Terminal::read_input(unsigned char* bytes, std::size_t count) {
 }
 
 void Terminal::restore_modes() {
-  if (raw_) ::tcsetattr(handle_.get(), TCSADRAIN, &modes_found_);
+  if (raw_) ::tcsetattr(handle_.get(), TCSANOW, &modes_found_);
   raw_ = false;
 }
 
+int Terminal::wait_allowed_ms() {
+  if (noted_termination_signal() == 0) return -1;
+  const auto now = std::chrono::steady_clock::now();
+  if (!give_up_at_) give_up_at_ = now + termination_grace;
+  if (now >= *give_up_at_) return 0;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*give_up_at_ - now);
+  return static_cast<int>(left.count());
+}
+
 bool Terminal::write_all(std::string_view bytes) {
+  const SignalsHeld held;
   while (!bytes.empty()) {
     const auto put = ::write(handle_.get(), bytes.data(), bytes.size());
     if (put > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(put));
-    } else if (put < 0 && errno == EINTR) {
       continue;
-    } else {
-      return false;
     }
+    if (put == 0 || (errno != EAGAIN && errno != EINTR)) return false;
+    const int allowed_ms = wait_allowed_ms();
+    if (allowed_ms == 0) return true;  // dropped: the program is ending by a signal
+    wait_for_terminal(handle_.get(), bytes, allowed_ms);
   }
   return true;
 }

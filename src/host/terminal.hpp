@@ -2,8 +2,10 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "base/screen.hpp"
@@ -25,12 +27,17 @@ class Terminal {
 
   [[nodiscard]] int handle() const { return handle_.get(); }
   [[nodiscard]] const struct termios& modes_found() const { return modes_found_; }
+  [[nodiscard]] const struct termios& raw_modes() const { return raw_modes_; }
   // The size now; 80 x 25 when the terminal does not know it.
   [[nodiscard]] console::Size size() const;
+  // True when the handle reaches this terminal, by whatever path it was
+  // opened (/dev/tty, the terminal's own node, /proc/self/fd/N).
+  [[nodiscard]] bool same_device(int handle) const;
 
   // No echo, no line editing, no signal keys, no flow control; type-ahead is
   // kept (TCSANOW, never a flush).
   void enter_raw_mode();
+  // At once (TCSANOW): a terminal that takes no output must not hold it up.
   void restore_modes();
 
   // Reads what the terminal has sent, as read() does. The bytes that were
@@ -38,18 +45,26 @@ class Terminal {
   // became LF when they had ICRNL: such an LF is given as CR again.
   long read_input(unsigned char* bytes, std::size_t count);
 
-  // Writes all bytes, going on after a signal, so that no sequence is ever
-  // cut in half. False when the terminal is gone.
+  // Writes all bytes, with the signals held so that no sequence is ever cut
+  // in half, waiting for the terminal as long as it takes them. Once a
+  // termination signal is noted it waits no more than a short grace in all,
+  // so that a terminal that takes no output cannot hold the end up: what
+  // has not gone out by then is dropped. False when the terminal is gone.
   bool write_all(std::string_view bytes);
 
  private:
   // Counts the bytes already waiting, typed while the cooked modes were on.
   void note_cooked_type_ahead();
+  // How long a write may still wait, in milliseconds: -1 without a noted
+  // termination signal, 0 once its grace has passed.
+  int wait_allowed_ms();
 
   Handle handle_;
   struct termios modes_found_ {};
+  struct termios raw_modes_ {};
   bool raw_ = false;
   std::size_t cooked_bytes_left_ = 0;  // of those waiting when raw mode was set
+  std::optional<std::chrono::steady_clock::time_point> give_up_at_;
 };
 
 }  // namespace host

@@ -42,7 +42,7 @@ void TerminalKeyboard::take_input() {
     const long got = terminal_.read_input(bytes, sizeof bytes);
     if (got > 0) {
       for (long i = 0; i < got; ++i) decoder_.push(bytes[i]);
-    } else if (got == 0 || errno != EINTR) {
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       note_termination(SIGHUP);  // the terminal is gone
       end_if_signalled();
     }

@@ -11,6 +11,9 @@ namespace {
 constexpr std::size_t buffer_limit = 64 * 1024;
 // Room past the limit for the piece that crosses it: no piece is longer.
 constexpr std::size_t buffer_slack = 256;
+// Room for the end's bytes: a scroll region, a cursor move and two short
+// capabilities.
+constexpr std::size_t ending_room = 256;
 }
 
 TerminalRenderer::TerminalRenderer(Terminal& terminal, console::Screen& screen,
@@ -21,6 +24,8 @@ TerminalRenderer::TerminalRenderer(Terminal& terminal, console::Screen& screen,
       capabilities_(terminal.handle()),
       line_mode_(!capabilities_.addresses_cursor()) {
   buffer_.resize(buffer_limit + buffer_slack);
+  ending_.reserve(ending_room);
+  prepare_ending();
 }
 
 // The buffer never grows past what it took at start, so drawing (and so the
@@ -34,6 +39,8 @@ void TerminalRenderer::send(std::string_view bytes) {
 }
 
 void TerminalRenderer::write_out() {
+  // From now on the terminal may show what the buffer holds.
+  prepare_ending();
   // The terminal is gone: end as a hang-up does.
   if (used_ > 0 && !terminal_.write_all({buffer_.data(), used_})) note_termination(SIGHUP);
   used_ = 0;
@@ -238,10 +245,24 @@ void TerminalRenderer::finish() {
   write_out();
 }
 
-std::string TerminalRenderer::crash_restore_bytes() const {
-  // Without numbers the region is the whole screen, whatever its size by then.
-  const std::string whole_screen = capabilities_.has_scroll_region() ? "\033[r" : "";
-  return whole_screen + capabilities_.reset_attributes + capabilities_.show_cursor;
+// What finish sends, in moves that do not depend on where the terminal's
+// cursor stands, so that a signal handler can send it at any moment.
+void TerminalRenderer::prepare_ending() {
+  ending_.clear();
+  if (drawn_) {
+    const console::Position last = screen_.cursor();
+    const console::Position end = last.column != 1 ? console::Position{last.row + 1, 1} : last;
+    if (line_mode_) {
+      if (end != last) ending_ += "\r\n";
+    } else {
+      // Clearing the region homes the cursor: it is placed afterwards.
+      if (region_set_) ending_ += capabilities_.scroll_region(1, screen_.size().rows);
+      ending_ += capabilities_.move_cursor(end.row, end.column);
+    }
+  }
+  ending_ += capabilities_.reset_attributes;
+  ending_ += capabilities_.show_cursor;
+  set_restore_bytes(ending_);
 }
 
 }  // namespace host

@@ -41,10 +41,10 @@ class TerminalRenderer final : public console::ScreenObserver {
   void flush();
   // The end: scroll region cleared, attributes reset, the cursor visible where
   // the last output ended (at the start of the next row when that is not
-  // column 1); written out at once.
+  // column 1); written out at once. Bytes to the same effect, kept up to
+  // date at each write, are what a signal handler writes to put the terminal
+  // back.
   void finish();
-  // The bytes that put the terminal back after a crash.
-  [[nodiscard]] std::string crash_restore_bytes() const;
 
  private:
   void send(std::string_view bytes);
@@ -56,6 +56,9 @@ class TerminalRenderer final : public console::ScreenObserver {
   // Rewrites one row in place: addressed, written, erased to its end.
   void redraw_row(int row);
   void write_out();
+  // Builds the end's bytes for the screen as it is now and hands them to
+  // the signal handlers.
+  void prepare_ending();
 
   Terminal& terminal_;
   console::Screen& screen_;
@@ -68,6 +71,7 @@ class TerminalRenderer final : public console::ScreenObserver {
   bool drawn_ = false;  // the screen has been cleared once: the region is ours
   bool region_set_ = false;
   bool finished_ = false;
+  std::string ending_;  // reserved at start: building it takes no memory
 };
 
 }  // namespace host

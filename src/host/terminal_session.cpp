@@ -1,7 +1,5 @@
 #include "host/terminal_session.hpp"
 
-#include <string>
-
 #include "host/signals.hpp"
 
 namespace host {
@@ -15,8 +13,7 @@ TerminalSession::TerminalSession(Terminal& terminal, TerminalRenderer& renderer)
     : terminal_(terminal), renderer_(renderer) {
   running = this;
   terminal.enter_raw_mode();
-  const std::string restore_bytes = renderer.crash_restore_bytes();
-  set_crash_restore(terminal.handle(), terminal.modes_found(), restore_bytes.data(), restore_bytes.size());
+  arm_terminal_restore(terminal.handle(), terminal.modes_found(), terminal.raw_modes());
 }
 
 TerminalSession::~TerminalSession() {
@@ -28,11 +25,16 @@ void show_pending_output() {
   if (running != nullptr) running->renderer_.flush();
 }
 
+bool is_program_terminal(int handle) {
+  return running != nullptr && running->terminal_.same_device(handle);
+}
+
 void restore_terminal() {
   if (running == nullptr) return;
-  clear_crash_restore();
+  // A handler that comes meanwhile leaves the terminal as finish does.
   running->renderer_.finish();
   running->terminal_.restore_modes();
+  disarm_terminal_restore();
 }
 
 }  // namespace host

@@ -26,6 +26,7 @@ void clean_up_before_signal_end() {
 }  // namespace
 
 int main() {
+  host::fill_closed_standard_handles();
   std::setlocale(LC_ALL, "");
   if (!failure::check_startup()) return 0;
   const auto terminal = host::Terminal::open();

@@ -158,7 +158,7 @@ std::unique_ptr<RecordOutput> device_output(files::Kind kind) {
     case files::Kind::screen:
       return std::make_unique<ScreenOutput>();
     case files::Kind::console_output:
-      if (host::standard_output_is_terminal()) return std::make_unique<ScreenOutput>();
+      if (host::is_program_terminal(host::standard_output)) return std::make_unique<ScreenOutput>();
       return std::make_unique<StandardOutput>();
     case files::Kind::printer_1:
     case files::Kind::printer_2:

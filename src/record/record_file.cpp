@@ -5,6 +5,7 @@
 
 #include "files/opening.hpp"
 #include "files/os_request.hpp"
+#include "host/terminal_session.hpp"
 #include "record/device_writers.hpp"
 
 namespace record {
@@ -38,6 +39,16 @@ void open_named_device(RecordFile& file, const files::PreparedName& prepared) {
   file.output = device_output(file.kind);
 }
 
+// A path to the program's own terminal (/dev/tty, /dev/stdout, ...): the
+// record is drawn as "SCRN:" draws it, so that no byte of a text acts on the
+// terminal. True when the handle was that terminal and has been let go.
+bool draw_when_program_terminal(RecordFile& file, host::Handle& handle) {
+  if (file.kind == files::Kind::disk_file || !host::is_program_terminal(handle.get())) return false;
+  handle = host::Handle();
+  file.output = device_output(files::Kind::screen);
+  return true;
+}
+
 void open_file(RecordFile& file, const files::PreparedName& prepared) {
   const char* path = prepared.name.c_str();
   auto opened = files::run_os_request([path] { return host::open_for_writing(path); });
@@ -49,6 +60,7 @@ void open_file(RecordFile& file, const files::PreparedName& prepared) {
   files::refuse_file_open_elsewhere(file, handle.get());
 
   files::take_device_kind(file, handle.get());
+  if (draw_when_program_terminal(file, handle)) return;
   if (file.kind == files::Kind::disk_file) {
     const auto positioned = files::run_os_request([&] { return host::seek_to(handle.get(), 0); });
     if (!positioned.succeeded()) failure::raise_failure(positioned.failure);

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -373,7 +375,15 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string(22, 'x') + "\""}},
         ScreenCase{"NullDiscardsEverything", "", "Hi", "NULL:", {}},
         ScreenCase{"ConsWithStandardOutputOnTheTerminalIsTheScreen", "", "Hi", "cons:",
-                   {"\"Untitled\"", "0", "0", "0", "\" Hi\""}, true}),
+                   {"\"Untitled\"", "0", "0", "0", "\" Hi\""}, true},
+        // The program's own terminal named by a path is drawn as the screen
+        // is: a text's escape byte shows as its glyph and acts on nothing.
+        ScreenCase{"TheTerminalByItsPath", "", "Hi\x1b[2J", "/dev/tty",
+                   {"\"Untitled\"", "0", "0", "0", "\" Hi\u2190[2J\""}},
+        ScreenCase{"StandardOutputByPathOnTheTerminal", "", "Hi\x1b[2J", "/dev/stdout",
+                   {"\"Untitled\"", "0", "0", "0", "\" Hi\u2190[2J\""}, true},
+        ScreenCase{"StandardOutputsDescriptorOnTheTerminal", "", "Hi\x1b[2J", "/proc/self/fd/1",
+                   {"\"Untitled\"", "0", "0", "0", "\" Hi\u2190[2J\""}, true}),
     [](const auto& tried) { return tried.param.name; });
 
 TEST(RecordE2eDevices, ConsSendsTheRecordToStandardOutputAndTheDialogueStaysOnTheTerminal) {
@@ -423,6 +433,42 @@ TEST(RecordE2eDevices, ConsOnAFullNonBlockingPipeWaitsForRoomAndSendsTheWholeRec
   EXPECT_TRUE(term->wait_exit().exited_with(0));
   EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
   EXPECT_EQ(received, filled + record_of_28_bytes);
+}
+
+// Standard output on a terminal that is not the program's: that terminal
+// gets the record's bytes, and the program's own screen shows none of them.
+TEST(RecordE2eDevices, ConsOnAnotherTerminalGetsTheRecordsBytes) {
+  ScratchDir dir("record-e2e");
+  int master = -1;
+  int slave = -1;
+  termios untouched{};
+  cfmakeraw(&untouched);  // the bytes as written, no CR added before LF
+  ASSERT_EQ(openpty(&master, &slave, nullptr, &untouched, nullptr), 0);
+  const e2e::UniqueFd other_master(master);
+  const e2e::UniqueFd other_slave(slave);
+  auto term = run_with_output(dir, "CONS:", {.stdout_path = ptsname(master)});
+
+  // The pty passes bytes on a little later: wait for them, but not forever.
+  std::string received;
+  pollfd readable{master, POLLIN, 0};
+  while (received.size() < record_of_28_bytes.size() && poll(&readable, 1, 5000) == 1) {
+    char bytes[256];
+    const ssize_t got = read(master, bytes, sizeof bytes);
+    if (got <= 0) break;
+    received.append(bytes, static_cast<std::size_t>(got));
+  }
+  EXPECT_EQ(received, record_of_28_bytes);
+  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+}
+
+// Started without standard input and output, the program has /dev/null on
+// them: "CONS:" discards the record, and no handle the program opens takes
+// the place of standard output.
+TEST(RecordE2eDevices, ConsWithStandardInputAndOutputClosedDiscardsTheRecord) {
+  ScratchDir dir("record-e2e");
+  auto term = run_with_output(dir, "CONS:", {.wrapper = {"sh", "-c", "exec \"$0\" <&- >&-"}});
+  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
 }
 
 // Devices and pipes named by their path are written, never cut.

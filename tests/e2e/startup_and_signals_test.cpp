@@ -62,8 +62,10 @@ TEST_P(SignalAtAQuestion, EndsTheRunByThatSignalWithTheTerminalPutBack) {
             mkbook_e2e::describe_modes(run.term().initial_termios()));
   EXPECT_TRUE(run.term().cursor_visible());
   EXPECT_FALSE(run.term().alt_screen_used());
-  // Putting the terminal back draws nothing again.
+  // Putting the terminal back draws nothing again, and leaves the cursor
+  // below the last output, where the shell's message starts.
   EXPECT_EQ(run.rows(), (Rows{banner_name, banner_author, "", "Title:abc"}));
+  EXPECT_EQ(run.term().cursor(), (e2e::CursorPos{5, 1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(FromOutside, SignalAtAQuestion,
@@ -74,6 +76,16 @@ INSTANTIATE_TEST_SUITE_P(FromOutside, SignalAtAQuestion,
 INSTANTIATE_TEST_SUITE_P(Crash, SignalAtAQuestion,
                          testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGABRT),
                          [](const testing::TestParamInfo<int>& sig) { return signal_name(sig.param); });
+
+// Every other signal whose default action ends the program.
+INSTANTIATE_TEST_SUITE_P(OtherFatal, SignalAtAQuestion,
+                         testing::Values(SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+                                         SIGPWR, SIGTRAP, SIGSYS, SIGSTKFLT, SIGIO, SIGRTMIN,
+                                         SIGRTMAX),
+                         [](const testing::TestParamInfo<int>& sig) {
+                           const char* name = sigabbrev_np(sig.param);
+                           return name != nullptr ? std::string(name) : "RT" + std::to_string(sig.param);
+                         });
 
 TEST(SignalEnd, AHangUpAtAQuestionEndsTheRunAsSIGHUPDoes) {
   MkbookSession run;

@@ -35,6 +35,14 @@ constexpr std::string_view delete_key = "\x1b[3~";
 constexpr std::string_view alt_x = "\x1bx";
 constexpr std::string_view ctrl_left = "\x1b[1;5D";
 constexpr std::string_view esc = "\x1b";
+constexpr std::string_view shift_f1_with_one_parameter = "\x1bO2P";
+constexpr std::string_view shift_f1_with_two_parameters = "\x1bO1;2P";
+constexpr std::string_view keypad_7 = "\x1bOw";
+constexpr std::string_view keypad_plus = "\x1bOk";
+constexpr std::string_view paste_start = "\x1b[200~";
+constexpr std::string_view paste_end = "\x1b[201~";
+constexpr std::string_view mouse_click = "\x1b[M -$\x1b[M#-$";
+constexpr std::string_view mouse_click_sgr = "\x1b[<0;12;5M\x1b[<0;12;5m";
 
 std::string keys(std::initializer_list<std::string_view> pieces) {
   std::string text;
@@ -93,6 +101,16 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"KeysWithoutACodeAddABlank",
              keys({"a", f1, up, right, delete_key, alt_x, ctrl_left, "b"}),
              {"Title:a      b"}, {4, 15}},
+        Edit{"ShiftF1InItsSs3FormsIsOneKeyEach",
+             keys({"a", shift_f1_with_one_parameter, shift_f1_with_two_parameters, "b"}),
+             {"Title:a  b"}, {4, 11}},
+        Edit{"TheKeypadInApplicationModeGivesItsCharacters", keys({"a", keypad_7, keypad_plus}),
+             {"Title:a7+"}, {4, 10}},
+        // Input modes an earlier program left on.
+        Edit{"APasteIsTypedWithoutItsMarkers", keys({"a", paste_start, "bc", paste_end, "d"}),
+             {"Title:abcd"}, {4, 11}},
+        Edit{"MouseReportsAddNothing", keys({"a", mouse_click, mouse_click_sgr, "b"}),
+             {"Title:ab"}, {4, 9}},
         // The blank is a byte of the line: Backspace takes it away.
         Edit{"TheBlankOfAFunctionKeyIsAByte", keys({"a", f1, backspace, "b"}),
              {"Title:ab"}, {4, 9}},

@@ -591,6 +591,14 @@ void PtyTerminal::signal(int sig) {
   if (!finished() && kill(pid_, sig) < 0) throw_errno("kill");
 }
 
+void PtyTerminal::stop_output() {
+  if (tcflow(slave_.get(), TCOOFF) < 0) throw_errno("tcflow(TCOOFF)");
+}
+
+void PtyTerminal::start_output() {
+  if (tcflow(slave_.get(), TCOON) < 0) throw_errno("tcflow(TCOON)");
+}
+
 void PtyTerminal::hang_up() {
   drain();
   pending_.clear();
@@ -601,6 +609,10 @@ termios PtyTerminal::termios_now() const {
   termios modes{};
   if (tcgetattr(slave_.get(), &modes) < 0) throw_errno("tcgetattr");
   return modes;
+}
+
+void PtyTerminal::set_termios(const termios& modes) {
+  if (tcsetattr(slave_.get(), TCSANOW, &modes) < 0) throw_errno("tcsetattr");
 }
 
 std::string PtyTerminal::stderr_text() const {

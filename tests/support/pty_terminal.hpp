@@ -174,12 +174,18 @@ class PtyTerminal {
   void resize_during_output(int rows, int cols);
   [[nodiscard]] pid_t child_pid() const { return pid_; }
   void signal(int sig);
+  // Stops and restarts the terminal's output, as a stalled connection does:
+  // while stopped, the program's writes to the terminal take no byte.
+  void stop_output();
+  void start_output();
   // Closes the pty's master side: the child's session sees a hang-up.
   // Keys are dropped from then on and termios_now() fails.
   void hang_up();
   // The modes the pty had before the child started, and has now.
   [[nodiscard]] const termios& initial_termios() const { return initial_modes_; }
   [[nodiscard]] termios termios_now() const;
+  // Sets the terminal's modes, as a shell does when a job stops.
+  void set_termios(const termios& modes);
   // What the child has written to its standard error so far.
   [[nodiscard]] std::string stderr_text() const;
 

@@ -95,6 +95,37 @@ const std::vector<KeyCase> key_cases = {
     {"long_parameters", {"\x1b[" + std::string(100000, '1') + "D"}, {0}},
     {"long_intermediates", {"\x1b[1" + std::string(100000, ' ') + "D"}, {0}},
 
+    // ESC O with parameters: one key, nothing left over.
+    {"shift_f1_ss3_one_parameter", {"\x1bO2P"}, {0}},
+    {"shift_f1_ss3_two_parameters", {"\x1bO1;2P"}, {0}},
+    {"ss3_parameters_split", {"\x1bO", "1;", "2", "P", "a"}, {0, 97}},
+    {"modified_left_ss3_is_not_left", {"\x1bO5D"}, {0}},
+    {"ss3_parameters_cut_short", {"\x1bO1;2", expire}, {0}},
+
+    // The keypad in application mode.
+    {"keypad_enter", {"\x1bOM"}, {13}},
+    {"keypad_digits", {"\x1bOp\x1bOq\x1bOy"}, {'0', '1', '9'}},
+    {"keypad_operators", {"\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo\x1bOX"},
+     {'*', '+', ',', '-', '.', '/', '='}},
+    {"keypad_with_modifier_has_no_code", {"\x1bO2p"}, {0}},
+    {"alt_keypad_enter_has_no_code", {"\x1b\x1bOM"}, {0}},
+
+    // Bracketed paste: the markers go, the pasted bytes are keys.
+    {"paste", {"\x1b[200~ab\rc\x1b[201~"}, {97, 98, 13, 99}},
+    {"paste_split", {"\x1b[2", "00", "~x", "\x1b[20", "1~"}, {120}},
+    {"paste_of_a_sequence", {"\x1b[200~\x1b[A\x1b[201~"}, {0}},
+    {"other_tilde_keys_have_no_code", {"\x1b[20~\x1b[2000~\x1b[202~\x1b[?200~"}, {0, 0, 0, 0}},
+
+    // Mouse reports type nothing.
+    {"mouse_x10_click", {"\x1b[M -$\x1b[M#-$"}, {}},
+    {"mouse_x10_raw_bytes", {"\x1b[M\x1b\r\xff" "a"}, {97}},
+    {"mouse_x10_split", {"\x1b[", "M", " ", "-", "$", "b"}, {98}},
+    {"mouse_x10_cut_short", {"\x1b[M ", expire, "c"}, {0, 99}},
+    {"mouse_sgr_press_and_release", {"\x1b[<0;12;5M\x1b[<0;12;5m"}, {}},
+    {"mouse_sgr_split", {"\x1b[<", "35;1", "00;2", "00M", "d"}, {100}},
+    {"csi_m_with_parameters_has_no_code", {"\x1b[1M\x1b[<0;1;1x"}, {0, 0}},
+    {"alt_mouse_report_has_no_code", {"\x1b\x1b[M -$"}, {0}},
+
     // Broken and cut-short sequences.
     {"csi_cut_short", {"\x1b[1;5", expire}, {0}},
     {"linux_console_cut_short", {"\x1b[[", expire}, {0}},
@@ -172,6 +203,9 @@ const std::vector<OpenCase> open_cases = {
     {"csi_parameters", "\x1b[1;5", {}, true},
     {"ss3", "\x1bO", {}, true},
     {"linux_console", "\x1b[[", {}, true},
+    {"ss3_parameters", "\x1bO1;2", {}, true},
+    {"mouse_report_begun", "\x1b[M -", {}, true},
+    {"paste_marker", "\x1b[200~", {}, false},
     {"alt_left_begun", "\x1b\x1b[", {}, true},
     {"key_then_escape", "a\x1b", {97}, true},
     {"utf8_lead", "\xc3", {}, true},
