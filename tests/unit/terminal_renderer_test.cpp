@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "base/screen.hpp"
@@ -25,6 +24,15 @@ std::string read_all(int handle) {
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
   return bytes;
+}
+
+// True when the bytes hold an erase-display sequence: ESC [, numbers, J.
+bool erases_display(const std::string& bytes) {
+  for (auto at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    const auto end = bytes.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && bytes[end] == 'J') return true;
+  }
+  return false;
 }
 
 // A resize redraws every row in place: each is addressed, written and erased
@@ -52,7 +60,7 @@ TEST(TerminalRenderer, AResizeRewritesTheRowsInPlaceWithoutErasingTheDisplay) {
   const std::string redraw = read_all(reading.get());
   screen.attach(nullptr);
 
-  EXPECT_FALSE(std::regex_search(redraw, std::regex("\x1b\\[[0-9;]*J"))) << redraw;
+  EXPECT_FALSE(erases_display(redraw)) << redraw;
   EXPECT_NE(redraw.find("\x1b[1;2r"), std::string::npos) << "the scroll region of the new size";
   const std::string rows = "\x1b[1;1Hfirst row\x1b[K\x1b[2;1Hsecond\x1b[K\x1b[3;1H\x1b[K";
   EXPECT_NE(redraw.find(rows), std::string::npos) << redraw;
