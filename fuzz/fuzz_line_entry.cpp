@@ -8,8 +8,9 @@
 // Checks:
 //   - the decoder, fed one byte at a time, gives the same keys as a second
 //     decoder written here that reads the whole input at once, looking ahead
-//     (so a split anywhere changes nothing); it waits for nothing once the
-//     delay has passed, and never gives more keys than it was sent bytes;
+//     (so a split anywhere changes nothing), keypad keys, paste markers and
+//     mouse reports included; it waits for nothing once the delay has passed,
+//     and never gives more keys than it was sent bytes;
 //   - line entry, asked again and again until the keys run out (then Enter),
 //     gives each answer line that the key table says: at most 255 bytes,
 //     none of them 8, 13 or 27;
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,19 +127,39 @@ class StretchDecoder {
     return emit(console::key_no_code, i + 1);  // Alt with any other byte
   }
 
+  static bool is_parameter(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+  static bool is_intermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+  static bool is_final(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+  static bool is_printable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
+
+  // The character of a keypad key in application mode (ESC O and the byte), if it is one.
+  static std::optional<console::Key> keypad_key(std::uint8_t b) {
+    if (b == 'M') return console::key_enter;
+    if (b == 'X') return console::Key{'='};
+    if (b >= 'p' && b <= 'y') return static_cast<console::Key>('0' + (b - 'p'));
+    static constexpr std::string_view operators = "*+,-./";  // j to o
+    if (b >= 'j' && b <= 'o') return static_cast<console::Key>(operators[b - 'j']);
+    return std::nullopt;
+  }
+
   // After ESC [ (or ESC ESC [).
   std::size_t csi(std::size_t i, bool after_escape) {
-    if (has(i) && at(i) == '[') return final_byte(i + 1);  // the Linux console's ESC [ [ x
+    if (has(i) && at(i) == '[') return linux_console_key(i + 1);
+    if (has(i) && at(i) == 'M') return x10_mouse_report(i + 1, after_escape);
     std::string parameters;
     bool intermediates = false;
     for (; has(i); ++i) {
       const std::uint8_t b = at(i);
-      if (b >= 0x30 && b <= 0x3F) {
+      if (is_parameter(b)) {
         parameters += static_cast<char>(b);
-      } else if (b >= 0x20 && b <= 0x2F) {
+      } else if (is_intermediate(b)) {
         intermediates = true;
-      } else if (b >= 0x40 && b <= 0x7E) {
-        const bool left = b == 'D' && !after_escape && !intermediates && (parameters.empty() || parameters == "1");
+      } else if (is_final(b)) {
+        if (after_escape || intermediates) return emit(console::key_no_code, i + 1);
+        const bool paste_marker = b == '~' && (parameters == "200" || parameters == "201");
+        const bool sgr_mouse_report = (b == 'M' || b == 'm') && parameters.starts_with('<');
+        if (paste_marker || sgr_mouse_report) return i + 1;  // types nothing
+        const bool left = b == 'D' && (parameters.empty() || parameters == "1");
         return emit(left ? console::key_backspace : console::key_no_code, i + 1);
       } else {
         return emit(console::key_no_code, i);  // broken off: the byte is decoded afresh
@@ -146,17 +168,31 @@ class StretchDecoder {
     return emit(console::key_no_code, i);  // cut short by the delay or the end
   }
 
-  // After ESC O (or ESC ESC O).
-  std::size_t ss3(std::size_t i, bool after_escape) {
-    if (has(i) && at(i) == 'D' && !after_escape) return emit(console::key_backspace, i + 1);
-    return final_byte(i);
+  // After ESC [ M: a mouse report of three bytes of any value. It types nothing,
+  // or one key with no code after another ESC; cut short, what came of it is one key.
+  std::size_t x10_mouse_report(std::size_t i, bool after_escape) {
+    constexpr std::size_t report_bytes = 3;
+    if (s_.size() - i < report_bytes) return emit(console::key_no_code, s_.size());
+    if (after_escape) return emit(console::key_no_code, i + report_bytes);
+    return i + report_bytes;
   }
 
-  // One byte ends the sequence: a printable one belongs to it, any other is decoded afresh.
-  std::size_t final_byte(std::size_t i) {
-    keys_.push_back(console::key_no_code);
-    if (has(i) && at(i) >= 0x20 && at(i) <= 0x7E) return i + 1;
-    return i;
+  // After ESC [ [: one printable byte ends it, any other is decoded afresh.
+  std::size_t linux_console_key(std::size_t i) {
+    if (has(i) && is_printable(at(i))) return emit(console::key_no_code, i + 1);
+    return emit(console::key_no_code, i);
+  }
+
+  // After ESC O (or ESC ESC O): parameters, if any, then the final byte.
+  std::size_t ss3(std::size_t i, bool after_escape) {
+    const std::size_t parameters_start = i;
+    while (has(i) && is_parameter(at(i))) ++i;
+    if (!has(i)) return emit(console::key_no_code, i);  // cut short by the delay or the end
+    const std::uint8_t b = at(i);
+    if (!is_printable(b)) return emit(console::key_no_code, i);  // broken off: decoded afresh
+    if (after_escape || i != parameters_start) return emit(console::key_no_code, i + 1);
+    if (b == 'D') return emit(console::key_backspace, i + 1);
+    return emit(keypad_key(b).value_or(console::key_no_code), i + 1);
   }
 
   std::size_t emit(console::Key key, std::size_t next) {
