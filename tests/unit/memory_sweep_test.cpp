@@ -256,4 +256,30 @@ TEST(MemoryExhausted, DrawingAndTheReportNeedNoMemory) {
   EXPECT_NE(mirror.sent().find("Error 65535 at pgm-ctr: 65535"), std::string::npos);
 }
 
+// A resize needs memory for the new cells. When there is none, the screen
+// stays as it was, so that the report of failure 7 can still be drawn on it.
+TEST(MemoryExhausted, ARefusedResizeLeavesTheScreenAsItWas) {
+  fakes::FakeConsole c({}, {40, 10});
+  const console::UseConsole use(c.console);
+  console::print_line("kept");
+  failure::reset_failure_state();
+  failure::failure_state().failure_number = 7;
+  failure::failure_state().failure_position = 177;
+  bool refused = false;
+  {
+    const RefusedAllocations none_to_be_had(1, Refusal::from_then_on);
+    try {
+      c.screen.resize({200, 100});
+    } catch (const std::bad_alloc&) {
+      refused = true;
+    }
+    failure::print_failure_report();
+  }
+  failure::reset_failure_state();
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(c.screen.size().columns, 40);
+  EXPECT_EQ(c.screen.size().rows, 10);
+  EXPECT_EQ(c.rows(), (std::vector<std::string>{"kept", "", "Error 7 at pgm-ctr: 177"}));
+}
+
 }  // namespace
