@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -99,6 +100,25 @@ TEST(PtyTerminal, ThePtyCanReportASizeNoEmulatorCouldHold) {
   EXPECT_TRUE(term.wait_exit().exited_with(0));
   EXPECT_EQ(term.row_text(1), "65535 4097");
   EXPECT_EQ(term.rows(), 25);
+}
+
+// The output ends with the pty's end of file, which comes once every holder
+// of the terminal has closed it, however long after the child's end that is.
+TEST(PtyTerminal, OutputEndsWhenTheLastHolderOfTheTerminalClosesIt) {
+  PtyTerminal term("/bin/sh",
+                   {"-c", "trap '' HUP; printf 'child '; (sleep 0.3; printf 'left behind') & exit 4"},
+                   {.stdout_path = ""});
+  const e2e::ExitStatus status = term.wait_exit();
+  EXPECT_TRUE(status.exited_with(4)) << status;
+  EXPECT_EQ(term.row_text(1), "child left behind");
+}
+
+TEST(PtyTerminal, AWaitForTextThatNeverComesEndsWithTheOutput) {
+  PtyTerminal term("/bin/sh", {"-c", "printf done"}, {.stdout_path = ""});
+  const auto start = PtyTerminal::Clock::now();
+  EXPECT_FALSE(term.wait_for_text("never", std::chrono::seconds(60)));
+  EXPECT_LT(PtyTerminal::Clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(term.row_text(1), "done");
 }
 
 TEST(PtyTerminal, KeysArriveAsTheEmulatorEncodesThemAndModesAreReadBack) {

@@ -430,16 +430,10 @@ bool PtyTerminal::try_reap() {
     status_.code = WEXITSTATUS(raw);
   }
   pidfd_.reset();
-  drain_rest();
+  // From now on the master reads end of file once every other holder of
+  // the slave has closed it, after the last byte written through it.
+  slave_.reset();
   return true;
-}
-
-void PtyTerminal::drain_rest() {
-  constexpr int quiet_ms = 50;
-  while (master_.valid() && !output_ended_) {
-    pollfd ready{master_.get(), POLLIN, 0};
-    if (poll(&ready, 1, quiet_ms) <= 0 || drain() == 0) return;
-  }
 }
 
 void PtyTerminal::step(std::chrono::milliseconds timeout) {
@@ -477,16 +471,10 @@ bool PtyTerminal::wait_until(const std::function<bool()>& done,
                              std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    const std::size_t read_now = drain();
+    drain();
     write_pending();
     if (done()) return true;
-    // The screen cannot change any more.
-    if (!master_.valid() || output_ended_) return false;
-    if (finished()) {
-      if (read_now == 0) return false;
-      continue;
-    }
-    if (try_reap()) continue;  // it has just ended, and its last output is read: look again
+    if (output_at_end()) return false;  // the screen cannot change any more
     const auto now = Clock::now();
     if (now >= deadline) return false;
     step(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
@@ -507,7 +495,7 @@ ExitStatus PtyTerminal::wait_exit(std::chrono::milliseconds timeout) {
   for (;;) {
     drain();
     write_pending();
-    if (try_reap()) return status_;  // its output has been read to the end
+    if (try_reap() && output_at_end()) return status_;
     const auto now = Clock::now();
     if (now >= deadline) return status_;
     step(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
@@ -592,11 +580,11 @@ void PtyTerminal::signal(int sig) {
 }
 
 void PtyTerminal::stop_output() {
-  if (tcflow(slave_.get(), TCOOFF) < 0) throw_errno("tcflow(TCOOFF)");
+  if (slave_.valid() && tcflow(slave_.get(), TCOOFF) < 0) throw_errno("tcflow(TCOOFF)");
 }
 
 void PtyTerminal::start_output() {
-  if (tcflow(slave_.get(), TCOON) < 0) throw_errno("tcflow(TCOON)");
+  if (slave_.valid() && tcflow(slave_.get(), TCOON) < 0) throw_errno("tcflow(TCOON)");
 }
 
 void PtyTerminal::hang_up() {
@@ -607,7 +595,8 @@ void PtyTerminal::hang_up() {
 
 termios PtyTerminal::termios_now() const {
   termios modes{};
-  if (tcgetattr(slave_.get(), &modes) < 0) throw_errno("tcgetattr");
+  // On the master, the modes are the slave's, also once the slave is closed.
+  if (tcgetattr(master_.get(), &modes) < 0) throw_errno("tcgetattr");
   return modes;
 }
 
