@@ -477,7 +477,10 @@ bool PtyTerminal::wait_until(const std::function<bool()>& done,
     if (output_at_end()) return false;  // the screen cannot change any more
     const auto now = Clock::now();
     if (now >= deadline) return false;
-    step(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+    // The condition may look at more than the screen (a pipe, a file): it is
+    // tried again at least this often, whether or not output came.
+    constexpr std::chrono::milliseconds recheck{20};
+    step(std::min(recheck, std::chrono::ceil<std::chrono::milliseconds>(deadline - now)));
   }
 }
 

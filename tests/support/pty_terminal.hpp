@@ -130,7 +130,8 @@ class PtyTerminal {
   // ---- Letting the program run. ----
   // Reads the program's output into the emulator for `duration`.
   void pump(std::chrono::milliseconds duration);
-  // Pumps until `done` holds (true) or the timeout passes (false). Gives up
+  // Pumps until `done` holds (true) or the timeout passes (false), trying
+  // `done` after each piece of output and at least every 20 ms. Gives up
   // early once the output has ended: then the screen cannot change any more.
   bool wait_until(const std::function<bool()>& done,
                   std::chrono::milliseconds timeout = default_timeout);
