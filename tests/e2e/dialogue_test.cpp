@@ -41,31 +41,15 @@ TEST(Dialogue, AnEmptyTextFileNameEndsTheRunRightAfterItsQuestion) {
   options.cwd = dir.path().string();
   MkbookSession run(options);
 
-  ASSERT_TRUE(run.answer_all({{"Title:", "My Book"},
-                              {"Intro:", "2"},
-                              {"Name (with parenthesis):", "intro()"},
-                              {"Style:", "1"},
-                              {"File with Text:", ""}}));
+  dialogue::Answers answers = dialogue::answers("");
+  answers.title = "My Book";
+  answers.intro = "2";
+  answers.intro_name = "intro()";
+  ASSERT_TRUE(run.answer_dialogue(answers, dialogue::text_file_prompt));
 
   const e2e::ExitStatus status = run.wait_exit();
   EXPECT_TRUE(status.exited_with(0)) << status;
-  EXPECT_EQ(run.rows(), (Rows{
-                            banner_name,
-                            banner_author,
-                            "",
-                            "Title:My Book",
-                            "",
-                            "1. None",
-                            "2. External Program",
-                            "Intro:2",
-                            "Name (with parenthesis):intro()",
-                            "",
-                            "1. Book (Dialog Box)",
-                            "2. Lyrical (Scrolling)",
-                            "Style:1",
-                            "",
-                            "File with Text:",
-                        }));
+  EXPECT_EQ(run.rows(), dialogue::rows_of(answers, {}, dialogue::text_file_prompt));
   EXPECT_EQ(run.term().cursor(), (CursorPos{16, 1}));
   // Nothing was read or written.
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

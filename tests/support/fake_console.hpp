@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,16 +36,6 @@ class ScriptedKeyboard final : public console::Keyboard {
   std::string keys_;
   std::size_t next_ = 0;
 };
-
-// Answer lines as typed: each followed by Enter.
-inline std::string typed_lines(std::initializer_list<std::string_view> lines) {
-  std::string keys;
-  for (const auto line : lines) {
-    keys += line;
-    keys += '\r';
-  }
-  return keys;
-}
 
 // The bytes of a row of the screen, trailing spaces dropped.
 inline std::string screen_row(const console::Screen& screen, int number) {

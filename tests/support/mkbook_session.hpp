@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogue.hpp"
 #include "pty_terminal.hpp"
 #include "scratch_dir.hpp"
 
@@ -43,8 +44,8 @@ using e2e::PtyTerminal;
 using Rows = std::vector<std::string>;
 
 // The first two rows of every run.
-inline const std::string banner_name = "Marvu 68k Software Development Kit (SDK)";
-inline const std::string banner_author = "By: Quillane";
+using dialogue::banner_author;
+using dialogue::banner_name;
 
 using scratch::read_file;
 using scratch::ScratchDir;
@@ -163,6 +164,17 @@ class MkbookSession {
     for (const auto& [prompt, typed] : answers) {
       auto asked = answer(prompt, typed);
       if (!asked) return asked;
+    }
+    return testing::AssertionSuccess();
+  }
+
+  // Answers the dialogue's questions in turn, each once it is asked, up to
+  // and including the question `last`.
+  testing::AssertionResult answer_dialogue(const dialogue::Answers& answers,
+                                           std::string_view last = dialogue::output_prompt) {
+    for (const dialogue::Reply& reply : answers.replies()) {
+      auto asked = answer(reply.prompt, reply.answer);
+      if (!asked || reply.prompt == last) return asked;
     }
     return testing::AssertionSuccess();
   }

@@ -27,6 +27,7 @@
 
 #include "base/failure_state.hpp"
 #include "console/console.hpp"
+#include "dialogue.hpp"
 #include "failure/failure_report.hpp"
 #include "failure/program_end.hpp"
 #include "fake_console.hpp"
@@ -172,30 +173,6 @@ inline Raised run_failure() {
   return {failure::failure_state().failure_number, failure::failure_state().failure_position};
 }
 
-// The answers of a whole run: title, intro, [name,] style, text file, output.
-struct Answers {
-  std::string title;
-  std::string intro = "1";
-  std::optional<std::string> intro_name;  // typed only when the intro asks for it
-  std::string style = "1";
-  std::string text_file;
-  std::string output;
-
-  [[nodiscard]] std::string keys() const {
-    std::string typed = fakes::typed_lines({title, intro});
-    if (intro_name) typed += fakes::typed_lines({*intro_name});
-    typed += fakes::typed_lines({style, text_file, output});
-    return typed;
-  }
-};
-
-inline Answers answers(std::string text_file, std::string output = "") {
-  Answers typed;
-  typed.text_file = std::move(text_file);
-  typed.output = std::move(output);
-  return typed;
-}
-
 // Names the cases of a parameterised test by their label.
 struct ByLabel {
   template <typename Case>
@@ -217,7 +194,7 @@ inline std::string record_of(std::string_view title, const std::optional<std::st
 // A whole run of the program on a fake console with these answers.
 class WholeRun {
  public:
-  explicit WholeRun(const Answers& answers) : console_(answers.keys()) {
+  explicit WholeRun(const dialogue::Answers& answers) : console_(answers.keys()) {
     main_sequence::run_program(console_.console);
     failure_ = run_failure();
   }

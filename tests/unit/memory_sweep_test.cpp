@@ -173,7 +173,7 @@ class MemorySweep : public testing::TestWithParam<SweepCase> {};
 TEST_P(MemorySweep, EveryRefusedAllocationEndsWithFailure7AndAClosedRecordPrefix) {
   const fixtures::TempDir dir;
   fixtures::write_file("text.txt", "Once upon a time,\r\nthere was a book\r\n");
-  fixtures::Answers answers = fixtures::answers("text.txt", "book.txt");
+  dialogue::Answers answers = dialogue::answers("text.txt", "book.txt");
   answers.intro = "2";
   answers.intro_name = "intro()";
   const std::string keys = answers.keys();

@@ -35,7 +35,7 @@ class Collection : public testing::Test {
 
   // A whole run that reads the named text file and saves as "untitled.txt".
   Raised run(const std::string& text_file) {
-    console_ = std::make_unique<fakes::FakeConsole>(fixtures::answers(text_file).keys());
+    console_ = std::make_unique<fakes::FakeConsole>(dialogue::answers(text_file).keys());
     main_sequence::run_program(console_->console);
     return fixtures::run_failure();
   }
