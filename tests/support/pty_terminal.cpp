@@ -20,6 +20,8 @@
 #include <system_error>
 #include <utility>
 
+#include "utf8.hpp"
+
 extern char** environ;
 
 namespace e2e {
@@ -94,51 +96,6 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
   for (std::string& s : strings) pointers.push_back(s.data());
   pointers.push_back(nullptr);
   return pointers;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  auto byte = [&](std::uint32_t b) { out.push_back(static_cast<char>(b)); };
-  const auto u = static_cast<std::uint32_t>(c);
-  if (u < 0x80) {
-    byte(u);
-  } else if (u < 0x800) {
-    byte(0xC0 | (u >> 6));
-    byte(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    byte(0xE0 | (u >> 12));
-    byte(0x80 | ((u >> 6) & 0x3F));
-    byte(0x80 | (u & 0x3F));
-  } else {
-    byte(0xF0 | (u >> 18));
-    byte(0x80 | ((u >> 12) & 0x3F));
-    byte(0x80 | ((u >> 6) & 0x3F));
-    byte(0x80 | (u & 0x3F));
-  }
-}
-
-std::vector<std::uint32_t> decode_utf8(std::string_view text) {
-  std::vector<std::uint32_t> chars;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || i + length > text.size()) {
-      throw std::invalid_argument("malformed UTF-8 in typed text");
-    }
-    std::uint32_t c = length == 1 ? lead : lead & (0xFFu >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<std::uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) throw std::invalid_argument("malformed UTF-8 in typed text");
-      c = (c << 6) | (next & 0x3Fu);
-    }
-    const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      throw std::invalid_argument("malformed UTF-8 in typed text");
-    }
-    chars.push_back(c);
-    i += length;
-  }
-  return chars;
 }
 
 // What libvterm keeps in the right half of a double-width character.
@@ -345,8 +302,8 @@ void PtyTerminal::unichar(std::uint32_t c, VTermModifier mod) {
   vterm_keyboard_unichar(vt_.get(), c, mod);
 }
 
-void PtyTerminal::type(std::string_view utf8) {
-  for (std::uint32_t c : decode_utf8(utf8)) unichar(c);
+void PtyTerminal::type(std::string_view text) {
+  for (const char32_t c : utf8::decode(text)) unichar(c);
 }
 
 void PtyTerminal::on_output(const char* bytes, std::size_t len, void* self) {
@@ -535,7 +492,7 @@ std::string PtyTerminal::row_text(int row) const {
     if (cell.chars[0] == right_half) continue;
     for (std::uint32_t c : cell.chars) {
       if (c == 0) break;
-      append_utf8(text, static_cast<char32_t>(c));
+      utf8::append(text, static_cast<char32_t>(c));
     }
     if (cell.width > 1) col += cell.width - 1;  // the right half holds nothing of its own
   }
