@@ -173,7 +173,7 @@ void check_run_under(const MemoryLimit& limit, std::uint64_t bytes, const std::s
   expect_modes_put_back(run.term());
   EXPECT_TRUE(run.term().cursor_visible());
 
-  const std::string said = read_file(dir / "stdout");
+  const std::string said = read_file(dir / "stdout").value_or("");
   if (said == "Program too big") {
     ++tally.refused;
     EXPECT_EQ(run.term().bytes_received(), 0U);
@@ -235,7 +235,7 @@ TEST_P(FaultMemoryLimit, EveryLimitEndsTheRunCleanly) {
     ASSERT_TRUE(run.answer_all(
         {{"Title:", ""}, {"Intro:", ""}, {"Style:", ""}, {"File with Text:", "text.txt"}, {"Save as:", "book.txt"}}));
     ASSERT_TRUE(run.wait_exit().exited_with(0));
-    record = read_file(dir / "book.txt");
+    record = read_file(dir / "book.txt").value_or("");
     ASSERT_TRUE(record.ends_with(std::string(29, text[text.size() - 3]) + "\"\r\n")) << record.size();
   }
 
@@ -309,7 +309,7 @@ TEST(FaultHangUp, WhileARecordLineWaitsForItsReaderEndsTheRunWithWhatWasWritten)
     ASSERT_TRUE(run.answer_all(
         {{"Title:", ""}, {"Intro:", ""}, {"Style:", ""}, {"File with Text:", "text.txt"}, {"Save as:", "book.txt"}}));
     ASSERT_TRUE(run.wait_exit().exited_with(0));
-    record = read_file(dir / "book.txt");
+    record = read_file(dir / "book.txt").value_or("");
   }
 
   ScratchDir dir;

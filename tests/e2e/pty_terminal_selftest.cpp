@@ -2,10 +2,10 @@
 // end-to-end result of mkbook means anything.
 
 #include "pty_terminal.hpp"
+#include "scratch_dir.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,7 +14,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -23,27 +22,8 @@ namespace {
 using e2e::CursorPos;
 using e2e::PtyTerminal;
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A fresh directory under /tmp, removed at the end of the test.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string name = (std::filesystem::temp_directory_path() / "pty-selftest-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) throw std::system_error(errno, std::generic_category());
-    path_ = name;
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path_); }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using scratch::read_file;
+using scratch::ScratchDir;
 
 TEST(PtyTerminal, ScreenCursorAndStatusFollowTheOutput) {
   // No '\n' in the output: the pty's ONLCR would add bytes to the count.

@@ -641,7 +641,7 @@ TEST_P(RecordE2eDiskFull, TheFileKeepsWhatFittedAndTheFailureNamesThePiece) {
   auto term = run_with_output(dir, output, options);
   EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", c.report}))
       << term->screen_text();
-  const std::string written = read_file(dir / output);
+  const std::string written = read_file(dir / output).value_or("");
   EXPECT_EQ(written.size(), room);
   EXPECT_EQ(written, full.substr(0, room));
 }

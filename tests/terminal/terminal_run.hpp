@@ -133,7 +133,7 @@ inline FinishedRun run_mkbook(const RunSetting& setting, const std::string& text
   run.modes_before = mkbook_e2e::describe_modes(term.initial_termios());
   run.modes_after = mkbook_e2e::describe_modes(term.termios_now());
   for (int row = 1; row <= term.rows(); ++row) run.vterm_rows.push_back(term.row_text(row));
-  if (std::filesystem::exists(dir.path() / "out.txt")) run.record = mkbook_e2e::read_file(dir.path() / "out.txt");
+  run.record = mkbook_e2e::read_file(dir.path() / "out.txt").value_or("");
   return run;
 }
 

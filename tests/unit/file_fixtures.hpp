@@ -16,8 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -117,14 +115,8 @@ class UnprivilegedIdentity {
   std::string why_not_;
 };
 
+using scratch::read_file;
 using scratch::write_file;
-
-// The file's bytes; none when it does not exist.
-inline std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The descriptors the process holds now.
 inline int open_descriptor_count() {
@@ -184,11 +176,9 @@ struct ByLabel {
 // The five record lines for these values.
 inline std::string record_of(std::string_view title, const std::optional<std::string>& intro_name,
                              int style, std::string_view collected) {
-  std::string record = "\"" + std::string(title) + "\"\r\n";
-  record += intro_name ? "\"" + *intro_name + "\"\r\n1\r\n" : std::string("0\r\n0\r\n");
-  record += std::to_string(style) + "\r\n";
-  record += "\"" + std::string(collected) + "\"\r\n";
-  return record;
+  using scratch::text_item;
+  return scratch::record(text_item(title), intro_name ? text_item(*intro_name) : "0", intro_name ? "1" : "0",
+                         std::to_string(style), text_item(collected));
 }
 
 // A whole run of the program on a fake console with these answers.
