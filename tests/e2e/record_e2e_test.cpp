@@ -183,47 +183,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& tried) { return tried.param.name; });
 
 // ---- Output names that cannot be written ----
+// (Names refused by their form, kind or path are the unit tests'.)
 
-struct OutputFailure {
-  std::string name;
-  std::function<void(const ScratchDir&)> prepare;
-  std::string output;  // the answer to "Save as:"
-  std::string report;
-};
-
-void PrintTo(const OutputFailure& c, std::ostream* out) { *out << c.name; }
-
-class RecordE2eOutputFailure : public testing::TestWithParam<OutputFailure> {};
-
-TEST_P(RecordE2eOutputFailure, IsReportedAndLeavesNoFile) {
-  const OutputFailure& c = GetParam();
+// The code page has no euro sign: its key gives the byte 0, which no name
+// may hold.
+TEST(RecordE2eOutputNames, ACharacterTheCodePageLacksIsRefusedWith64AndLeavesNoFile) {
   ScratchDir dir("record-e2e");
-  write_file(dir / "in.txt", "Hi\r\n");
-  if (c.prepare) c.prepare(dir);
-  const std::vector<std::string> before = dir.entries();
-
-  auto term = run_with_output(dir, c.output);
-  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", c.report}))
+  auto term = run_with_output(dir, "rapport\u20ac.txt");
+  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 64 at pgm-ctr: 791"}))
       << term->screen_text();
-  EXPECT_EQ(dir.entries(), before);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    OutputNames, RecordE2eOutputFailure,
-    testing::Values(
-        OutputFailure{"MissingDirectory", nullptr, "nodir/out.txt", "Error 76 at pgm-ctr: 791"},
-        OutputFailure{"Keyboard", nullptr, "KYBD:", "Error 54 at pgm-ctr: 791"},
-        // The code page has no euro sign: its key gives the byte 0.
-        OutputFailure{"ACharacterTheCodePageLacks", nullptr, "rapport\u20ac.txt", "Error 64 at pgm-ctr: 791"},
-        OutputFailure{"KeyboardInLowerCaseWithMore", nullptr, "kybd:x", "Error 54 at pgm-ctr: 791"},
-        OutputFailure{"Directory",
-                      [](const ScratchDir& dir) { std::filesystem::create_directory(dir / "sub"); },
-                      "sub", "Error 75 at pgm-ctr: 791"},
-        OutputFailure{"Asterisk", nullptr, "out*.txt", "Error 64 at pgm-ctr: 791"},
-        OutputFailure{"QuestionMark", nullptr, "out?", "Error 64 at pgm-ctr: 791"},
-        // A character device that takes no bytes fails at the first piece.
-        OutputFailure{"DeviceThatIsFull", nullptr, "/dev/full", "Error 57 at pgm-ctr: 809"}),
-    [](const auto& tried) { return tried.param.name; });
 
 // A file system mounted for one test, unmounted at its end.
 class Mount {

@@ -436,6 +436,14 @@ TEST_F(RecordFile, ACharacterDeviceByPathIsWrittenWithoutCutting) {
   EXPECT_EQ(dir_.names(), (std::vector<std::string>{"text.txt"}));
 }
 
+// A character device that takes no bytes refuses the first piece.
+TEST_F(RecordFile, ADeviceThatIsFullIs57AtTheFirstPiece) {
+  fixtures::write_file("text.txt", "Hi");
+  const fixtures::WholeRun run(dialogue::answers("text.txt", "/dev/full"));
+  EXPECT_EQ(run.failure(), (Raised{57, 809}));
+  EXPECT_EQ(run.last_rows(3), (std::vector<std::string>{"Save as:/dev/full", "", "Error 57 at pgm-ctr: 809"}));
+}
+
 // A disk that fills while a line is written: 61, and the bytes that fitted
 // stay in the file. The file-size limit plays the full disk.
 TEST_F(RecordFile, ADiskThatFillsKeepsWhatFitted) {
