@@ -25,16 +25,17 @@
 #include <thread>
 #include <vector>
 
-#include "book_dialogue.hpp"
+#include "mkbook_session.hpp"
 #include "pty_terminal.hpp"
 #include "scratch_dir.hpp"
 
 namespace {
 
-using e2e::answer_lines;
+using dialogue::typed_lines;
 using e2e::PtyOptions;
 using e2e::PtyTerminal;
-using e2e::rows_after;
+using mkbook_e2e::MkbookSession;
+using mkbook_e2e::start_mkbook;
 using scratch::text_item;
 using scratch::read_file;
 using scratch::record;
@@ -53,22 +54,22 @@ const std::string record_of_28_bytes =
 // Answers the questions up to "Save as:" for a text file `text_file`, the
 // title, intro and style as the record of 28 bytes has them.
 std::string answers_up_to_save_as(std::string_view text_file) {
-  return answer_lines({"", "1", "1", text_file});
+  return typed_lines({"", "1", "1", text_file});
 }
 
 // Runs the dialogue of the record of 28 bytes in `dir` and answers "Save as:" with
 // `output`. The program has ended when it returns.
-std::unique_ptr<PtyTerminal> run_with_output(const ScratchDir& dir, std::string_view output,
+std::unique_ptr<MkbookSession> run_with_output(const ScratchDir& dir, std::string_view output,
                                              PtyOptions options = {}) {
   if (!std::filesystem::exists(dir / "in.txt")) write_file(dir / "in.txt", "Hi\r\n");
   options.cwd = dir.path().string();
-  auto term = e2e::start_mkbook(options);
-  term->send(answers_up_to_save_as("in.txt"));
-  EXPECT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({output}));
-  const e2e::ExitStatus status = term->wait_exit();
+  auto run = start_mkbook(options);
+  run->term().send(answers_up_to_save_as("in.txt"));
+  EXPECT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
+  run->term().send(typed_lines({output}));
+  const e2e::ExitStatus status = run->wait_exit();
   EXPECT_TRUE(status.exited_with(0)) << status;
-  return term;
+  return run;
 }
 
 // ---- The typical run ----
@@ -76,14 +77,14 @@ std::unique_ptr<PtyTerminal> run_with_output(const ScratchDir& dir, std::string_
 TEST(RecordE2eTypicalRun, TheWholeDialogueAndTheRecordInTheWorkingDirectory) {
   ScratchDir dir("record-e2e");
   write_file(dir / "hello.txt", "Hello, world\r\n");
-  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
-  term->send(answer_lines({"", "2", "intro()", "1", "hello.txt"}));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({""}));
-  const e2e::ExitStatus status = term->wait_exit();
+  auto run = start_mkbook({.cwd = dir.path().string()});
+  run->term().send(typed_lines({"", "2", "intro()", "1", "hello.txt"}));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
+  run->term().send(typed_lines({""}));
+  const e2e::ExitStatus status = run->wait_exit();
   EXPECT_TRUE(status.exited_with(0)) << status;
 
-  EXPECT_EQ(e2e::rows_between(*term, 1, 25),
+  EXPECT_EQ(run->rows(1, 25),
             (std::vector<std::string>{"Marvu 68k Software Development Kit (SDK)",
                                       "By: Quillane",
                                       "",
@@ -102,12 +103,12 @@ TEST(RecordE2eTypicalRun, TheWholeDialogueAndTheRecordInTheWorkingDirectory) {
                                       "Hello",
                                       "world",
                                       "",
-                                      std::string(e2e::advice_first_row),
-                                      std::string(e2e::advice_second_row),
+                                      std::string(dialogue::advice_first_row),
+                                      std::string(dialogue::advice_second_row),
                                       "",
                                       "Save as:",
                                       "", "", ""}));
-  EXPECT_EQ(term->cursor(), (e2e::CursorPos{23, 1}));
+  EXPECT_EQ(run->term().cursor(), (e2e::CursorPos{23, 1}));
   EXPECT_EQ(read_file(dir / "untitled.txt"),
             "\"Untitled\"\r\n\"intro()\"\r\n1\r\n0\r\n\" Helloworld\"\r\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"hello.txt", "untitled.txt"}));
@@ -118,12 +119,12 @@ TEST(RecordE2eTypicalRun, TheWholeDialogueAndTheRecordInTheWorkingDirectory) {
 TEST(RecordE2eTypicalRun, TheTextFileStaysOpenWhileTheOutputNameIsAsked) {
   ScratchDir dir("record-e2e");
   write_file(dir / "in.txt", "Hi\r\n");
-  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
-  term->send(answers_up_to_save_as("in.txt"));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  auto run = start_mkbook({.cwd = dir.path().string()});
+  run->term().send(answers_up_to_save_as("in.txt"));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
 
   bool text_file_open = false;
-  const auto fds = std::filesystem::path("/proc") / std::to_string(term->child_pid()) / "fd";
+  const auto fds = std::filesystem::path("/proc") / std::to_string(run->term().child_pid()) / "fd";
   for (const auto& fd : std::filesystem::directory_iterator(fds)) {
     std::error_code ignored;
     if (std::filesystem::read_symlink(fd, ignored) == std::filesystem::canonical(dir / "in.txt")) {
@@ -132,8 +133,8 @@ TEST(RecordE2eTypicalRun, TheTextFileStaysOpenWhileTheOutputNameIsAsked) {
   }
   EXPECT_TRUE(text_file_open);
 
-  term->send(answer_lines({"out.txt"}));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  run->term().send(typed_lines({"out.txt"}));
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
   EXPECT_EQ(read_file(dir / "out.txt"), record_of_28_bytes);
 }
 
@@ -157,13 +158,13 @@ TEST_P(RecordE2eLayout, TheFileHoldsFiveLinesAndNothingElse) {
   write_file(dir / "in.txt", c.text_file);
   if (c.existing) write_file(dir / "out.txt", *c.existing);
 
-  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
+  auto run = start_mkbook({.cwd = dir.path().string()});
   std::string keys;
   for (const std::string& answer : c.answers) keys += answer + "\r";
-  term->send(keys + answer_lines({"in.txt"}));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({"out.txt"}));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  run->term().send(keys + typed_lines({"in.txt"}));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
+  run->term().send(typed_lines({"out.txt"}));
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
   EXPECT_EQ(read_file(dir / "out.txt"), c.record);
 }
 
@@ -189,9 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
 // may hold.
 TEST(RecordE2eOutputNames, ACharacterTheCodePageLacksIsRefusedWith64AndLeavesNoFile) {
   ScratchDir dir("record-e2e");
-  auto term = run_with_output(dir, "rapport\u20ac.txt");
-  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 64 at pgm-ctr: 791"}))
-      << term->screen_text();
+  auto run = run_with_output(dir, "rapport\u20ac.txt");
+  EXPECT_EQ(run->rows_after("Save as:"), (std::vector<std::string>{"", "Error 64 at pgm-ctr: 791"}))
+      << run->where();
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
 }
 
@@ -259,7 +260,7 @@ TEST(RecordE2eProtected, AReadOnlyFileIsRefusedWith75AndKeepsItsBytes) {
   ScratchDir dir("record-e2e");
   write_file(dir / "kept.txt", "old bytes");
   ASSERT_EQ(chmod((dir / "kept.txt").c_str(), 0444), 0);
-  PtyOptions options;
+  PtyOptions options = MkbookSession::default_options();
   std::string program = MKBOOK_BINARY;
   if (geteuid() == 0) {
     // Permission bits do not stop root: run the program as nobody, from a
@@ -273,14 +274,14 @@ TEST(RecordE2eProtected, AReadOnlyFileIsRefusedWith75AndKeepsItsBytes) {
   }
   write_file(dir / "in.txt", "Hi\r\n");
   options.cwd = dir.path().string();
-  auto term = std::make_unique<PtyTerminal>(program, std::vector<std::string>{}, options);
-  ASSERT_TRUE(term->wait_for_text("Title:", std::chrono::milliseconds(5000)))
-      << "the program does not run as nobody: " << term->stderr_text();
-  term->send(answers_up_to_save_as("in.txt"));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({"kept.txt"}));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 75 at pgm-ctr: 791"}));
+  MkbookSession run(options, program);
+  ASSERT_TRUE(run.term().wait_for_text("Title:", std::chrono::milliseconds(5000)))
+      << "the program does not run as nobody: " << run.term().stderr_text();
+  run.term().send(answers_up_to_save_as("in.txt"));
+  ASSERT_TRUE(run.term().wait_for_text("Save as:")) << run.where();
+  run.term().send(typed_lines({"kept.txt"}));
+  EXPECT_TRUE(run.wait_exit().exited_with(0));
+  EXPECT_EQ(run.rows_after("Save as:"), (std::vector<std::string>{"", "Error 75 at pgm-ctr: 791"}));
   EXPECT_EQ(read_file(dir / "kept.txt"), "old bytes");
 }
 
@@ -294,8 +295,8 @@ TEST(RecordE2eProtected, AReadOnlyFileSystemIsWriteProtected70) {
 
   for (const std::string output : {"ro/kept.txt", "ro/new.txt"}) {
     SCOPED_TRACE(output);
-    auto term = run_with_output(dir, output);
-    EXPECT_EQ(rows_after(*term, "Save as:"),
+    auto run = run_with_output(dir, output);
+    EXPECT_EQ(run->rows_after("Save as:"),
               (std::vector<std::string>{"", "Error 70 at pgm-ctr: 791"}));
   }
   EXPECT_EQ(read_file(dir / "ro" / "kept.txt"), "old bytes");
@@ -321,13 +322,13 @@ TEST_P(RecordE2eScreen, ShowsTheRecordBelowTheAnswerAndCreatesNoFile) {
   const ScreenCase& c = GetParam();
   ScratchDir dir("record-e2e");
   write_file(dir / "in.txt", c.text_file);
-  auto term = e2e::start_mkbook(
+  auto run = start_mkbook(
       {.cwd = dir.path().string(), .stdout_path = c.stdout_on_terminal ? "" : "/dev/null"});
-  term->send(answer_lines({c.title, "1", "1", "in.txt"}));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({c.output}));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(rows_after(*term, "Save as:"), c.rows) << term->screen_text();
+  run->term().send(typed_lines({c.title, "1", "1", "in.txt"}));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
+  run->term().send(typed_lines({c.output}));
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
+  EXPECT_EQ(run->rows_after("Save as:"), c.rows) << run->where();
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
 }
 
@@ -360,10 +361,10 @@ TEST(RecordE2eDevices, ConsSendsTheRecordToStandardOutputAndTheDialogueStaysOnTh
   ScratchDir dir("record-e2e");
   ScratchDir out_dir("record-e2e-stdout");
   const auto stdout_file = out_dir / "stdout";
-  auto term = run_with_output(dir, "CONS:", {.stdout_path = stdout_file.string()});
+  auto run = run_with_output(dir, "CONS:", {.stdout_path = stdout_file.string()});
   EXPECT_EQ(read_file(stdout_file), record_of_28_bytes);
-  EXPECT_NE(e2e::row_starting_with(*term, "Save as:CONS:"), 0) << term->screen_text();
-  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{});
+  EXPECT_NE(run->row_starting_with("Save as:CONS:"), 0) << run->where();
+  EXPECT_EQ(run->rows_after("Save as:"), std::vector<std::string>{});
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
 }
 
@@ -384,12 +385,12 @@ TEST(RecordE2eDevices, ConsOnAFullNonBlockingPipeWaitsForRoomAndSendsTheWholeRec
   }
 
   write_file(dir / "in.txt", "Hi\r\n");
-  auto term = e2e::start_mkbook(
+  auto run = start_mkbook(
       {.cwd = dir.path().string(), .stdout_path = fifo.string(), .stdout_nonblocking = true});
-  term->send(answers_up_to_save_as("in.txt"));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({"CONS:"}));
-  term->pump(std::chrono::milliseconds(200));  // the program meets the full pipe
+  run->term().send(answers_up_to_save_as("in.txt"));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
+  run->term().send(typed_lines({"CONS:"}));
+  run->term().pump(std::chrono::milliseconds(200));  // the program meets the full pipe
 
   std::string received;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -398,10 +399,10 @@ TEST(RecordE2eDevices, ConsOnAFullNonBlockingPipeWaitsForRoomAndSendsTheWholeRec
     const ssize_t got = read(reader.get(), buffer, sizeof buffer);
     if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
     if (got == 0 || std::chrono::steady_clock::now() > deadline) break;  // 0: the program has closed it
-    if (got < 0) term->pump(std::chrono::milliseconds(5));
+    if (got < 0) run->term().pump(std::chrono::milliseconds(5));
   }
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
+  EXPECT_EQ(run->rows_after("Save as:"), std::vector<std::string>{}) << run->where();
   EXPECT_EQ(received, filled + record_of_28_bytes);
 }
 
@@ -416,7 +417,7 @@ TEST(RecordE2eDevices, ConsOnAnotherTerminalGetsTheRecordsBytes) {
   ASSERT_EQ(openpty(&master, &slave, nullptr, &untouched, nullptr), 0);
   const e2e::UniqueFd other_master(master);
   const e2e::UniqueFd other_slave(slave);
-  auto term = run_with_output(dir, "CONS:", {.stdout_path = ptsname(master)});
+  auto run = run_with_output(dir, "CONS:", {.stdout_path = ptsname(master)});
 
   // The pty passes bytes on a little later: wait for them, but not forever.
   std::string received;
@@ -428,7 +429,7 @@ TEST(RecordE2eDevices, ConsOnAnotherTerminalGetsTheRecordsBytes) {
     received.append(bytes, static_cast<std::size_t>(got));
   }
   EXPECT_EQ(received, record_of_28_bytes);
-  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  EXPECT_EQ(run->rows_after("Save as:"), std::vector<std::string>{}) << run->where();
 }
 
 // Started without standard input and output, the program has /dev/null on
@@ -436,8 +437,8 @@ TEST(RecordE2eDevices, ConsOnAnotherTerminalGetsTheRecordsBytes) {
 // the place of standard output.
 TEST(RecordE2eDevices, ConsWithStandardInputAndOutputClosedDiscardsTheRecord) {
   ScratchDir dir("record-e2e");
-  auto term = run_with_output(dir, "CONS:", {.wrapper = {"sh", "-c", "exec \"$0\" <&- >&-"}});
-  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  auto run = run_with_output(dir, "CONS:", {.wrapper = {"sh", "-c", "exec \"$0\" <&- >&-"}});
+  EXPECT_EQ(run->rows_after("Save as:"), std::vector<std::string>{}) << run->where();
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
 }
 
@@ -486,9 +487,9 @@ TEST_P(RecordE2eTextFileAsOutput, IsRefusedWith55AndTheTextStaysByteForByte) {
   const std::string text = "Hi, there\r\nand more\r\n";
   write_file(dir / "in.txt", text);
   std::filesystem::create_hard_link(dir / "in.txt", dir / "linked.txt");
-  auto term = run_with_output(dir, GetParam());
-  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 55 at pgm-ctr: 791"}))
-      << term->screen_text();
+  auto run = run_with_output(dir, GetParam());
+  EXPECT_EQ(run->rows_after("Save as:"), (std::vector<std::string>{"", "Error 55 at pgm-ctr: 791"}))
+      << run->where();
   EXPECT_EQ(read_file(dir / "in.txt"), text);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "linked.txt"}));
 }
@@ -507,12 +508,12 @@ INSTANTIATE_TEST_SUITE_P(Names, RecordE2eTextFileAsOutput,
 TEST(RecordE2eNames, NamesWithAccentsAreOpenedAndCreatedAsTyped) {
   ScratchDir dir("record-e2e");
   write_file(dir / "caf\u00e9.txt", "Hi\r\n");
-  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
-  term->send(answer_lines({"Caf\u00e9", "1", "1", "caf\u00e9.txt"}));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({"r\u00e9sum\u00e9.txt"}));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  auto run = start_mkbook({.cwd = dir.path().string()});
+  run->term().send(typed_lines({"Caf\u00e9", "1", "1", "caf\u00e9.txt"}));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
+  run->term().send(typed_lines({"r\u00e9sum\u00e9.txt"}));
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
+  EXPECT_EQ(run->rows_after("Save as:"), std::vector<std::string>{}) << run->where();
   EXPECT_EQ(read_file(dir / "r\u00e9sum\u00e9.txt"), record("\"Caf\x82\"", "0", "0", "0", "\" Hi\""));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"caf\u00e9.txt", "r\u00e9sum\u00e9.txt"}));
 }
@@ -532,14 +533,14 @@ TEST(RecordE2eNames, ARelativeNameInARemovedWorkingDirectoryIs76) {
   ScratchDir dir("record-e2e");
   write_file(dir / "in.txt", "Hi\r\n");
   std::filesystem::create_directory(dir / "gone");
-  auto term = e2e::start_mkbook({.cwd = (dir / "gone").string()});
-  term->send(answers_up_to_save_as((dir / "in.txt").string()));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  auto run = start_mkbook({.cwd = (dir / "gone").string()});
+  run->term().send(answers_up_to_save_as((dir / "in.txt").string()));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
   std::filesystem::remove(dir / "gone");
-  term->send(answer_lines({"out.txt"}));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 76 at pgm-ctr: 791"}))
-      << term->screen_text();
+  run->term().send(typed_lines({"out.txt"}));
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
+  EXPECT_EQ(run->rows_after("Save as:"), (std::vector<std::string>{"", "Error 76 at pgm-ctr: 791"}))
+      << run->where();
 }
 
 // An answer holds at most 255 bytes: of a 300-byte name typed, the file gets
@@ -608,9 +609,9 @@ TEST_P(RecordE2eDiskFull, TheFileKeepsWhatFittedAndTheFailureNamesThePiece) {
     options.wrapper = {"/usr/bin/prlimit", "--fsize=" + std::to_string(room), "--"};
   }
 
-  auto term = run_with_output(dir, output, options);
-  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", c.report}))
-      << term->screen_text();
+  auto run = run_with_output(dir, output, options);
+  EXPECT_EQ(run->rows_after("Save as:"), (std::vector<std::string>{"", c.report}))
+      << run->where();
   const std::string written = read_file(dir / output).value_or("");
   EXPECT_EQ(written.size(), room);
   EXPECT_EQ(written, full.substr(0, room));

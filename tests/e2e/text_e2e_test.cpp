@@ -21,15 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "book_dialogue.hpp"
+#include "mkbook_session.hpp"
 #include "pty_terminal.hpp"
 #include "scratch_dir.hpp"
 
 namespace {
 
-using e2e::answer_lines;
-using e2e::echoed_rows;
+using dialogue::typed_lines;
 using e2e::PtyTerminal;
+using mkbook_e2e::MkbookSession;
+using mkbook_e2e::start_mkbook;
 using scratch::bytes;
 using scratch::text_item;
 using scratch::read_file;
@@ -45,7 +46,7 @@ std::string record_with(std::string_view collected) {
 }
 
 // The answers up to the text file's name.
-std::string answers_with_text_file(std::string_view name) { return answer_lines({"", "1", "1", name}); }
+std::string answers_with_text_file(std::string_view name) { return typed_lines({"", "1", "1", name}); }
 
 // Nothing that the text file holds reached the terminal as a control: no bell,
 // no alternate screen, no clearing (the banner is still on top), and the
@@ -84,16 +85,16 @@ TEST_P(TextE2eEcho, FieldsAreShownAsGlyphsAndCollectedUnchanged) {
   ScratchDir dir("text-e2e");
   write_file(dir / c.file_name, c.file);
 
-  auto term = e2e::start_mkbook({.rows = 40, .cwd = dir.path().string()});
-  term->send(answers_with_text_file(c.typed));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  EXPECT_EQ(echoed_rows(*term), c.rows) << term->screen_text();
+  auto run = start_mkbook({.rows = 40, .cwd = dir.path().string()});
+  run->term().send(answers_with_text_file(c.typed));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
+  EXPECT_EQ(run->echoed_rows(), c.rows) << run->where();
 
-  term->send(answer_lines({"out.txt"}));
-  const e2e::ExitStatus status = term->wait_exit();
+  run->term().send(typed_lines({"out.txt"}));
+  const e2e::ExitStatus status = run->wait_exit();
   EXPECT_TRUE(status.exited_with(0)) << status;
   EXPECT_EQ(read_file(dir / "out.txt"), record_with(c.collected));
-  expect_terminal_untouched(*term);
+  expect_terminal_untouched(run->term());
 }
 
 // The glyphs of the bytes 01h to 1Fh, in order.
@@ -128,13 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextE2eNames, ACharacterTheCodePageLacksIsRefusedWith64) {
   ScratchDir dir("text-e2e");
   write_file(dir / "in", "x");
-  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
-  term->send(answers_with_text_file("in\u20ac.txt"));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(rows_after(*term, "File with Text:"), (std::vector<std::string>{"", "Error 64 at pgm-ctr: 559"}))
-      << term->screen_text();
+  auto run = start_mkbook({.cwd = dir.path().string()});
+  run->term().send(answers_with_text_file("in\u20ac.txt"));
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
+  EXPECT_EQ(run->rows_after("File with Text:"), (std::vector<std::string>{"", "Error 64 at pgm-ctr: 559"}))
+      << run->where();
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in"});
-  expect_terminal_untouched(*term);
+  expect_terminal_untouched(run->term());
 }
 
 // ---- The text limit of 32750 bytes ----
@@ -151,19 +152,19 @@ TEST(TextE2eLimit, AFieldOfTheLimitIsEchoedOverManyRowsAndItsAppendFails) {
   const std::string field = digits_field(text_limit);
   write_file(dir / "in.txt", field);
 
-  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
-  term->send(answers_with_text_file("in.txt"));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  auto run = start_mkbook({.cwd = dir.path().string()});
+  run->term().send(answers_with_text_file("in.txt"));
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
 
   // 32750 bytes are 409 full rows of 80 and 30 bytes on the last one.
-  const int error_row = e2e::row_starting_with(*term, "Error");
-  ASSERT_GE(error_row, 5) << term->screen_text();
-  EXPECT_EQ(term->row_text(error_row), "Error 15 at pgm-ctr: 642");
-  EXPECT_EQ(e2e::rows_between(*term, error_row - 4, error_row - 1),
+  const int error_row = run->row_starting_with("Error");
+  ASSERT_GE(error_row, 5) << run->where();
+  EXPECT_EQ(run->term().row_text(error_row), "Error 15 at pgm-ctr: 642");
+  EXPECT_EQ(run->rows(error_row - 4, error_row - 1),
             (std::vector<std::string>{field.substr(407 * 80, 80), field.substr(408 * 80, 80),
                                       field.substr(409 * 80), ""}));
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
-  expect_terminal_untouched(*term, false);
+  expect_terminal_untouched(run->term(), false);
 }
 
 // ---- Sources that are not plain files ----
@@ -174,15 +175,15 @@ TEST(TextE2eSources, TheScreenIsUpToDateWhileTheOpenOfAFifoWaits) {
   ScratchDir dir("text-e2e");
   const auto fifo = dir / "pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
-  term->send(answers_with_text_file("pipe") + answer_lines({"out.txt"}));
-  EXPECT_TRUE(term->wait_for_text("File with Text:pipe")) << term->screen_text();
+  auto run = start_mkbook({.cwd = dir.path().string()});
+  run->term().send(answers_with_text_file("pipe") + typed_lines({"out.txt"}));
+  EXPECT_TRUE(run->term().wait_for_text("File with Text:pipe")) << run->where();
 
   const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   EXPECT_EQ(write(writer, "Hi\r\n", 4), 4);
   close(writer);
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
   EXPECT_EQ(read_file(dir / "out.txt"), record_with(" Hi"));
 }
 
@@ -254,22 +255,22 @@ TEST(TextE2eSources, RandomBytesEndTheWayTheFieldRulesSayAndNeverActOnTheTermina
     write_file(dir / "in.bin", data);
     const Collection expected = collect(data);
 
-    auto term = e2e::start_mkbook({.cwd = dir.path().string()});
-    term->send(answers_with_text_file("in.bin"));
+    auto run = start_mkbook({.cwd = dir.path().string()});
+    run->term().send(answers_with_text_file("in.bin"));
     if (expected.failure.empty()) {
-      ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-      term->send(answer_lines({"out.txt"}));
+      ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
+      run->term().send(typed_lines({"out.txt"}));
     }
-    EXPECT_TRUE(term->wait_exit().exited_with(0));
+    EXPECT_TRUE(run->wait_exit().exited_with(0));
     if (expected.failure.empty()) {
       EXPECT_EQ(read_file(dir / "out.txt"), record_with(expected.collected));
     } else {
-      const int error_row = e2e::row_starting_with(*term, "Error");
-      ASSERT_GT(error_row, 0) << term->screen_text();
-      EXPECT_EQ(term->row_text(error_row), expected.failure);
+      const int error_row = run->row_starting_with("Error");
+      ASSERT_GT(error_row, 0) << run->where();
+      EXPECT_EQ(run->term().row_text(error_row), expected.failure);
       EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.bin"});
     }
-    expect_terminal_untouched(*term, false);
+    expect_terminal_untouched(run->term(), false);
   }
 }
 
