@@ -77,37 +77,17 @@ std::unique_ptr<MkbookSession> run_with_output(const ScratchDir& dir, std::strin
 TEST(RecordE2eTypicalRun, TheWholeDialogueAndTheRecordInTheWorkingDirectory) {
   ScratchDir dir("record-e2e");
   write_file(dir / "hello.txt", "Hello, world\r\n");
+  dialogue::Answers answers = dialogue::answers("hello.txt");
+  answers.intro = "2";
+  answers.intro_name = "intro()";
   auto run = start_mkbook({.cwd = dir.path().string()});
-  run->term().send(typed_lines({"", "2", "intro()", "1", "hello.txt"}));
-  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
-  run->term().send(typed_lines({""}));
+  ASSERT_TRUE(run->answer_dialogue(answers));
   const e2e::ExitStatus status = run->wait_exit();
   EXPECT_TRUE(status.exited_with(0)) << status;
 
-  EXPECT_EQ(run->rows(1, 25),
-            (std::vector<std::string>{"Marvu 68k Software Development Kit (SDK)",
-                                      "By: Quillane",
-                                      "",
-                                      "Title:",
-                                      "",
-                                      "1. None",
-                                      "2. External Program",
-                                      "Intro:2",
-                                      "Name (with parenthesis):intro()",
-                                      "",
-                                      "1. Book (Dialog Box)",
-                                      "2. Lyrical (Scrolling)",
-                                      "Style:1",
-                                      "",
-                                      "File with Text:hello.txt",
-                                      "Hello",
-                                      "world",
-                                      "",
-                                      std::string(dialogue::advice_first_row),
-                                      std::string(dialogue::advice_second_row),
-                                      "",
-                                      "Save as:",
-                                      "", "", ""}));
+  std::vector<std::string> screen = dialogue::rows_of(answers, {"Hello", "world"});
+  screen.resize(25);
+  EXPECT_EQ(run->rows(1, 25), screen);
   EXPECT_EQ(run->term().cursor(), (e2e::CursorPos{23, 1}));
   EXPECT_EQ(read_file(dir / "untitled.txt"),
             "\"Untitled\"\r\n\"intro()\"\r\n1\r\n0\r\n\" Helloworld\"\r\n");
