@@ -241,14 +241,12 @@ TEST(Typing, KeysTypedBeforeTheProgramStartsAreTheSameAnswers) {
   options.cwd = dir.path().string();
   options.wrapper = {"sh", "-c", "sleep 1; exec \"$0\""};
   MkbookSession run(options);
-  run.term().type("\r1\r1\rhello.txt\r\r");
+  const dialogue::Answers answers = dialogue::answers("hello.txt");
+  run.term().type(answers.keys());
 
   const e2e::ExitStatus status = run.wait_exit();
   EXPECT_TRUE(status.exited_with(0)) << status;
-  EXPECT_EQ(run.rows(3, 15), (Rows{"", "Title:", "", "1. None", "2. External Program", "Intro:1", "",
-                                   "1. Book (Dialog Box)", "2. Lyrical (Scrolling)", "Style:1", "",
-                                   "File with Text:hello.txt", "Hello"}))
-      << run.where();
+  EXPECT_EQ(run.rows(), dialogue::rows_of(answers, {"Hello", "world"})) << run.where();
   EXPECT_EQ(scratch::read_file(dir / "untitled.txt"), "\"Untitled\"\r\n0\r\n0\r\n0\r\n\" Helloworld\"\r\n");
 }
 

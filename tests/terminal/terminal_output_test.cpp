@@ -52,8 +52,8 @@ TEST_P(AmbiguousWidth, EveryByteStandsInItsCellOnATerminalThatDrawsThemWide) {
   EXPECT_EQ(model.faults(), std::vector<std::string>{});
   terminal_tests::expect_rows(
       model,
-      terminal_tests::final_rows(terminal_tests::dialogue_lines({field}), wide.setting.cols, wide.setting.rows,
-                                 wide.kind),
+      terminal_tests::final_rows(dialogue::rows_of(terminal_tests::the_answers, {field}), wide.setting.cols,
+                                 wide.setting.rows, wide.kind),
       glyphs, wide.setting.cols);
 }
 

@@ -67,8 +67,8 @@ class Collection : public testing::Test {
   int descriptors_ = 0;
 };
 
-const std::vector<std::string> advice = {"", "Make sure, afterward, to check where all commas and",
-                                         "parenthesis were. They will need to be replaced.", "", "Save as:"};
+const std::vector<std::string> advice = {"", dialogue::advice_first_row, dialogue::advice_second_row, "",
+                                         dialogue::output_prompt};
 
 std::vector<std::string> echoed_then_advice(std::vector<std::string> fields) {
   fields.insert(fields.end(), advice.begin(), advice.end());
