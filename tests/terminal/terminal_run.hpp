@@ -6,13 +6,13 @@
 // byte-level terminal model, so that terminals libvterm is not (VT52, a
 // teletype, an 8-bit character set, wide glyphs) are read as they would be.
 
-#include <clocale>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ctype_locale.hpp"
 #include "host/glyphs.hpp"
 #include "mkbook_session.hpp"
 #include "terminal_model.hpp"
@@ -61,11 +61,9 @@ inline std::vector<std::string> final_rows(const std::vector<std::string>& lines
 class Glyphs {
  public:
   explicit Glyphs(const std::string& locale) {
-    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
     const test_locales::ScopedLocpath locpath(locale);
-    std::setlocale(LC_CTYPE, locale.c_str());
+    const fixtures::CtypeLocale in_locale(locale.c_str());
     table_ = std::make_unique<host::GlyphTable>();
-    std::setlocale(LC_CTYPE, saved.c_str());
   }
 
   [[nodiscard]] bool utf8() const { return table_->utf8(); }
