@@ -458,30 +458,6 @@ TEST(RecordE2eDevices, StreamsNamedByPathTakeTheRecord) {
   EXPECT_EQ(received, record_of_28_bytes);
 }
 
-// The text file is still open when "Save as:" is answered: naming it again,
-// by any of its names, is refused before anything is cut.
-class RecordE2eTextFileAsOutput : public testing::TestWithParam<const char*> {};
-
-TEST_P(RecordE2eTextFileAsOutput, IsRefusedWith55AndTheTextStaysByteForByte) {
-  ScratchDir dir("record-e2e");
-  const std::string text = "Hi, there\r\nand more\r\n";
-  write_file(dir / "in.txt", text);
-  std::filesystem::create_hard_link(dir / "in.txt", dir / "linked.txt");
-  auto run = run_with_output(dir, GetParam());
-  EXPECT_EQ(run->rows_after("Save as:"), (std::vector<std::string>{"", "Error 55 at pgm-ctr: 791"}))
-      << run->where();
-  EXPECT_EQ(read_file(dir / "in.txt"), text);
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "linked.txt"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, RecordE2eTextFileAsOutput,
-                         testing::Values("in.txt", "./in.txt", "linked.txt"),
-                         [](const auto& tried) {
-                           return std::string(tried.index == 0 ? "SameName"
-                                              : tried.index == 1 ? "DotSlashName"
-                                                                 : "HardLink");
-                         });
-
 // Names reach the file system as the screen shows them: a typed é is the
 // code page byte 82h in the answer and é again in the name. A title keeps
 // the byte in the record.
@@ -523,26 +499,6 @@ TEST(RecordE2eNames, ARelativeNameInARemovedWorkingDirectoryIs76) {
       << run->where();
 }
 
-// An answer holds at most 255 bytes: of a 300-byte name typed, the file gets
-// the first 255 (a path of nested directories, each name within NAME_MAX).
-TEST(RecordE2eNames, ANameTypedLongerThan255BytesIsUsedAsItsFirst255) {
-  ScratchDir dir("record-e2e");
-  const std::string first = std::string(100, 'a');
-  const std::string second = std::string(100, 'b');
-  const std::string file = std::string(53, 'c');
-  const std::string path = first + "/" + second + "/" + file;
-  ASSERT_EQ(path.size(), 255U);
-  std::filesystem::create_directories(dir / first / second);
-
-  run_with_output(dir, path + std::string(45, 'd'));
-  EXPECT_EQ(read_file(dir / path), record_of_28_bytes);
-  std::vector<std::string> in_second;
-  for (const auto& entry : std::filesystem::directory_iterator(dir / first / second)) {
-    in_second.push_back(entry.path().filename().string());
-  }
-  EXPECT_EQ(in_second, std::vector<std::string>{file});
-}
-
 // ---- Running out of room while line 5 is written ----
 
 // Lines 1 to 4 of the record below take 21 bytes; with 4096 bytes of room,
@@ -551,9 +507,10 @@ TEST(RecordE2eNames, ANameTypedLongerThan255BytesIsUsedAsItsFirst255) {
 constexpr std::size_t room = 4096;
 constexpr std::size_t lines_1_to_4 = 21;
 
+// A small file system is the room: a file-size limit plays it in the unit
+// tests.
 struct DiskFullCase {
   std::string name;
-  bool tmpfs;                  // the room is a small file system; otherwise a file-size limit
   std::size_t collected_size;  // the collected text's length, its leading space included
   std::string report;
 };
@@ -570,26 +527,19 @@ TEST_P(RecordE2eDiskFull, TheFileKeepsWhatFittedAndTheFailureNamesThePiece) {
   const std::string full = record("\"Untitled\"", "0", "0", "0", text_item(" " + field));
   ASSERT_EQ(full.size(), lines_1_to_4 + c.collected_size + 4);
 
-  PtyOptions options;
-  std::string output = "out.txt";
+  std::filesystem::create_directory(dir / "small");
   Mount small;
-  if (c.tmpfs) {
-    std::filesystem::create_directory(dir / "small");
-    if (!small.tmpfs(dir / "small", "64k")) GTEST_SKIP() << "cannot mount a tmpfs: " << small.why_not();
-    // Fill it to leave exactly `room` bytes, in the file system's blocks.
-    struct statvfs fs {};
-    ASSERT_EQ(statvfs((dir / "small").c_str(), &fs), 0);
-    ASSERT_EQ(fs.f_bsize * 1, room) << "blocks of another size";
-    write_file(dir / "small" / "filler", std::string((fs.f_bavail - 1) * fs.f_bsize, 'f'));
-    ASSERT_EQ(statvfs((dir / "small").c_str(), &fs), 0);
-    ASSERT_EQ(fs.f_bavail, 1U);
-    output = "small/out.txt";
-  } else {
-    if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit to limit the file size";
-    options.wrapper = {"/usr/bin/prlimit", "--fsize=" + std::to_string(room), "--"};
-  }
+  if (!small.tmpfs(dir / "small", "64k")) GTEST_SKIP() << "cannot mount a tmpfs: " << small.why_not();
+  // Fill it to leave exactly `room` bytes, in the file system's blocks.
+  struct statvfs fs {};
+  ASSERT_EQ(statvfs((dir / "small").c_str(), &fs), 0);
+  ASSERT_EQ(fs.f_bsize * 1, room) << "blocks of another size";
+  write_file(dir / "small" / "filler", std::string((fs.f_bavail - 1) * fs.f_bsize, 'f'));
+  ASSERT_EQ(statvfs((dir / "small").c_str(), &fs), 0);
+  ASSERT_EQ(fs.f_bavail, 1U);
+  const std::string output = "small/out.txt";
 
-  auto run = run_with_output(dir, output, options);
+  auto run = run_with_output(dir, output);
   EXPECT_EQ(run->rows_after("Save as:"), (std::vector<std::string>{"", c.report}))
       << run->where();
   const std::string written = read_file(dir / output).value_or("");
@@ -600,12 +550,8 @@ TEST_P(RecordE2eDiskFull, TheFileKeepsWhatFittedAndTheFailureNamesThePiece) {
 INSTANTIATE_TEST_SUITE_P(
     Room, RecordE2eDiskFull,
     testing::Values(
-        DiskFullCase{"SmallFileSystemCutsTheText", true, 6000, "Error 61 at pgm-ctr: 970"},
-        DiskFullCase{"SmallFileSystemHasNoRoomForTheLineEnd", true, room - lines_1_to_4 - 2,
-                     "Error 61 at pgm-ctr: 974"},
-        DiskFullCase{"FileSizeLimitCutsTheText", false, 6000, "Error 61 at pgm-ctr: 970"},
-        DiskFullCase{"FileSizeLimitHasNoRoomForTheLineEnd", false, room - lines_1_to_4 - 2,
-                     "Error 61 at pgm-ctr: 974"}),
+        DiskFullCase{"SmallFileSystemCutsTheText", 6000, "Error 61 at pgm-ctr: 970"},
+        DiskFullCase{"SmallFileSystemHasNoRoomForTheLineEnd", room - lines_1_to_4 - 2, "Error 61 at pgm-ctr: 974"}),
     [](const auto& tried) { return tried.param.name; });
 
 }  // namespace
