@@ -17,17 +17,17 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.hpp"
+#include "dialogue.hpp"
 #include "host/terminal.hpp"
 #include "main/run_on_terminal.hpp"
 #include "pty_run.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
@@ -75,58 +75,24 @@ void echo_through_console() {
 // is forked from holds little memory (a child pays for tearing down the
 // harness's pages when it execs).
 
-class TempDirectory {
- public:
-  TempDirectory() {
-    char name[] = "/tmp/mkbook-bench.XXXXXX";
-    if (::mkdtemp(name) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    path_ = name;
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-
-  [[nodiscard]] std::string at(std::string_view name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // What the program shows around the fields, one row a line as `cat` is given
-// it, answers included.
-std::string dialogue_rows(const std::string& text_path, const std::string& field_rows,
-                          const std::string& save_as) {
-  return "Marvu 68k Software Development Kit (SDK)\nBy: Quillane\n\nTitle:\n\n1. None\n"
-         "2. External Program\nIntro:1\n\n1. Book (Dialog Box)\n2. Lyrical (Scrolling)\nStyle:1\n\n"
-         "File with Text:" +
-         text_path + "\n" + field_rows +
-         "\nMake sure, afterward, to check where all commas and\n"
-         "parenthesis were. They will need to be replaced.\n\nSave as:" +
-         save_as + "\n";
+// it, answers included; `field_rows` are the fields' rows, each ended by a
+// line feed.
+std::string dialogue_rows(const dialogue::Answers& answers, const std::string& field_rows) {
+  const std::vector<std::string> all = dialogue::rows_of(answers);
+  const std::size_t up_to_the_fields = dialogue::rows_of(answers, {}, dialogue::text_file_prompt).size();
+  std::string rows;
+  for (std::size_t row = 0; row < all.size(); ++row) {
+    if (row == up_to_the_fields) rows += field_rows;
+    rows += all[row] + "\n";
+  }
+  return rows;
 }
 
-std::vector<Answer> dialogue_answers(const std::string& text_path, const std::string& save_as) {
-  return {{"Title:", "\r"},
-          {"Intro:", "1\r"},
-          {"Style:", "1\r"},
-          {"File with Text:", text_path + "\r"},
-          {"Save as:", save_as + "\r"}};
+std::vector<Answer> dialogue_answers(const dialogue::Answers& answers) {
+  std::vector<Answer> typed;
+  for (const dialogue::Reply& reply : answers.replies()) typed.push_back({reply.prompt, reply.answer + "\r"});
+  return typed;
 }
 
 struct BookCase {
@@ -137,14 +103,15 @@ struct BookCase {
   std::string expected_record;  // checked after each run when not empty
 };
 
-std::vector<BookCase> make_book_cases(const TempDirectory& temp) {
+std::vector<BookCase> make_book_cases(const scratch::ScratchDir& temp) {
   std::vector<BookCase> cases;
   const auto add = [&](std::string label, std::string name, const std::string& text,
                        const std::string& field_rows, std::string save_as) {
-    BookCase each{std::move(label), temp.at(name + ".txt"), std::move(save_as),
-                  temp.at(name + ".rows"), {}};
-    write_file(each.text_path, text);
-    write_file(each.baseline_path, dialogue_rows(each.text_path, field_rows, each.save_as));
+    BookCase each{std::move(label), (temp / (name + ".txt")).string(), std::move(save_as),
+                  (temp / (name + ".rows")).string(), {}};
+    scratch::write_file(each.text_path, text);
+    scratch::write_file(each.baseline_path,
+                        dialogue_rows(dialogue::answers(each.text_path, each.save_as), field_rows));
     cases.push_back(std::move(each));
   };
 
@@ -169,14 +136,14 @@ std::vector<BookCase> make_book_cases(const TempDirectory& temp) {
   add("(c) one 32,749-byte field", "long_field", long_field + "\r\n", long_field + "\n", "NULL:");
 
   add("(d) (a) saved to a disk file", "saved_fields", one_byte_fields, one_byte_rows,
-      temp.at("record.txt"));
+      (temp / "record.txt").string());
   cases.back().expected_record = "\"Untitled\"\r\n0\r\n0\r\n0\r\n\"" + collected_text + "\"\r\n";
   return cases;
 }
 
 // Empty when the record holds what it should; else what is wrong.
 std::string check_record(const std::string& path, const std::string& expected) {
-  const std::string record = read_file(path);
+  const std::string record = scratch::read_file(path).value_or("");
   if (record == expected) return {};
   const auto fifth = record.rfind("\r\n\"");
   return "the record is " + std::to_string(record.size()) + " bytes, not " +
@@ -278,9 +245,9 @@ const char* verdict(bool measured, bool pass) { return measured ? verdict(pass) 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const std::string program = argc > 2 ? argv[2] : MKBOOK_BINARY;
-  const TempDirectory temp;
+  const scratch::ScratchDir temp("mkbook-bench");
 
-  const std::string echo_rows_path = temp.at("echo.rows");
+  const std::string echo_rows_path = (temp / "echo.rows").string();
   {
     std::string echo_rows;
     for (int line = 1; line <= echo_line_count; ++line) {
@@ -289,7 +256,7 @@ int main(int argc, char** argv) {
       echo_text.append(text, echo_line_length);
       echo_rows.append(text, echo_line_length).push_back('\n');
     }
-    write_file(echo_rows_path, echo_rows);
+    scratch::write_file(echo_rows_path, echo_rows);
   }
   const std::vector<BookCase> book_cases = make_book_cases(temp);
 
@@ -303,13 +270,13 @@ int main(int argc, char** argv) {
     rows.back().note = note;
   }
   for (const BookCase& each : book_cases) {
+    const std::vector<Answer> typed = dialogue_answers(dialogue::answers(each.text_path, each.save_as));
     std::function<std::string()> check;
     if (!each.expected_record.empty()) {
       check = [&each] { return check_record(each.save_as, each.expected_record); };
     }
     rows.push_back(compare(each.label,
-                           {bench::exec_program({program}), {dialogue_answers(each.text_path, each.save_as)},
-                            check, true},
+                           {bench::exec_program({program}), {typed}, check, true},
                            {bench::exec_program({"cat", each.baseline_path}), {}, {}, true}, repetitions));
     if (!each.expected_record.empty()) {
       rows.back().note = "record checked after every run: " + std::to_string(each.expected_record.size()) +

@@ -118,11 +118,14 @@ void Screen::set_cursor_visible(bool visible) {
 }
 
 void Screen::resize(Size size) {
+  // The new cells come first: when there is no memory for them, the screen
+  // stays whole at its old size for the failure report.
+  const Size wanted = usable(size);
+  std::string cells(static_cast<std::size_t>(wanted.columns) * static_cast<std::size_t>(wanted.rows), blank);
   const Size old = size_;
-  size_ = usable(size);
+  size_ = wanted;
   // Rows scrolled off the top so that the cursor's row stays in the output area.
   const int shift = std::max(0, cursor_.row - last_output_row());
-  std::string cells(static_cast<std::size_t>(size_.columns) * static_cast<std::size_t>(size_.rows), blank);
   for (int row = 1; row <= last_output_row() && row + shift < old.rows; ++row) {
     for (int column = 1; column <= std::min(old.columns, size_.columns); ++column) {
       cells[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))] =

@@ -4,7 +4,6 @@
 // failure report with the right number and position, the refusal at start,
 // or the end by the signal, and never a crash.
 
-#include "book_dialogue.hpp"
 #include "mkbook_session.hpp"
 
 #include <fcntl.h>
@@ -113,7 +112,7 @@ TEST_P(FaultAtAnOpen, IsReportedBelowTheAnswerAndTheRunEndsCleanly) {
 
   const e2e::ExitStatus status = run.wait_exit();
   EXPECT_TRUE(status.exited_with(0)) << status << "\n" << run.term().stderr_text();
-  EXPECT_EQ(e2e::rows_after(run.term(), last_answer), fault.rows_after_answer) << run.where();
+  EXPECT_EQ(run.rows_after(last_answer), fault.rows_after_answer) << run.where();
   // The cursor at the start of the row below the report, visible again.
   const int report_row = static_cast<int>(run.rows().size());
   EXPECT_EQ(run.term().cursor(), (e2e::CursorPos{report_row + 1, 1}));
@@ -173,7 +172,7 @@ void check_run_under(const MemoryLimit& limit, std::uint64_t bytes, const std::s
   expect_modes_put_back(run.term());
   EXPECT_TRUE(run.term().cursor_visible());
 
-  const std::string said = read_file(dir / "stdout");
+  const std::string said = read_file(dir / "stdout").value_or("");
   if (said == "Program too big") {
     ++tally.refused;
     EXPECT_EQ(run.term().bytes_received(), 0U);
@@ -235,7 +234,7 @@ TEST_P(FaultMemoryLimit, EveryLimitEndsTheRunCleanly) {
     ASSERT_TRUE(run.answer_all(
         {{"Title:", ""}, {"Intro:", ""}, {"Style:", ""}, {"File with Text:", "text.txt"}, {"Save as:", "book.txt"}}));
     ASSERT_TRUE(run.wait_exit().exited_with(0));
-    record = read_file(dir / "book.txt");
+    record = read_file(dir / "book.txt").value_or("");
     ASSERT_TRUE(record.ends_with(std::string(29, text[text.size() - 3]) + "\"\r\n")) << record.size();
   }
 
@@ -288,7 +287,7 @@ TEST(FaultHangUp, InTheMiddleOfTheTextEndsTheRunByTheSignalBeforeTheRecordIsAske
   ASSERT_EQ(write(writer.get(), fields.data(), fields.size()), static_cast<ssize_t>(fields.size()));
   // The fields are echoed; the program waits for the next byte.
   ASSERT_TRUE(run.term().wait_until(
-      [&] { return e2e::rows_after(run.term(), "File with Text:") == Rows{"alpha", "beta", "gamma"}; }))
+      [&] { return run.rows_after("File with Text:") == Rows{"alpha", "beta", "gamma"}; }))
       << run.where();
 
   run.term().hang_up();
@@ -309,7 +308,7 @@ TEST(FaultHangUp, WhileARecordLineWaitsForItsReaderEndsTheRunWithWhatWasWritten)
     ASSERT_TRUE(run.answer_all(
         {{"Title:", ""}, {"Intro:", ""}, {"Style:", ""}, {"File with Text:", "text.txt"}, {"Save as:", "book.txt"}}));
     ASSERT_TRUE(run.wait_exit().exited_with(0));
-    record = read_file(dir / "book.txt");
+    record = read_file(dir / "book.txt").value_or("");
   }
 
   ScratchDir dir;

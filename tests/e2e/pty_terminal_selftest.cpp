@@ -2,18 +2,18 @@
 // end-to-end result of mkbook means anything.
 
 #include "pty_terminal.hpp"
+#include "scratch_dir.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -22,27 +22,8 @@ namespace {
 using e2e::CursorPos;
 using e2e::PtyTerminal;
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A fresh directory under /tmp, removed at the end of the test.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string name = (std::filesystem::temp_directory_path() / "pty-selftest-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) throw std::system_error(errno, std::generic_category());
-    path_ = name;
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path_); }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using scratch::read_file;
+using scratch::ScratchDir;
 
 TEST(PtyTerminal, ScreenCursorAndStatusFollowTheOutput) {
   // No '\n' in the output: the pty's ONLCR would add bytes to the count.
@@ -99,6 +80,25 @@ TEST(PtyTerminal, ThePtyCanReportASizeNoEmulatorCouldHold) {
   EXPECT_TRUE(term.wait_exit().exited_with(0));
   EXPECT_EQ(term.row_text(1), "65535 4097");
   EXPECT_EQ(term.rows(), 25);
+}
+
+// The output ends with the pty's end of file, which comes once every holder
+// of the terminal has closed it, however long after the child's end that is.
+TEST(PtyTerminal, OutputEndsWhenTheLastHolderOfTheTerminalClosesIt) {
+  PtyTerminal term("/bin/sh",
+                   {"-c", "trap '' HUP; printf 'child '; (sleep 0.3; printf 'left behind') & exit 4"},
+                   {.stdout_path = ""});
+  const e2e::ExitStatus status = term.wait_exit();
+  EXPECT_TRUE(status.exited_with(4)) << status;
+  EXPECT_EQ(term.row_text(1), "child left behind");
+}
+
+TEST(PtyTerminal, AWaitForTextThatNeverComesEndsWithTheOutput) {
+  PtyTerminal term("/bin/sh", {"-c", "printf done"}, {.stdout_path = ""});
+  const auto start = PtyTerminal::Clock::now();
+  EXPECT_FALSE(term.wait_for_text("never", std::chrono::seconds(60)));
+  EXPECT_LT(PtyTerminal::Clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(term.row_text(1), "done");
 }
 
 TEST(PtyTerminal, KeysArriveAsTheEmulatorEncodesThemAndModesAreReadBack) {

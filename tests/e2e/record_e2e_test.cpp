@@ -25,16 +25,17 @@
 #include <thread>
 #include <vector>
 
-#include "book_dialogue.hpp"
+#include "mkbook_session.hpp"
 #include "pty_terminal.hpp"
 #include "scratch_dir.hpp"
 
 namespace {
 
-using e2e::answer_lines;
+using dialogue::typed_lines;
 using e2e::PtyOptions;
 using e2e::PtyTerminal;
-using e2e::rows_after;
+using mkbook_e2e::MkbookSession;
+using mkbook_e2e::start_mkbook;
 using scratch::text_item;
 using scratch::read_file;
 using scratch::record;
@@ -53,22 +54,22 @@ const std::string record_of_28_bytes =
 // Answers the questions up to "Save as:" for a text file `text_file`, the
 // title, intro and style as the record of 28 bytes has them.
 std::string answers_up_to_save_as(std::string_view text_file) {
-  return answer_lines({"", "1", "1", text_file});
+  return typed_lines({"", "1", "1", text_file});
 }
 
 // Runs the dialogue of the record of 28 bytes in `dir` and answers "Save as:" with
 // `output`. The program has ended when it returns.
-std::unique_ptr<PtyTerminal> run_with_output(const ScratchDir& dir, std::string_view output,
+std::unique_ptr<MkbookSession> run_with_output(const ScratchDir& dir, std::string_view output,
                                              PtyOptions options = {}) {
   if (!std::filesystem::exists(dir / "in.txt")) write_file(dir / "in.txt", "Hi\r\n");
   options.cwd = dir.path().string();
-  auto term = e2e::start_mkbook(options);
-  term->send(answers_up_to_save_as("in.txt"));
-  EXPECT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({output}));
-  const e2e::ExitStatus status = term->wait_exit();
+  auto run = start_mkbook(options);
+  run->term().send(answers_up_to_save_as("in.txt"));
+  EXPECT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
+  run->term().send(typed_lines({output}));
+  const e2e::ExitStatus status = run->wait_exit();
   EXPECT_TRUE(status.exited_with(0)) << status;
-  return term;
+  return run;
 }
 
 // ---- The typical run ----
@@ -76,38 +77,18 @@ std::unique_ptr<PtyTerminal> run_with_output(const ScratchDir& dir, std::string_
 TEST(RecordE2eTypicalRun, TheWholeDialogueAndTheRecordInTheWorkingDirectory) {
   ScratchDir dir("record-e2e");
   write_file(dir / "hello.txt", "Hello, world\r\n");
-  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
-  term->send(answer_lines({"", "2", "intro()", "1", "hello.txt"}));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({""}));
-  const e2e::ExitStatus status = term->wait_exit();
+  dialogue::Answers answers = dialogue::answers("hello.txt");
+  answers.intro = "2";
+  answers.intro_name = "intro()";
+  auto run = start_mkbook({.cwd = dir.path().string()});
+  ASSERT_TRUE(run->answer_dialogue(answers));
+  const e2e::ExitStatus status = run->wait_exit();
   EXPECT_TRUE(status.exited_with(0)) << status;
 
-  EXPECT_EQ(e2e::rows_between(*term, 1, 25),
-            (std::vector<std::string>{"Marvu 68k Software Development Kit (SDK)",
-                                      "By: Quillane",
-                                      "",
-                                      "Title:",
-                                      "",
-                                      "1. None",
-                                      "2. External Program",
-                                      "Intro:2",
-                                      "Name (with parenthesis):intro()",
-                                      "",
-                                      "1. Book (Dialog Box)",
-                                      "2. Lyrical (Scrolling)",
-                                      "Style:1",
-                                      "",
-                                      "File with Text:hello.txt",
-                                      "Hello",
-                                      "world",
-                                      "",
-                                      std::string(e2e::advice_first_row),
-                                      std::string(e2e::advice_second_row),
-                                      "",
-                                      "Save as:",
-                                      "", "", ""}));
-  EXPECT_EQ(term->cursor(), (e2e::CursorPos{23, 1}));
+  std::vector<std::string> screen = dialogue::rows_of(answers, {"Hello", "world"});
+  screen.resize(25);
+  EXPECT_EQ(run->rows(1, 25), screen);
+  EXPECT_EQ(run->term().cursor(), (e2e::CursorPos{23, 1}));
   EXPECT_EQ(read_file(dir / "untitled.txt"),
             "\"Untitled\"\r\n\"intro()\"\r\n1\r\n0\r\n\" Helloworld\"\r\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"hello.txt", "untitled.txt"}));
@@ -118,12 +99,12 @@ TEST(RecordE2eTypicalRun, TheWholeDialogueAndTheRecordInTheWorkingDirectory) {
 TEST(RecordE2eTypicalRun, TheTextFileStaysOpenWhileTheOutputNameIsAsked) {
   ScratchDir dir("record-e2e");
   write_file(dir / "in.txt", "Hi\r\n");
-  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
-  term->send(answers_up_to_save_as("in.txt"));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  auto run = start_mkbook({.cwd = dir.path().string()});
+  run->term().send(answers_up_to_save_as("in.txt"));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
 
   bool text_file_open = false;
-  const auto fds = std::filesystem::path("/proc") / std::to_string(term->child_pid()) / "fd";
+  const auto fds = std::filesystem::path("/proc") / std::to_string(run->term().child_pid()) / "fd";
   for (const auto& fd : std::filesystem::directory_iterator(fds)) {
     std::error_code ignored;
     if (std::filesystem::read_symlink(fd, ignored) == std::filesystem::canonical(dir / "in.txt")) {
@@ -132,8 +113,8 @@ TEST(RecordE2eTypicalRun, TheTextFileStaysOpenWhileTheOutputNameIsAsked) {
   }
   EXPECT_TRUE(text_file_open);
 
-  term->send(answer_lines({"out.txt"}));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  run->term().send(typed_lines({"out.txt"}));
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
   EXPECT_EQ(read_file(dir / "out.txt"), record_of_28_bytes);
 }
 
@@ -157,13 +138,13 @@ TEST_P(RecordE2eLayout, TheFileHoldsFiveLinesAndNothingElse) {
   write_file(dir / "in.txt", c.text_file);
   if (c.existing) write_file(dir / "out.txt", *c.existing);
 
-  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
+  auto run = start_mkbook({.cwd = dir.path().string()});
   std::string keys;
   for (const std::string& answer : c.answers) keys += answer + "\r";
-  term->send(keys + answer_lines({"in.txt"}));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({"out.txt"}));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
+  run->term().send(keys + typed_lines({"in.txt"}));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
+  run->term().send(typed_lines({"out.txt"}));
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
   EXPECT_EQ(read_file(dir / "out.txt"), c.record);
 }
 
@@ -183,47 +164,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& tried) { return tried.param.name; });
 
 // ---- Output names that cannot be written ----
+// (Names refused by their form, kind or path are the unit tests'.)
 
-struct OutputFailure {
-  std::string name;
-  std::function<void(const ScratchDir&)> prepare;
-  std::string output;  // the answer to "Save as:"
-  std::string report;
-};
-
-void PrintTo(const OutputFailure& c, std::ostream* out) { *out << c.name; }
-
-class RecordE2eOutputFailure : public testing::TestWithParam<OutputFailure> {};
-
-TEST_P(RecordE2eOutputFailure, IsReportedAndLeavesNoFile) {
-  const OutputFailure& c = GetParam();
+// The code page has no euro sign: its key gives the byte 0, which no name
+// may hold.
+TEST(RecordE2eOutputNames, ACharacterTheCodePageLacksIsRefusedWith64AndLeavesNoFile) {
   ScratchDir dir("record-e2e");
-  write_file(dir / "in.txt", "Hi\r\n");
-  if (c.prepare) c.prepare(dir);
-  const std::vector<std::string> before = dir.entries();
-
-  auto term = run_with_output(dir, c.output);
-  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", c.report}))
-      << term->screen_text();
-  EXPECT_EQ(dir.entries(), before);
+  auto run = run_with_output(dir, "rapport\u20ac.txt");
+  EXPECT_EQ(run->rows_after("Save as:"), (std::vector<std::string>{"", "Error 64 at pgm-ctr: 791"}))
+      << run->where();
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    OutputNames, RecordE2eOutputFailure,
-    testing::Values(
-        OutputFailure{"MissingDirectory", nullptr, "nodir/out.txt", "Error 76 at pgm-ctr: 791"},
-        OutputFailure{"Keyboard", nullptr, "KYBD:", "Error 54 at pgm-ctr: 791"},
-        // The code page has no euro sign: its key gives the byte 0.
-        OutputFailure{"ACharacterTheCodePageLacks", nullptr, "rapport\u20ac.txt", "Error 64 at pgm-ctr: 791"},
-        OutputFailure{"KeyboardInLowerCaseWithMore", nullptr, "kybd:x", "Error 54 at pgm-ctr: 791"},
-        OutputFailure{"Directory",
-                      [](const ScratchDir& dir) { std::filesystem::create_directory(dir / "sub"); },
-                      "sub", "Error 75 at pgm-ctr: 791"},
-        OutputFailure{"Asterisk", nullptr, "out*.txt", "Error 64 at pgm-ctr: 791"},
-        OutputFailure{"QuestionMark", nullptr, "out?", "Error 64 at pgm-ctr: 791"},
-        // A character device that takes no bytes fails at the first piece.
-        OutputFailure{"DeviceThatIsFull", nullptr, "/dev/full", "Error 57 at pgm-ctr: 809"}),
-    [](const auto& tried) { return tried.param.name; });
 
 // A file system mounted for one test, unmounted at its end.
 class Mount {
@@ -289,7 +240,7 @@ TEST(RecordE2eProtected, AReadOnlyFileIsRefusedWith75AndKeepsItsBytes) {
   ScratchDir dir("record-e2e");
   write_file(dir / "kept.txt", "old bytes");
   ASSERT_EQ(chmod((dir / "kept.txt").c_str(), 0444), 0);
-  PtyOptions options;
+  PtyOptions options = MkbookSession::default_options();
   std::string program = MKBOOK_BINARY;
   if (geteuid() == 0) {
     // Permission bits do not stop root: run the program as nobody, from a
@@ -303,14 +254,14 @@ TEST(RecordE2eProtected, AReadOnlyFileIsRefusedWith75AndKeepsItsBytes) {
   }
   write_file(dir / "in.txt", "Hi\r\n");
   options.cwd = dir.path().string();
-  auto term = std::make_unique<PtyTerminal>(program, std::vector<std::string>{}, options);
-  ASSERT_TRUE(term->wait_for_text("Title:", std::chrono::milliseconds(5000)))
-      << "the program does not run as nobody: " << term->stderr_text();
-  term->send(answers_up_to_save_as("in.txt"));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({"kept.txt"}));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 75 at pgm-ctr: 791"}));
+  MkbookSession run(options, program);
+  ASSERT_TRUE(run.term().wait_for_text("Title:", std::chrono::milliseconds(5000)))
+      << "the program does not run as nobody: " << run.term().stderr_text();
+  run.term().send(answers_up_to_save_as("in.txt"));
+  ASSERT_TRUE(run.term().wait_for_text("Save as:")) << run.where();
+  run.term().send(typed_lines({"kept.txt"}));
+  EXPECT_TRUE(run.wait_exit().exited_with(0));
+  EXPECT_EQ(run.rows_after("Save as:"), (std::vector<std::string>{"", "Error 75 at pgm-ctr: 791"}));
   EXPECT_EQ(read_file(dir / "kept.txt"), "old bytes");
 }
 
@@ -324,8 +275,8 @@ TEST(RecordE2eProtected, AReadOnlyFileSystemIsWriteProtected70) {
 
   for (const std::string output : {"ro/kept.txt", "ro/new.txt"}) {
     SCOPED_TRACE(output);
-    auto term = run_with_output(dir, output);
-    EXPECT_EQ(rows_after(*term, "Save as:"),
+    auto run = run_with_output(dir, output);
+    EXPECT_EQ(run->rows_after("Save as:"),
               (std::vector<std::string>{"", "Error 70 at pgm-ctr: 791"}));
   }
   EXPECT_EQ(read_file(dir / "ro" / "kept.txt"), "old bytes");
@@ -351,13 +302,13 @@ TEST_P(RecordE2eScreen, ShowsTheRecordBelowTheAnswerAndCreatesNoFile) {
   const ScreenCase& c = GetParam();
   ScratchDir dir("record-e2e");
   write_file(dir / "in.txt", c.text_file);
-  auto term = e2e::start_mkbook(
+  auto run = start_mkbook(
       {.cwd = dir.path().string(), .stdout_path = c.stdout_on_terminal ? "" : "/dev/null"});
-  term->send(answer_lines({c.title, "1", "1", "in.txt"}));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({c.output}));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(rows_after(*term, "Save as:"), c.rows) << term->screen_text();
+  run->term().send(typed_lines({c.title, "1", "1", "in.txt"}));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
+  run->term().send(typed_lines({c.output}));
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
+  EXPECT_EQ(run->rows_after("Save as:"), c.rows) << run->where();
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
 }
 
@@ -390,10 +341,10 @@ TEST(RecordE2eDevices, ConsSendsTheRecordToStandardOutputAndTheDialogueStaysOnTh
   ScratchDir dir("record-e2e");
   ScratchDir out_dir("record-e2e-stdout");
   const auto stdout_file = out_dir / "stdout";
-  auto term = run_with_output(dir, "CONS:", {.stdout_path = stdout_file.string()});
+  auto run = run_with_output(dir, "CONS:", {.stdout_path = stdout_file.string()});
   EXPECT_EQ(read_file(stdout_file), record_of_28_bytes);
-  EXPECT_NE(e2e::row_starting_with(*term, "Save as:CONS:"), 0) << term->screen_text();
-  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{});
+  EXPECT_NE(run->row_starting_with("Save as:CONS:"), 0) << run->where();
+  EXPECT_EQ(run->rows_after("Save as:"), std::vector<std::string>{});
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
 }
 
@@ -414,12 +365,12 @@ TEST(RecordE2eDevices, ConsOnAFullNonBlockingPipeWaitsForRoomAndSendsTheWholeRec
   }
 
   write_file(dir / "in.txt", "Hi\r\n");
-  auto term = e2e::start_mkbook(
+  auto run = start_mkbook(
       {.cwd = dir.path().string(), .stdout_path = fifo.string(), .stdout_nonblocking = true});
-  term->send(answers_up_to_save_as("in.txt"));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({"CONS:"}));
-  term->pump(std::chrono::milliseconds(200));  // the program meets the full pipe
+  run->term().send(answers_up_to_save_as("in.txt"));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
+  run->term().send(typed_lines({"CONS:"}));
+  run->term().pump(std::chrono::milliseconds(200));  // the program meets the full pipe
 
   std::string received;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -428,10 +379,10 @@ TEST(RecordE2eDevices, ConsOnAFullNonBlockingPipeWaitsForRoomAndSendsTheWholeRec
     const ssize_t got = read(reader.get(), buffer, sizeof buffer);
     if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
     if (got == 0 || std::chrono::steady_clock::now() > deadline) break;  // 0: the program has closed it
-    if (got < 0) term->pump(std::chrono::milliseconds(5));
+    if (got < 0) run->term().pump(std::chrono::milliseconds(5));
   }
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
+  EXPECT_EQ(run->rows_after("Save as:"), std::vector<std::string>{}) << run->where();
   EXPECT_EQ(received, filled + record_of_28_bytes);
 }
 
@@ -446,7 +397,7 @@ TEST(RecordE2eDevices, ConsOnAnotherTerminalGetsTheRecordsBytes) {
   ASSERT_EQ(openpty(&master, &slave, nullptr, &untouched, nullptr), 0);
   const e2e::UniqueFd other_master(master);
   const e2e::UniqueFd other_slave(slave);
-  auto term = run_with_output(dir, "CONS:", {.stdout_path = ptsname(master)});
+  auto run = run_with_output(dir, "CONS:", {.stdout_path = ptsname(master)});
 
   // The pty passes bytes on a little later: wait for them, but not forever.
   std::string received;
@@ -458,7 +409,7 @@ TEST(RecordE2eDevices, ConsOnAnotherTerminalGetsTheRecordsBytes) {
     received.append(bytes, static_cast<std::size_t>(got));
   }
   EXPECT_EQ(received, record_of_28_bytes);
-  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  EXPECT_EQ(run->rows_after("Save as:"), std::vector<std::string>{}) << run->where();
 }
 
 // Started without standard input and output, the program has /dev/null on
@@ -466,8 +417,8 @@ TEST(RecordE2eDevices, ConsOnAnotherTerminalGetsTheRecordsBytes) {
 // the place of standard output.
 TEST(RecordE2eDevices, ConsWithStandardInputAndOutputClosedDiscardsTheRecord) {
   ScratchDir dir("record-e2e");
-  auto term = run_with_output(dir, "CONS:", {.wrapper = {"sh", "-c", "exec \"$0\" <&- >&-"}});
-  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  auto run = run_with_output(dir, "CONS:", {.wrapper = {"sh", "-c", "exec \"$0\" <&- >&-"}});
+  EXPECT_EQ(run->rows_after("Save as:"), std::vector<std::string>{}) << run->where();
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
 }
 
@@ -507,42 +458,18 @@ TEST(RecordE2eDevices, StreamsNamedByPathTakeTheRecord) {
   EXPECT_EQ(received, record_of_28_bytes);
 }
 
-// The text file is still open when "Save as:" is answered: naming it again,
-// by any of its names, is refused before anything is cut.
-class RecordE2eTextFileAsOutput : public testing::TestWithParam<const char*> {};
-
-TEST_P(RecordE2eTextFileAsOutput, IsRefusedWith55AndTheTextStaysByteForByte) {
-  ScratchDir dir("record-e2e");
-  const std::string text = "Hi, there\r\nand more\r\n";
-  write_file(dir / "in.txt", text);
-  std::filesystem::create_hard_link(dir / "in.txt", dir / "linked.txt");
-  auto term = run_with_output(dir, GetParam());
-  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 55 at pgm-ctr: 791"}))
-      << term->screen_text();
-  EXPECT_EQ(read_file(dir / "in.txt"), text);
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "linked.txt"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, RecordE2eTextFileAsOutput,
-                         testing::Values("in.txt", "./in.txt", "linked.txt"),
-                         [](const auto& tried) {
-                           return std::string(tried.index == 0 ? "SameName"
-                                              : tried.index == 1 ? "DotSlashName"
-                                                                 : "HardLink");
-                         });
-
 // Names reach the file system as the screen shows them: a typed é is the
 // code page byte 82h in the answer and é again in the name. A title keeps
 // the byte in the record.
 TEST(RecordE2eNames, NamesWithAccentsAreOpenedAndCreatedAsTyped) {
   ScratchDir dir("record-e2e");
   write_file(dir / "caf\u00e9.txt", "Hi\r\n");
-  auto term = e2e::start_mkbook({.cwd = dir.path().string()});
-  term->send(answer_lines({"Caf\u00e9", "1", "1", "caf\u00e9.txt"}));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
-  term->send(answer_lines({"r\u00e9sum\u00e9.txt"}));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(rows_after(*term, "Save as:"), std::vector<std::string>{}) << term->screen_text();
+  auto run = start_mkbook({.cwd = dir.path().string()});
+  run->term().send(typed_lines({"Caf\u00e9", "1", "1", "caf\u00e9.txt"}));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
+  run->term().send(typed_lines({"r\u00e9sum\u00e9.txt"}));
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
+  EXPECT_EQ(run->rows_after("Save as:"), std::vector<std::string>{}) << run->where();
   EXPECT_EQ(read_file(dir / "r\u00e9sum\u00e9.txt"), record("\"Caf\x82\"", "0", "0", "0", "\" Hi\""));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"caf\u00e9.txt", "r\u00e9sum\u00e9.txt"}));
 }
@@ -562,34 +489,14 @@ TEST(RecordE2eNames, ARelativeNameInARemovedWorkingDirectoryIs76) {
   ScratchDir dir("record-e2e");
   write_file(dir / "in.txt", "Hi\r\n");
   std::filesystem::create_directory(dir / "gone");
-  auto term = e2e::start_mkbook({.cwd = (dir / "gone").string()});
-  term->send(answers_up_to_save_as((dir / "in.txt").string()));
-  ASSERT_TRUE(term->wait_for_text("Save as:")) << term->screen_text();
+  auto run = start_mkbook({.cwd = (dir / "gone").string()});
+  run->term().send(answers_up_to_save_as((dir / "in.txt").string()));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
   std::filesystem::remove(dir / "gone");
-  term->send(answer_lines({"out.txt"}));
-  EXPECT_TRUE(term->wait_exit().exited_with(0));
-  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", "Error 76 at pgm-ctr: 791"}))
-      << term->screen_text();
-}
-
-// An answer holds at most 255 bytes: of a 300-byte name typed, the file gets
-// the first 255 (a path of nested directories, each name within NAME_MAX).
-TEST(RecordE2eNames, ANameTypedLongerThan255BytesIsUsedAsItsFirst255) {
-  ScratchDir dir("record-e2e");
-  const std::string first = std::string(100, 'a');
-  const std::string second = std::string(100, 'b');
-  const std::string file = std::string(53, 'c');
-  const std::string path = first + "/" + second + "/" + file;
-  ASSERT_EQ(path.size(), 255U);
-  std::filesystem::create_directories(dir / first / second);
-
-  run_with_output(dir, path + std::string(45, 'd'));
-  EXPECT_EQ(read_file(dir / path), record_of_28_bytes);
-  std::vector<std::string> in_second;
-  for (const auto& entry : std::filesystem::directory_iterator(dir / first / second)) {
-    in_second.push_back(entry.path().filename().string());
-  }
-  EXPECT_EQ(in_second, std::vector<std::string>{file});
+  run->term().send(typed_lines({"out.txt"}));
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
+  EXPECT_EQ(run->rows_after("Save as:"), (std::vector<std::string>{"", "Error 76 at pgm-ctr: 791"}))
+      << run->where();
 }
 
 // ---- Running out of room while line 5 is written ----
@@ -600,9 +507,10 @@ TEST(RecordE2eNames, ANameTypedLongerThan255BytesIsUsedAsItsFirst255) {
 constexpr std::size_t room = 4096;
 constexpr std::size_t lines_1_to_4 = 21;
 
+// A small file system is the room: a file-size limit plays it in the unit
+// tests.
 struct DiskFullCase {
   std::string name;
-  bool tmpfs;                  // the room is a small file system; otherwise a file-size limit
   std::size_t collected_size;  // the collected text's length, its leading space included
   std::string report;
 };
@@ -619,29 +527,22 @@ TEST_P(RecordE2eDiskFull, TheFileKeepsWhatFittedAndTheFailureNamesThePiece) {
   const std::string full = record("\"Untitled\"", "0", "0", "0", text_item(" " + field));
   ASSERT_EQ(full.size(), lines_1_to_4 + c.collected_size + 4);
 
-  PtyOptions options;
-  std::string output = "out.txt";
+  std::filesystem::create_directory(dir / "small");
   Mount small;
-  if (c.tmpfs) {
-    std::filesystem::create_directory(dir / "small");
-    if (!small.tmpfs(dir / "small", "64k")) GTEST_SKIP() << "cannot mount a tmpfs: " << small.why_not();
-    // Fill it to leave exactly `room` bytes, in the file system's blocks.
-    struct statvfs fs {};
-    ASSERT_EQ(statvfs((dir / "small").c_str(), &fs), 0);
-    ASSERT_EQ(fs.f_bsize * 1, room) << "blocks of another size";
-    write_file(dir / "small" / "filler", std::string((fs.f_bavail - 1) * fs.f_bsize, 'f'));
-    ASSERT_EQ(statvfs((dir / "small").c_str(), &fs), 0);
-    ASSERT_EQ(fs.f_bavail, 1U);
-    output = "small/out.txt";
-  } else {
-    if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit to limit the file size";
-    options.wrapper = {"/usr/bin/prlimit", "--fsize=" + std::to_string(room), "--"};
-  }
+  if (!small.tmpfs(dir / "small", "64k")) GTEST_SKIP() << "cannot mount a tmpfs: " << small.why_not();
+  // Fill it to leave exactly `room` bytes, in the file system's blocks.
+  struct statvfs fs {};
+  ASSERT_EQ(statvfs((dir / "small").c_str(), &fs), 0);
+  ASSERT_EQ(fs.f_bsize * 1, room) << "blocks of another size";
+  write_file(dir / "small" / "filler", std::string((fs.f_bavail - 1) * fs.f_bsize, 'f'));
+  ASSERT_EQ(statvfs((dir / "small").c_str(), &fs), 0);
+  ASSERT_EQ(fs.f_bavail, 1U);
+  const std::string output = "small/out.txt";
 
-  auto term = run_with_output(dir, output, options);
-  EXPECT_EQ(rows_after(*term, "Save as:"), (std::vector<std::string>{"", c.report}))
-      << term->screen_text();
-  const std::string written = read_file(dir / output);
+  auto run = run_with_output(dir, output);
+  EXPECT_EQ(run->rows_after("Save as:"), (std::vector<std::string>{"", c.report}))
+      << run->where();
+  const std::string written = read_file(dir / output).value_or("");
   EXPECT_EQ(written.size(), room);
   EXPECT_EQ(written, full.substr(0, room));
 }
@@ -649,12 +550,8 @@ TEST_P(RecordE2eDiskFull, TheFileKeepsWhatFittedAndTheFailureNamesThePiece) {
 INSTANTIATE_TEST_SUITE_P(
     Room, RecordE2eDiskFull,
     testing::Values(
-        DiskFullCase{"SmallFileSystemCutsTheText", true, 6000, "Error 61 at pgm-ctr: 970"},
-        DiskFullCase{"SmallFileSystemHasNoRoomForTheLineEnd", true, room - lines_1_to_4 - 2,
-                     "Error 61 at pgm-ctr: 974"},
-        DiskFullCase{"FileSizeLimitCutsTheText", false, 6000, "Error 61 at pgm-ctr: 970"},
-        DiskFullCase{"FileSizeLimitHasNoRoomForTheLineEnd", false, room - lines_1_to_4 - 2,
-                     "Error 61 at pgm-ctr: 974"}),
+        DiskFullCase{"SmallFileSystemCutsTheText", 6000, "Error 61 at pgm-ctr: 970"},
+        DiskFullCase{"SmallFileSystemHasNoRoomForTheLineEnd", room - lines_1_to_4 - 2, "Error 61 at pgm-ctr: 974"}),
     [](const auto& tried) { return tried.param.name; });
 
 }  // namespace

@@ -17,8 +17,6 @@
 #include <string_view>
 #include <thread>
 
-#include "book_dialogue.hpp"
-
 namespace {
 
 using e2e::CursorPos;
@@ -138,7 +136,7 @@ TEST(Resize, AResizeDuringALongEchoLaysOutTheRestAtTheNewWidth) {
   options.cwd = dir.path().string();
   MkbookSession run(options);
   ASSERT_TRUE(run.wait_for_prompt("Title:"));
-  run.term().send(e2e::answer_lines({"", "1", "1", "long.txt"}));
+  run.term().send(dialogue::typed_lines({"", "1", "1", "long.txt"}));
   // Nothing is read from the pty meanwhile: the program soon waits for room.
   long position = -1;
   for (int tries = 0; tries < 200 && position <= 0; ++tries) {
@@ -154,7 +152,7 @@ TEST(Resize, AResizeDuringALongEchoLaysOutTheRestAtTheNewWidth) {
 
   // The output area is rows 1 to 19, the last question at its bottom.
   Rows expected;
-  for (const std::string_view advice : {e2e::advice_first_row, e2e::advice_second_row}) {
+  for (const std::string_view advice : {dialogue::advice_first_row, dialogue::advice_second_row}) {
     for (const std::string& row : wrapped(advice, 30)) expected.push_back(row);
   }
   expected.insert(expected.end(), {"", "Save as:"});

@@ -142,7 +142,7 @@ TEST_P(TooLittleMemory, RefusesOnStandardOutputWithoutTouchingTheTerminal) {
     MkbookSession run(options);
     if (run.term().wait_for_text("Title:")) continue;  // enough memory
     const e2e::ExitStatus status = run.wait_exit();
-    const std::string said = mkbook_e2e::read_file(output);
+    const std::string said = mkbook_e2e::read_file(output).value_or("");
     if (said.empty() && status.exited_with(0)) continue;  // ran, and failed for want of memory
 
     SCOPED_TRACE(std::string(limit.prlimit_option) + "=" + std::to_string(bytes));
@@ -193,7 +193,7 @@ TEST(StartupRefusal, WithoutAControllingTerminalOneLineGoesToStandardError) {
   int raw_status = 0;
   ASSERT_EQ(waitpid(pid, &raw_status, 0), pid);
   EXPECT_TRUE(WIFEXITED(raw_status) && WEXITSTATUS(raw_status) == 0) << "wait status " << raw_status;
-  const std::string said = mkbook_e2e::read_file(errors);
+  const std::string said = mkbook_e2e::read_file(errors).value_or("");
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_TRUE(said.ends_with("\n")) << said;
   EXPECT_NE(said.find("terminal"), std::string::npos) << said;

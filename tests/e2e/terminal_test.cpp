@@ -133,20 +133,21 @@ TEST(TerminalUse, AfterAChangeOfSizeTheScreenIsDrawnAgainAndTheDialogueGoesOn) {
   e2e::PtyOptions options = MkbookSession::default_options();
   options.cwd = dir.path().string();
   MkbookSession run(options);
-  ASSERT_TRUE(run.answer_all({{"Title:", ""}, {"Intro:", "2"}, {"Name (with parenthesis):", "n()"}, {"Style:", "1"}}));
+  dialogue::Answers answers = dialogue::answers("abc");
+  answers.intro = "2";
+  answers.intro_name = "n()";
+  ASSERT_TRUE(run.answer_dialogue(answers, dialogue::style_prompt));
   ASSERT_TRUE(run.wait_for_prompt("File with Text:"));
   ASSERT_EQ(run.term().cursor(), (CursorPos{15, 16}));
   run.term().type("abc");
   ASSERT_TRUE(run.term().wait_for_row(15, "File with Text:abc"));
 
   // 15 rows: the output area ends at row 14, so everything moves up by one
-  // and the question's row is the last of the area.
+  // and the question's row is the last of the area; row 15 stays empty.
   run.term().resize(15, 60);
-  const Rows redrawn{
-      banner_author, "", "Title:", "", "1. None", "2. External Program", "Intro:2",
-      "Name (with parenthesis):n()", "", "1. Book (Dialog Box)", "2. Lyrical (Scrolling)", "Style:1", "",
-      "File with Text:abc", "",
-  };
+  Rows redrawn = dialogue::rows_of(answers, {}, dialogue::text_file_prompt);
+  redrawn.erase(redrawn.begin());
+  redrawn.emplace_back();
   EXPECT_TRUE(run.term().wait_until([&] { return run.rows(1, 15) == redrawn; })) << run.where();
   EXPECT_EQ(run.term().cursor(), (CursorPos{14, 19}));
   EXPECT_TRUE(run.term().cursor_visible());
@@ -154,12 +155,12 @@ TEST(TerminalUse, AfterAChangeOfSizeTheScreenIsDrawnAgainAndTheDialogueGoesOn) {
   run.term().type("def\r");
   const e2e::ExitStatus status = run.wait_exit();
   EXPECT_TRUE(status.exited_with(0)) << status;
-  EXPECT_EQ(run.rows(1, 15), (Rows{
-                                 "Title:", "", "1. None", "2. External Program", "Intro:2",
-                                 "Name (with parenthesis):n()", "", "1. Book (Dialog Box)",
-                                 "2. Lyrical (Scrolling)", "Style:1", "", "File with Text:abcdef", "",
-                                 "Error 53 at pgm-ctr: 559", "",
-                             }));
+  answers.text_file = "abcdef";
+  Rows at_the_end = dialogue::rows_of(answers, {}, dialogue::text_file_prompt);
+  at_the_end.insert(at_the_end.end(), {"", "Error 53 at pgm-ctr: 559"});
+  at_the_end.erase(at_the_end.begin(), at_the_end.end() - 14);
+  at_the_end.emplace_back();
+  EXPECT_EQ(run.rows(1, 15), at_the_end);
 }
 
 }  // namespace

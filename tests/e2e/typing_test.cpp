@@ -219,27 +219,16 @@ TEST(Typing, KeysTypedBeforeTheQuestionsAreShownAreKept) {
   e2e::PtyOptions options = MkbookSession::default_options();
   options.modes = mkbook_e2e::raw_modes();
   MkbookSession run(options);
-  run.term().type("Early\r2\rintro()\r2\r\r");
+  dialogue::Answers answers;
+  answers.title = "Early";
+  answers.intro = "2";
+  answers.intro_name = "intro()";
+  answers.style = "2";
+  run.term().type(answers.keys());
 
   const e2e::ExitStatus status = run.wait_exit();
   EXPECT_TRUE(status.exited_with(0)) << status;
-  EXPECT_EQ(run.rows(), (Rows{
-                            banner_name,
-                            banner_author,
-                            "",
-                            "Title:Early",
-                            "",
-                            "1. None",
-                            "2. External Program",
-                            "Intro:2",
-                            "Name (with parenthesis):intro()",
-                            "",
-                            "1. Book (Dialog Box)",
-                            "2. Lyrical (Scrolling)",
-                            "Style:2",
-                            "",
-                            "File with Text:",
-                        }));
+  EXPECT_EQ(run.rows(), dialogue::rows_of(answers, {}, dialogue::text_file_prompt));
 }
 
 // Keys typed while a shell still waits to start the program go through the
@@ -252,14 +241,12 @@ TEST(Typing, KeysTypedBeforeTheProgramStartsAreTheSameAnswers) {
   options.cwd = dir.path().string();
   options.wrapper = {"sh", "-c", "sleep 1; exec \"$0\""};
   MkbookSession run(options);
-  run.term().type("\r1\r1\rhello.txt\r\r");
+  const dialogue::Answers answers = dialogue::answers("hello.txt");
+  run.term().type(answers.keys());
 
   const e2e::ExitStatus status = run.wait_exit();
   EXPECT_TRUE(status.exited_with(0)) << status;
-  EXPECT_EQ(run.rows(3, 15), (Rows{"", "Title:", "", "1. None", "2. External Program", "Intro:1", "",
-                                   "1. Book (Dialog Box)", "2. Lyrical (Scrolling)", "Style:1", "",
-                                   "File with Text:hello.txt", "Hello"}))
-      << run.where();
+  EXPECT_EQ(run.rows(), dialogue::rows_of(answers, {"Hello", "world"})) << run.where();
   EXPECT_EQ(scratch::read_file(dir / "untitled.txt"), "\"Untitled\"\r\n0\r\n0\r\n0\r\n\" Helloworld\"\r\n");
 }
 

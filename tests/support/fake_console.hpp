@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,14 +37,18 @@ class ScriptedKeyboard final : public console::Keyboard {
   std::size_t next_ = 0;
 };
 
-// Answer lines as typed: each followed by Enter.
-inline std::string typed_lines(std::initializer_list<std::string_view> lines) {
-  std::string keys;
-  for (const auto line : lines) {
-    keys += line;
-    keys += '\r';
-  }
-  return keys;
+// The bytes of a row of the screen, trailing spaces dropped.
+inline std::string screen_row(const console::Screen& screen, int number) {
+  std::string text(screen.row(number));
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// Rows 1 to the last row of the screen that holds anything.
+inline std::vector<std::string> screen_rows(const console::Screen& screen) {
+  std::vector<std::string> all;
+  for (int number = 1; number <= screen.size().rows; ++number) all.push_back(screen_row(screen, number));
+  while (!all.empty() && all.back().empty()) all.pop_back();
+  return all;
 }
 
 // An 80 x 25 console (or another size) with nothing attached to its screen.
@@ -53,22 +56,8 @@ struct FakeConsole {
   explicit FakeConsole(std::string keys = {}, console::Size size = {80, 25})
       : screen(size), keyboard(std::move(keys)) {}
 
-  // The bytes of a row, trailing spaces dropped.
-  [[nodiscard]] std::string row(int number) const {
-    std::string text;
-    for (int column = 1; column <= screen.size().columns; ++column) {
-      text += static_cast<char>(screen.cell(number, column));
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
-
-  // Rows 1 to the last row that holds anything.
-  [[nodiscard]] std::vector<std::string> rows() const {
-    std::vector<std::string> all;
-    for (int number = 1; number <= screen.size().rows; ++number) all.push_back(row(number));
-    while (!all.empty() && all.back().empty()) all.pop_back();
-    return all;
-  }
+  [[nodiscard]] std::string row(int number) const { return screen_row(screen, number); }
+  [[nodiscard]] std::vector<std::string> rows() const { return screen_rows(screen); }
 
   console::Screen screen;
   ScriptedKeyboard keyboard;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -30,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogue.hpp"
 #include "pty_terminal.hpp"
 #include "scratch_dir.hpp"
 
@@ -43,8 +46,8 @@ using e2e::PtyTerminal;
 using Rows = std::vector<std::string>;
 
 // The first two rows of every run.
-inline const std::string banner_name = "Marvu 68k Software Development Kit (SDK)";
-inline const std::string banner_author = "By: Quillane";
+using dialogue::banner_author;
+using dialogue::banner_name;
 
 using scratch::read_file;
 using scratch::ScratchDir;
@@ -129,8 +132,9 @@ class MkbookSession {
     return options;
   }
 
-  explicit MkbookSession(const PtyOptions& options = default_options())
-      : term_(MKBOOK_BINARY, {}, options) {}
+  // `program` is the built one unless a copy of it is to run.
+  explicit MkbookSession(const PtyOptions& options = default_options(), const std::string& program = MKBOOK_BINARY)
+      : term_(program, {}, options) {}
 
   PtyTerminal& term() { return term_; }
   const PtyTerminal& term() const { return term_; }
@@ -167,6 +171,17 @@ class MkbookSession {
     return testing::AssertionSuccess();
   }
 
+  // Answers the dialogue's questions in turn, each once it is asked, up to
+  // and including the question `last`.
+  testing::AssertionResult answer_dialogue(const dialogue::Answers& answers,
+                                           std::string_view last = dialogue::output_prompt) {
+    for (const dialogue::Reply& reply : answers.replies()) {
+      auto asked = answer(reply.prompt, reply.answer);
+      if (!asked || reply.prompt == last) return asked;
+    }
+    return testing::AssertionSuccess();
+  }
+
   // Every row from the first to the last that is not empty.
   [[nodiscard]] Rows rows() const {
     Rows shown;
@@ -180,6 +195,33 @@ class MkbookSession {
     Rows shown;
     for (int row = first; row <= last; ++row) shown.push_back(term_.row_text(row));
     return shown;
+  }
+
+  // The number of the first row that starts with `prefix`; 0 when none does.
+  [[nodiscard]] int row_starting_with(std::string_view prefix) const {
+    for (int row = 1; row <= term_.rows(); ++row) {
+      if (term_.row_text(row).starts_with(prefix)) return row;
+    }
+    return 0;
+  }
+
+  // The rows below the first row that starts with `prefix`, down to the last
+  // row that holds anything; empty when no row starts with it.
+  [[nodiscard]] Rows rows_after(std::string_view prefix) const {
+    const int found = row_starting_with(prefix);
+    if (found == 0) return {};
+    const Rows shown = rows();
+    return {shown.begin() + std::min<std::ptrdiff_t>(found, std::ssize(shown)), shown.end()};
+  }
+
+  // What the text collection showed: the rows between the text file's
+  // question and the empty row before the advice. Holds "(no advice)" when
+  // the advice is not on the screen.
+  [[nodiscard]] Rows echoed_rows() const {
+    const int file_row = row_starting_with(dialogue::text_file_prompt);
+    const int advice_row = row_starting_with(dialogue::advice_first_row);
+    if (file_row == 0 || advice_row <= file_row + 1) return {"(no advice)"};
+    return rows(file_row + 1, advice_row - 2);
   }
 
   ExitStatus wait_exit(std::chrono::milliseconds timeout = PtyTerminal::default_timeout) {
@@ -209,5 +251,16 @@ class MkbookSession {
  private:
   PtyTerminal term_;
 };
+
+// Starts mkbook and waits for its first question, so that the terminal is in
+// the program's hands (raw, no echo) before anything is typed: keys sent
+// from then on are typed ahead of the questions. Options that set no modes
+// get the modes a shell leaves.
+inline std::unique_ptr<MkbookSession> start_mkbook(PtyOptions options = {}) {
+  if (!options.modes) options.modes = cooked_modes();
+  auto run = std::make_unique<MkbookSession>(options);
+  EXPECT_TRUE(run->wait_for_prompt(dialogue::title_prompt));
+  return run;
+}
 
 }  // namespace mkbook_e2e

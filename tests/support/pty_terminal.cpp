@@ -20,6 +20,8 @@
 #include <system_error>
 #include <utility>
 
+#include "utf8.hpp"
+
 extern char** environ;
 
 namespace e2e {
@@ -94,51 +96,6 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
   for (std::string& s : strings) pointers.push_back(s.data());
   pointers.push_back(nullptr);
   return pointers;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  auto byte = [&](std::uint32_t b) { out.push_back(static_cast<char>(b)); };
-  const auto u = static_cast<std::uint32_t>(c);
-  if (u < 0x80) {
-    byte(u);
-  } else if (u < 0x800) {
-    byte(0xC0 | (u >> 6));
-    byte(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    byte(0xE0 | (u >> 12));
-    byte(0x80 | ((u >> 6) & 0x3F));
-    byte(0x80 | (u & 0x3F));
-  } else {
-    byte(0xF0 | (u >> 18));
-    byte(0x80 | ((u >> 12) & 0x3F));
-    byte(0x80 | ((u >> 6) & 0x3F));
-    byte(0x80 | (u & 0x3F));
-  }
-}
-
-std::vector<std::uint32_t> decode_utf8(std::string_view text) {
-  std::vector<std::uint32_t> chars;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || i + length > text.size()) {
-      throw std::invalid_argument("malformed UTF-8 in typed text");
-    }
-    std::uint32_t c = length == 1 ? lead : lead & (0xFFu >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<std::uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) throw std::invalid_argument("malformed UTF-8 in typed text");
-      c = (c << 6) | (next & 0x3Fu);
-    }
-    const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      throw std::invalid_argument("malformed UTF-8 in typed text");
-    }
-    chars.push_back(c);
-    i += length;
-  }
-  return chars;
 }
 
 // What libvterm keeps in the right half of a double-width character.
@@ -345,8 +302,8 @@ void PtyTerminal::unichar(std::uint32_t c, VTermModifier mod) {
   vterm_keyboard_unichar(vt_.get(), c, mod);
 }
 
-void PtyTerminal::type(std::string_view utf8) {
-  for (std::uint32_t c : decode_utf8(utf8)) unichar(c);
+void PtyTerminal::type(std::string_view text) {
+  for (const char32_t c : utf8::decode(text)) unichar(c);
 }
 
 void PtyTerminal::on_output(const char* bytes, std::size_t len, void* self) {
@@ -430,16 +387,10 @@ bool PtyTerminal::try_reap() {
     status_.code = WEXITSTATUS(raw);
   }
   pidfd_.reset();
-  drain_rest();
+  // From now on the master reads end of file once every other holder of
+  // the slave has closed it, after the last byte written through it.
+  slave_.reset();
   return true;
-}
-
-void PtyTerminal::drain_rest() {
-  constexpr int quiet_ms = 50;
-  while (master_.valid() && !output_ended_) {
-    pollfd ready{master_.get(), POLLIN, 0};
-    if (poll(&ready, 1, quiet_ms) <= 0 || drain() == 0) return;
-  }
 }
 
 void PtyTerminal::step(std::chrono::milliseconds timeout) {
@@ -477,19 +428,16 @@ bool PtyTerminal::wait_until(const std::function<bool()>& done,
                              std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    const std::size_t read_now = drain();
+    drain();
     write_pending();
     if (done()) return true;
-    // The screen cannot change any more.
-    if (!master_.valid() || output_ended_) return false;
-    if (finished()) {
-      if (read_now == 0) return false;
-      continue;
-    }
-    if (try_reap()) continue;  // it has just ended, and its last output is read: look again
+    if (output_at_end()) return false;  // the screen cannot change any more
     const auto now = Clock::now();
     if (now >= deadline) return false;
-    step(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+    // The condition may look at more than the screen (a pipe, a file): it is
+    // tried again at least this often, whether or not output came.
+    constexpr std::chrono::milliseconds recheck{20};
+    step(std::min(recheck, std::chrono::ceil<std::chrono::milliseconds>(deadline - now)));
   }
 }
 
@@ -507,7 +455,7 @@ ExitStatus PtyTerminal::wait_exit(std::chrono::milliseconds timeout) {
   for (;;) {
     drain();
     write_pending();
-    if (try_reap()) return status_;  // its output has been read to the end
+    if (try_reap() && output_at_end()) return status_;
     const auto now = Clock::now();
     if (now >= deadline) return status_;
     step(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
@@ -544,7 +492,7 @@ std::string PtyTerminal::row_text(int row) const {
     if (cell.chars[0] == right_half) continue;
     for (std::uint32_t c : cell.chars) {
       if (c == 0) break;
-      append_utf8(text, static_cast<char32_t>(c));
+      utf8::append(text, static_cast<char32_t>(c));
     }
     if (cell.width > 1) col += cell.width - 1;  // the right half holds nothing of its own
   }
@@ -592,11 +540,11 @@ void PtyTerminal::signal(int sig) {
 }
 
 void PtyTerminal::stop_output() {
-  if (tcflow(slave_.get(), TCOOFF) < 0) throw_errno("tcflow(TCOOFF)");
+  if (slave_.valid() && tcflow(slave_.get(), TCOOFF) < 0) throw_errno("tcflow(TCOOFF)");
 }
 
 void PtyTerminal::start_output() {
-  if (tcflow(slave_.get(), TCOON) < 0) throw_errno("tcflow(TCOON)");
+  if (slave_.valid() && tcflow(slave_.get(), TCOON) < 0) throw_errno("tcflow(TCOON)");
 }
 
 void PtyTerminal::hang_up() {
@@ -607,7 +555,8 @@ void PtyTerminal::hang_up() {
 
 termios PtyTerminal::termios_now() const {
   termios modes{};
-  if (tcgetattr(slave_.get(), &modes) < 0) throw_errno("tcgetattr");
+  // On the master, the modes are the slave's, also once the slave is closed.
+  if (tcgetattr(master_.get(), &modes) < 0) throw_errno("tcgetattr");
   return modes;
 }
 

@@ -130,9 +130,9 @@ class PtyTerminal {
   // ---- Letting the program run. ----
   // Reads the program's output into the emulator for `duration`.
   void pump(std::chrono::milliseconds duration);
-  // Pumps until `done` holds (true) or the timeout passes (false). Gives up
-  // early once the child has ended and its output is read: then the screen
-  // cannot change any more.
+  // Pumps until `done` holds (true) or the timeout passes (false), trying
+  // `done` after each piece of output and at least every 20 ms. Gives up
+  // early once the output has ended: then the screen cannot change any more.
   bool wait_until(const std::function<bool()>& done,
                   std::chrono::milliseconds timeout = default_timeout);
   bool wait_for_text(std::string_view text,
@@ -140,8 +140,11 @@ class PtyTerminal {
   // True when row_text(row) equals `text` exactly.
   bool wait_for_row(int row, std::string_view text,
                     std::chrono::milliseconds timeout = default_timeout);
-  // Pumps until the child ends and reads the rest of its output. After a
-  // timeout the status says `running` and the child is left alone.
+  // Pumps until the child has ended and its output has been read to the
+  // end: the end of file that the pty gives once the child and every other
+  // holder of the terminal have closed it. After a timeout the status says
+  // `running` (or how the child ended, when something still holds the
+  // terminal) and the child is left alone.
   ExitStatus wait_exit(std::chrono::milliseconds timeout = default_timeout);
 
   // ---- The screen. Rows and columns are 1-based. ----
@@ -175,7 +178,8 @@ class PtyTerminal {
   [[nodiscard]] pid_t child_pid() const { return pid_; }
   void signal(int sig);
   // Stops and restarts the terminal's output, as a stalled connection does:
-  // while stopped, the program's writes to the terminal take no byte.
+  // while stopped, the program's writes to the terminal take no byte. Once
+  // the child is reaped the slave is let go, and these do nothing.
   void stop_output();
   void start_output();
   // Closes the pty's master side: the child's session sees a hang-up.
@@ -203,20 +207,20 @@ class PtyTerminal {
   std::size_t drain();
   // Waits up to `timeout` for output (or the child's end), then drains.
   void step(std::chrono::milliseconds timeout);
-  // Reaps the child if it has ended, then reads the rest of its output;
-  // true once it is reaped.
+  // Reaps the child if it has ended, and lets go of the slave; true once it
+  // is reaped.
   bool try_reap();
-  // Reads until the master has been quiet for a while: what the child wrote
-  // just before its end may still be on its way through the pty.
-  void drain_rest();
   bool finished() const { return status_.how != ExitStatus::How::running; }
+  // Nothing more can be read: the pty gave its end of file, or was hung up.
+  bool output_at_end() const { return !master_.valid() || output_ended_; }
   VTermScreenCell screen_cell(int row, int col) const;
 
   int rows_;
   int cols_;
   UniqueFd master_;
-  // The slave, held open so that the master reads no EIO when the child is
-  // gone and the test can read the modes.
+  // The slave, held open while the child runs: its descriptors for the
+  // terminal may all be closed for a while (before it opens /dev/tty) and
+  // the master must not read end of file then.
   UniqueFd slave_;
   UniqueFd stderr_file_;
   // Readable when the child has ended; invalid if pidfd_open failed.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "utf8.hpp"
+
 namespace e2e {
 
 namespace {
@@ -152,21 +154,14 @@ std::size_t TerminalModel::text(std::string_view rest) {
     }
     return 1;
   }
-  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length == 0 || lead > 0xF4) {
+  const auto decoded = utf8::first_character(rest);
+  if (!decoded) {
     fault("byte " + hex(lead) + " that is not UTF-8");
     return 1;
   }
-  if (rest.size() < length) return 0;
-  char32_t character = length == 1 ? lead : lead & (0xFFu >> (length + 1));
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(rest[k]);
-    if ((next & 0xC0) != 0x80) {
-      fault("byte " + hex(lead) + " that is not UTF-8");
-      return 1;
-    }
-    character = (character << 6) | (next & 0x3Fu);
-  }
+  if (decoded->length == 0) return 0;
+  const char32_t character = decoded->code;
+  const std::size_t length = decoded->length;
   if (character >= 0x80 && character < 0xA0) {
     fault("8-bit control U+" + hex(static_cast<unsigned>(character)));
   } else {

@@ -97,14 +97,14 @@ TEST_P(TerminalMatrix, EveryByteTakesOneCellAndNoneActsOnTheTerminal) {
     EXPECT_EQ(model.sequences().count("CSI r"), 0u);
   }
 
-  const std::vector<std::string> rows =
-      terminal_tests::final_rows(terminal_tests::dialogue_lines(every_byte_fields()), size.cols, size.rows, entry.kind);
+  const std::vector<std::string> rows = terminal_tests::final_rows(
+      dialogue::rows_of(terminal_tests::the_answers, every_byte_fields()), size.cols, size.rows, entry.kind);
   terminal_tests::expect_rows(model, rows, glyphs, size.cols);
   // The model reads as libvterm does where libvterm knows the terminal.
   if (entry.libvterm_reads_it && glyphs.utf8()) {
     for (std::size_t row = 0; row < rows.size(); ++row) {
       std::u32string shown = glyphs.row(rows[row], size.cols);
-      std::string expected = terminal_tests::utf8_text(shown);
+      std::string expected = utf8::encode(shown);
       expected.erase(expected.find_last_not_of(' ') + 1);
       EXPECT_EQ(run.vterm_rows[row], expected) << "libvterm, row " << row + 1;
     }

@@ -52,8 +52,8 @@ TEST_P(AmbiguousWidth, EveryByteStandsInItsCellOnATerminalThatDrawsThemWide) {
   EXPECT_EQ(model.faults(), std::vector<std::string>{});
   terminal_tests::expect_rows(
       model,
-      terminal_tests::final_rows(terminal_tests::dialogue_lines({field}), wide.setting.cols, wide.setting.rows,
-                                 wide.kind),
+      terminal_tests::final_rows(dialogue::rows_of(terminal_tests::the_answers, {field}), wide.setting.cols,
+                                 wide.setting.rows, wide.kind),
       glyphs, wide.setting.cols);
 }
 
@@ -160,7 +160,7 @@ TEST(TerminalFaults, AReportedSizeOf65535By65535IsUsedAs4096By4096) {
                               {"Save as:", "out.txt"}}));
   const e2e::ExitStatus status = run.wait_exit();
   EXPECT_TRUE(status.exited_with(0)) << status;
-  EXPECT_NE(mkbook_e2e::read_file(dir.path() / "out.txt").find("\" Helloworld\""), std::string::npos);
+  EXPECT_NE(mkbook_e2e::read_file(dir.path() / "out.txt").value_or("").find("\" Helloworld\""), std::string::npos);
   // The output area is rows 1 to 4095 of 4096.
   EXPECT_NE(run.term().output().find("\033[1;4095r"), std::string::npos);
 }

@@ -6,16 +6,17 @@
 // byte-level terminal model, so that terminals libvterm is not (VT52, a
 // teletype, an 8-bit character set, wide glyphs) are read as they would be.
 
-#include <clocale>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ctype_locale.hpp"
 #include "host/glyphs.hpp"
 #include "mkbook_session.hpp"
 #include "terminal_model.hpp"
+#include "utf8.hpp"
 #include "test_locales.hpp"
 
 namespace terminal_tests {
@@ -33,21 +34,8 @@ struct RunSetting {
 
 // The answers: Enter (Untitled), 1 (no intro), 1 (book style), the text file
 // and the record file.
-inline const std::string typed_answers = "\r1\r1\rin.txt\rout.txt\r";
-
-// The dialogue's rows for those answers, each as its bytes, with the fields'
-// rows between "File with Text:" and the advice.
-inline std::vector<std::string> dialogue_lines(const std::vector<std::string>& fields) {
-  std::vector<std::string> lines = {mkbook_e2e::banner_name, mkbook_e2e::banner_author, "", "Title:", "",
-                                    "1. None", "2. External Program", "Intro:1", "", "1. Book (Dialog Box)",
-                                    "2. Lyrical (Scrolling)", "Style:1", "", "File with Text:in.txt"};
-  lines.insert(lines.end(), fields.begin(), fields.end());
-  for (const char* line : {"", "Make sure, afterward, to check where all commas and",
-                           "parenthesis were. They will need to be replaced.", "", "Save as:out.txt"}) {
-    lines.emplace_back(line);
-  }
-  return lines;
-}
+inline const dialogue::Answers the_answers = dialogue::answers("in.txt", "out.txt");
+inline const std::string typed_answers = the_answers.keys();
 
 // What rows 1 to H show at the end: the lines cut into rows of W cells (a
 // line that fills its last row exactly is followed by an empty one), the
@@ -73,11 +61,9 @@ inline std::vector<std::string> final_rows(const std::vector<std::string>& lines
 class Glyphs {
  public:
   explicit Glyphs(const std::string& locale) {
-    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
     const test_locales::ScopedLocpath locpath(locale);
-    std::setlocale(LC_CTYPE, locale.c_str());
+    const fixtures::CtypeLocale in_locale(locale.c_str());
     table_ = std::make_unique<host::GlyphTable>();
-    std::setlocale(LC_CTYPE, saved.c_str());
   }
 
   [[nodiscard]] bool utf8() const { return table_->utf8(); }
@@ -122,9 +108,11 @@ inline FinishedRun run_mkbook(const RunSetting& setting, const std::string& text
   const std::string locpath = test_locales::locpath_for(setting.locale);
   options.env = {"TERM=" + setting.term, "LANG=" + setting.locale, "LC_ALL=" + setting.locale,
                  locpath.empty() ? "LOCPATH" : "LOCPATH=" + locpath};
-  e2e::PtyTerminal term(MKBOOK_BINARY, {}, options);
+  mkbook_e2e::MkbookSession session(options);
+  e2e::PtyTerminal& term = session.term();
   // Raw mode comes before the first byte drawn: keys sent from then on are
-  // read as typed, and none is echoed by the pty.
+  // read as typed, and none is echoed by the pty. (Not every terminal here is
+  // one the emulator can read, so no prompt is waited for.)
   term.wait_until([&] { return term.bytes_received() > 0; });
   term.send(keys);
   FinishedRun run;
@@ -133,7 +121,7 @@ inline FinishedRun run_mkbook(const RunSetting& setting, const std::string& text
   run.modes_before = mkbook_e2e::describe_modes(term.initial_termios());
   run.modes_after = mkbook_e2e::describe_modes(term.termios_now());
   for (int row = 1; row <= term.rows(); ++row) run.vterm_rows.push_back(term.row_text(row));
-  if (std::filesystem::exists(dir.path() / "out.txt")) run.record = mkbook_e2e::read_file(dir.path() / "out.txt");
+  run.record = mkbook_e2e::read_file(dir.path() / "out.txt").value_or("");
   return run;
 }
 
@@ -147,29 +135,11 @@ inline TerminalModel read_back(const FinishedRun& run, const RunSetting& setting
   return model;
 }
 
-inline std::string utf8_text(const std::u32string& row) {
-  std::string text;
-  for (const char32_t c : row) {
-    const auto u = static_cast<std::uint32_t>(c);
-    if (u < 0x80) {
-      text += static_cast<char>(u);
-    } else if (u < 0x800) {
-      text += static_cast<char>(0xC0 | (u >> 6));
-      text += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | (u >> 12));
-      text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return text;
-}
-
 // Every row of the model against the rows of bytes it must show.
 inline void expect_rows(const TerminalModel& model, const std::vector<std::string>& rows, const Glyphs& glyphs,
                         int cols) {
   for (std::size_t row = 0; row < rows.size(); ++row) {
-    EXPECT_EQ(utf8_text(model.row(static_cast<int>(row) + 1)), utf8_text(glyphs.row(rows[row], cols)))
+    EXPECT_EQ(utf8::encode(model.row(static_cast<int>(row) + 1)), utf8::encode(glyphs.row(rows[row], cols)))
         << "row " << row + 1;
   }
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue.hpp"
 #include "fake_console.hpp"
 #include "host/device_paths.hpp"
 #include "main/program.hpp"
@@ -25,7 +26,7 @@
 namespace {
 
 using fakes::FakeConsole;
-using fakes::typed_lines;
+using dialogue::typed_lines;
 using scratch::read_file;
 using scratch::record;
 using scratch::ScratchDir;

@@ -141,7 +141,7 @@ TEST(Report, AtTheBottomOfTheOutputAreaScrollsAndLeavesTheLastRowAlone) {
 // of a whole run comes after exactly one empty row.
 TEST(Report, AfterAnAnsweredPromptComesAfterOneEmptyRow) {
   const fixtures::TempDir dir;
-  fakes::FakeConsole c(fixtures::answers("missing.txt").keys());
+  fakes::FakeConsole c(dialogue::answers("missing.txt").keys());
   main_sequence::run_program(c.console);
   const auto rows = c.rows();
   ASSERT_GE(rows.size(), 3U);

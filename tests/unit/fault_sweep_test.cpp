@@ -90,7 +90,7 @@ class TypicalRun : public testing::Test {
       "\"", collected, "\"", "\r\n"};
 
   std::string keys() const {
-    fixtures::Answers answers = fixtures::answers("text.txt", "book.txt");
+    dialogue::Answers answers = dialogue::answers("text.txt", "book.txt");
     answers.intro = "2";
     answers.intro_name = "intro()";
     return answers.keys();
@@ -201,7 +201,7 @@ TEST(TextReadingSweep, EveryRefusedReadIsReportedAfterTheFieldsBeforeIt) {
   ASSERT_EQ(text.find("x,"), 126U);
   ASSERT_GT(text.size(), 3U * 128U);
   std::set<unsigned> refill_positions;
-  const std::string keys = fixtures::answers("text.txt", "NULL:").keys();
+  const std::string keys = dialogue::answers("text.txt", "NULL:").keys();
 
   const auto rows_after_prompt = [](const std::vector<std::string>& rows) {
     const auto prompt = std::find(rows.begin(), rows.end(), "File with Text:text.txt");

@@ -16,8 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -27,6 +25,7 @@
 
 #include "base/failure_state.hpp"
 #include "console/console.hpp"
+#include "dialogue.hpp"
 #include "failure/failure_report.hpp"
 #include "failure/program_end.hpp"
 #include "fake_console.hpp"
@@ -116,14 +115,8 @@ class UnprivilegedIdentity {
   std::string why_not_;
 };
 
+using scratch::read_file;
 using scratch::write_file;
-
-// The file's bytes; none when it does not exist.
-inline std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The descriptors the process holds now.
 inline int open_descriptor_count() {
@@ -172,30 +165,6 @@ inline Raised run_failure() {
   return {failure::failure_state().failure_number, failure::failure_state().failure_position};
 }
 
-// The answers of a whole run: title, intro, [name,] style, text file, output.
-struct Answers {
-  std::string title;
-  std::string intro = "1";
-  std::optional<std::string> intro_name;  // typed only when the intro asks for it
-  std::string style = "1";
-  std::string text_file;
-  std::string output;
-
-  [[nodiscard]] std::string keys() const {
-    std::string typed = fakes::typed_lines({title, intro});
-    if (intro_name) typed += fakes::typed_lines({*intro_name});
-    typed += fakes::typed_lines({style, text_file, output});
-    return typed;
-  }
-};
-
-inline Answers answers(std::string text_file, std::string output = "") {
-  Answers typed;
-  typed.text_file = std::move(text_file);
-  typed.output = std::move(output);
-  return typed;
-}
-
 // Names the cases of a parameterised test by their label.
 struct ByLabel {
   template <typename Case>
@@ -207,17 +176,15 @@ struct ByLabel {
 // The five record lines for these values.
 inline std::string record_of(std::string_view title, const std::optional<std::string>& intro_name,
                              int style, std::string_view collected) {
-  std::string record = "\"" + std::string(title) + "\"\r\n";
-  record += intro_name ? "\"" + *intro_name + "\"\r\n1\r\n" : std::string("0\r\n0\r\n");
-  record += std::to_string(style) + "\r\n";
-  record += "\"" + std::string(collected) + "\"\r\n";
-  return record;
+  using scratch::text_item;
+  return scratch::record(text_item(title), intro_name ? text_item(*intro_name) : "0", intro_name ? "1" : "0",
+                         std::to_string(style), text_item(collected));
 }
 
 // A whole run of the program on a fake console with these answers.
 class WholeRun {
  public:
-  explicit WholeRun(const Answers& answers) : console_(answers.keys()) {
+  explicit WholeRun(const dialogue::Answers& answers) : console_(answers.keys()) {
     main_sequence::run_program(console_.console);
     failure_ = run_failure();
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/questions.hpp"
+#include "dialogue.hpp"
 #include "fake_console.hpp"
 
 namespace {
@@ -84,7 +85,7 @@ TEST(LineEntryScreen, EscLeavesTheCursorAfterThePrompt) {
 }
 
 TEST(Questions, AskTextShowsPromptAndAnswerThenEndsTheRow) {
-  FakeConsole c(fakes::typed_lines({"  story.txt, ignored"}));
+  FakeConsole c(dialogue::typed_lines({"  story.txt, ignored"}));
   const console::UseConsole use(c.console);
   console::clear_screen();
   EXPECT_EQ(console::ask_text("File with Text:"), "story.txt");
@@ -93,7 +94,7 @@ TEST(Questions, AskTextShowsPromptAndAnswerThenEndsTheRow) {
 }
 
 TEST(Questions, APromptAndAnswerFillingTheRowLeaveAnEmptyRow) {
-  FakeConsole c(fakes::typed_lines({std::string(74, 'a')}));
+  FakeConsole c(dialogue::typed_lines({std::string(74, 'a')}));
   const console::UseConsole use(c.console);
   console::clear_screen();
   console::ask_text("Title:");

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,39 +33,14 @@ class MainSequence : public testing::Test {
   int descriptors_ = 0;
 };
 
-const std::vector<std::string> banner = {"Marvu 68k Software Development Kit (SDK)", "By: Quillane", ""};
-
 TEST_F(MainSequence, TheTypicalRun) {
-  fixtures::Answers answers = fixtures::answers("hello.txt");
+  dialogue::Answers answers = dialogue::answers("hello.txt");
   answers.intro = "2";
   answers.intro_name = "intro()";
   const WholeRun run(answers);
   EXPECT_EQ(run.failure(), (Raised{}));
   EXPECT_TRUE(run.all_keys_taken());
-  EXPECT_EQ(run.rows(), (std::vector<std::string>{
-                            "Marvu 68k Software Development Kit (SDK)",
-                            "By: Quillane",
-                            "",
-                            "Title:",
-                            "",
-                            "1. None",
-                            "2. External Program",
-                            "Intro:2",
-                            "Name (with parenthesis):intro()",
-                            "",
-                            "1. Book (Dialog Box)",
-                            "2. Lyrical (Scrolling)",
-                            "Style:1",
-                            "",
-                            "File with Text:hello.txt",
-                            "Hello",
-                            "world",
-                            "",
-                            "Make sure, afterward, to check where all commas and",
-                            "parenthesis were. They will need to be replaced.",
-                            "",
-                            "Save as:",
-                        }));
+  EXPECT_EQ(run.rows(), dialogue::rows_of(answers, {"Hello", "world"}));
   // The normal end adds nothing: the cursor stays below the last answer.
   EXPECT_EQ(run.console().screen.cursor(), (console::Position{23, 1}));
   EXPECT_EQ(fixtures::read_file("untitled.txt"),
@@ -85,7 +59,7 @@ std::ostream& operator<<(std::ostream& out, const TitleCase& c) { return out << 
 class Title : public MainSequence, public testing::WithParamInterface<TitleCase> {};
 
 TEST_P(Title, IsTheAnswerOrUntitledWhenEmpty) {
-  fixtures::Answers answers = fixtures::answers("hello.txt");
+  dialogue::Answers answers = dialogue::answers("hello.txt");
   answers.title = GetParam().typed;
   const WholeRun run(answers);
   EXPECT_EQ(run.failure(), (Raised{}));
@@ -114,15 +88,13 @@ class IntroAnswer : public MainSequence, public testing::WithParamInterface<Menu
 // Answers up to 1 give no intro and skip the name question; 2 and above ask
 // for the name.
 TEST_P(IntroAnswer, IsLimitedToNoneOrAnExternalProgram) {
-  fixtures::Answers answers = fixtures::answers("hello.txt");
+  dialogue::Answers answers = dialogue::answers("hello.txt");
   answers.intro = GetParam().typed;
   if (GetParam().choice == 1) answers.intro_name = "go()";
   const WholeRun run(answers);
   EXPECT_EQ(run.failure(), (Raised{}));
   EXPECT_TRUE(run.all_keys_taken());
-  const auto rows = run.rows();
-  const bool asked = std::find(rows.begin(), rows.end(), "Name (with parenthesis):go()") != rows.end();
-  EXPECT_EQ(asked, GetParam().choice == 1);
+  EXPECT_EQ(run.rows(), dialogue::rows_of(answers, {"Hello", "world"}));
   EXPECT_EQ(fixtures::read_file("untitled.txt"),
             fixtures::record_of("Untitled", answers.intro_name, 0, " Helloworld"));
 }
@@ -137,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, IntroAnswer,
 class StyleAnswer : public MainSequence, public testing::WithParamInterface<MenuCase> {};
 
 TEST_P(StyleAnswer, IsLimitedToBookOrLyrical) {
-  fixtures::Answers answers = fixtures::answers("hello.txt");
+  dialogue::Answers answers = dialogue::answers("hello.txt");
   answers.style = GetParam().typed;
   const WholeRun run(answers);
   EXPECT_EQ(run.failure(), (Raised{}));
@@ -151,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, StyleAnswer,
                                          MenuCase{"3", 1}, MenuCase{"32767", 1}, MenuCase{"2.5", 1}));
 
 TEST_F(MainSequence, AnEmptyIntroNameIsAnEmptyTextItem) {
-  fixtures::Answers answers = fixtures::answers("hello.txt");
+  dialogue::Answers answers = dialogue::answers("hello.txt");
   answers.intro = "2";
   answers.intro_name = "";
   const WholeRun run(answers);
@@ -162,16 +134,18 @@ TEST_F(MainSequence, AnEmptyIntroNameIsAnEmptyTextItem) {
 // A number answer that does not fit 16 bits is reported by the pending-
 // failure test right after its question; nothing more is asked.
 TEST_F(MainSequence, AnIntroAnswerThatDoesNotFitIs6At286) {
-  const WholeRun run(fixtures::Answers{"", "40000", std::nullopt, "", "", ""});
+  dialogue::Answers answers;
+  answers.intro = "40000";
+  const WholeRun run(answers);
   EXPECT_EQ(run.failure(), (Raised{6, 286}));
-  EXPECT_EQ(run.rows(), (std::vector<std::string>{banner[0], banner[1], banner[2], "Title:", "", "1. None",
-                                                  "2. External Program", "Intro:40000", "",
-                                                  "Error 6 at pgm-ctr: 286"}));
+  std::vector<std::string> rows = dialogue::rows_of(answers, {}, dialogue::intro_prompt);
+  rows.insert(rows.end(), {"", "Error 6 at pgm-ctr: 286"});
+  EXPECT_EQ(run.rows(), rows);
   EXPECT_EQ(dir_.names(), (std::vector<std::string>{"hello.txt"}));
 }
 
 TEST_F(MainSequence, AStyleAnswerThatDoesNotFitIs6At430) {
-  fixtures::Answers answers = fixtures::answers("hello.txt");
+  dialogue::Answers answers = dialogue::answers("hello.txt");
   answers.intro = "2";
   answers.intro_name = "x()";
   answers.style = "-40000";
@@ -191,7 +165,7 @@ TEST_F(MainSequence, AnEmptyTextFileNameEndsTheRunAtOnce) {
   };
   for (const auto [typed, row] : {EmptyName{"", "File with Text:"}, EmptyName{"   ", "File with Text:"},
                                   EmptyName{"\"\"", "File with Text:\"\""}}) {
-    fakes::FakeConsole c(fakes::typed_lines({"", "1", "1", typed}));
+    fakes::FakeConsole c(dialogue::typed_lines({"", "1", "1", typed}));
     main_sequence::run_program(c.console);
     EXPECT_EQ(fixtures::run_failure(), (Raised{})) << typed;
     EXPECT_TRUE(c.keyboard.all_taken()) << typed;
@@ -204,17 +178,17 @@ TEST_F(MainSequence, AnEmptyTextFileNameEndsTheRunAtOnce) {
 TEST_F(MainSequence, AnEmptyOutputNameWritesUntitledTxt) {
   for (const char* typed : {"", "  ", "\"\""}) {
     std::filesystem::remove("untitled.txt");
-    const WholeRun run(fixtures::answers("hello.txt", typed));
+    const WholeRun run(dialogue::answers("hello.txt", typed));
     EXPECT_EQ(run.failure(), (Raised{})) << typed;
     EXPECT_EQ(fixtures::read_file("untitled.txt"), fixtures::record_of("Untitled", std::nullopt, 0, " Helloworld"))
         << typed;
   }
-  const WholeRun named(fixtures::answers("hello.txt", "Book.TXT"));
+  const WholeRun named(dialogue::answers("hello.txt", "Book.TXT"));
   EXPECT_EQ(dir_.names(), (std::vector<std::string>{"Book.TXT", "hello.txt", "untitled.txt"}));
 }
 
 TEST_F(MainSequence, AMissingTextFileIs53At559AfterOneEmptyRow) {
-  const WholeRun run(fixtures::answers("nothere.txt"));
+  const WholeRun run(dialogue::answers("nothere.txt"));
   EXPECT_EQ(run.failure(), (Raised{53, 559}));
   EXPECT_EQ(run.last_rows(3), (std::vector<std::string>{"File with Text:nothere.txt", "", "Error 53 at pgm-ctr: 559"}));
   // No line break after the report.
@@ -225,7 +199,7 @@ TEST_F(MainSequence, AMissingTextFileIs53At559AfterOneEmptyRow) {
 // The output name's failure comes after the text file was read; the end
 // closes the text file.
 TEST_F(MainSequence, AnOutputNameInAMissingDirectoryIs76At791) {
-  const WholeRun run(fixtures::answers("hello.txt", "nodir/book.txt"));
+  const WholeRun run(dialogue::answers("hello.txt", "nodir/book.txt"));
   EXPECT_EQ(run.failure(), (Raised{76, 791}));
   EXPECT_EQ(run.last_rows(3), (std::vector<std::string>{"Save as:nodir/book.txt", "", "Error 76 at pgm-ctr: 791"}));
 }

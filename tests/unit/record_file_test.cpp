@@ -384,7 +384,7 @@ TEST_P(RefusedOutput, EndsTheRunAt791) {
     unprivileged.emplace(dir_);
     if (!unprivileged->why_not().empty()) GTEST_SKIP() << "cannot leave root: " << unprivileged->why_not();
   }
-  const fixtures::WholeRun run(fixtures::answers("text.txt", c.name));
+  const fixtures::WholeRun run(dialogue::answers("text.txt", c.name));
   EXPECT_EQ(run.failure(), (Raised{c.failure, 791}));
   EXPECT_EQ(run.last_rows(3), (std::vector<std::string>{"Save as:" + c.name, "", fixtures::report_row(run.failure())}));
   EXPECT_EQ(dir_.names(), names_before);
@@ -411,7 +411,7 @@ TEST_P(TextFileAsOutput, IsRefusedWith55AndTheTextStays) {
   fixtures::write_file("story.txt", text);
   std::filesystem::create_hard_link("story.txt", "linked.txt");
   std::filesystem::create_symlink("story.txt", "pointer.txt");
-  const fixtures::WholeRun run(fixtures::answers("story.txt", GetParam()));
+  const fixtures::WholeRun run(dialogue::answers("story.txt", GetParam()));
   EXPECT_EQ(run.failure(), (Raised{55, 791}));
   EXPECT_EQ(fixtures::read_file("story.txt"), text);
 }
@@ -423,7 +423,7 @@ TEST_F(RecordFile, AnOutputNameOf300BytesIsUsedAsItsFirst255) {
   fixtures::write_file("text.txt", "Hi");
   std::string name;
   for (int i = 0; i < 300; ++i) name += static_cast<char>('a' + i % 26);
-  const fixtures::WholeRun run(fixtures::answers("text.txt", name));
+  const fixtures::WholeRun run(dialogue::answers("text.txt", name));
   EXPECT_EQ(run.failure(), (Raised{}));
   EXPECT_EQ(dir_.names(), (std::vector<std::string>{name.substr(0, 255), "text.txt"}));
   EXPECT_EQ(fixtures::read_file(name.substr(0, 255)), fixtures::record_of("Untitled", std::nullopt, 0, " Hi"));
@@ -431,9 +431,17 @@ TEST_F(RecordFile, AnOutputNameOf300BytesIsUsedAsItsFirst255) {
 
 TEST_F(RecordFile, ACharacterDeviceByPathIsWrittenWithoutCutting) {
   fixtures::write_file("text.txt", "Hi");
-  const fixtures::WholeRun run(fixtures::answers("text.txt", "/dev/null"));
+  const fixtures::WholeRun run(dialogue::answers("text.txt", "/dev/null"));
   EXPECT_EQ(run.failure(), (Raised{}));
   EXPECT_EQ(dir_.names(), (std::vector<std::string>{"text.txt"}));
+}
+
+// A character device that takes no bytes refuses the first piece.
+TEST_F(RecordFile, ADeviceThatIsFullIs57AtTheFirstPiece) {
+  fixtures::write_file("text.txt", "Hi");
+  const fixtures::WholeRun run(dialogue::answers("text.txt", "/dev/full"));
+  EXPECT_EQ(run.failure(), (Raised{57, 809}));
+  EXPECT_EQ(run.last_rows(3), (std::vector<std::string>{"Save as:/dev/full", "", "Error 57 at pgm-ctr: 809"}));
 }
 
 // A disk that fills while a line is written: 61, and the bytes that fitted
@@ -455,7 +463,7 @@ TEST_F(RecordFile, ADiskThatFillsKeepsWhatFitted) {
     struct rlimit limited = saved;
     limited.rlim_cur = c.room;
     ::setrlimit(RLIMIT_FSIZE, &limited);
-    const fixtures::WholeRun run(fixtures::answers("text.txt"));
+    const fixtures::WholeRun run(dialogue::answers("text.txt"));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, previous_handler);
 

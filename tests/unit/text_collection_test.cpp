@@ -35,7 +35,7 @@ class Collection : public testing::Test {
 
   // A whole run that reads the named text file and saves as "untitled.txt".
   Raised run(const std::string& text_file) {
-    console_ = std::make_unique<fakes::FakeConsole>(fixtures::answers(text_file).keys());
+    console_ = std::make_unique<fakes::FakeConsole>(dialogue::answers(text_file).keys());
     main_sequence::run_program(console_->console);
     return fixtures::run_failure();
   }
@@ -67,8 +67,8 @@ class Collection : public testing::Test {
   int descriptors_ = 0;
 };
 
-const std::vector<std::string> advice = {"", "Make sure, afterward, to check where all commas and",
-                                         "parenthesis were. They will need to be replaced.", "", "Save as:"};
+const std::vector<std::string> advice = {"", dialogue::advice_first_row, dialogue::advice_second_row, "",
+                                         dialogue::output_prompt};
 
 std::vector<std::string> echoed_then_advice(std::vector<std::string> fields) {
   fields.insert(fields.end(), advice.begin(), advice.end());
@@ -127,6 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
                  " " + std::string(126, 'y')},
         FileCase{"QuotedAcrossBlocks", "\"" + std::string(300, 'q') + ",\r\n\"\r\nend", std::nullopt,
                  " " + std::string(300, 'q') + ",\r\nend"},
+        // The closing quote is byte 255 and its CR LF straddles the second
+        // block boundary.
+        FileCase{"LineEndAfterAQuoteAcrossBlocks",
+                 std::string(127, 'x') + "\r\n\"" + std::string(124, 'q') + "\"\r\nz",
+                 std::vector<std::string>{std::string(80, 'x'), std::string(47, 'x'), std::string(80, 'q'),
+                                          std::string(44, 'q'), "z"},
+                 " " + std::string(127, 'x') + std::string(124, 'q') + "z"},
         FileCase{"ManyBlocks", numbered_lines(300), std::nullopt, numbered_run(300)}),
     fixtures::ByLabel());
 
@@ -158,6 +165,46 @@ TEST_F(Collection, ACollectedTextThatOutgrowsTheLimitIs15) {
   const auto rows = console_->rows();
   EXPECT_EQ(rows[rows.size() - 3], "c");
 }
+
+// Text that stops the run while it is read: the fields before are echoed,
+// then the report; no record is written.
+struct StoppedCase {
+  const char* label;
+  std::string text_file;  // a name, or "text.txt" holding `bytes`
+  std::string bytes;
+  std::vector<std::string> rows;  // after the text file's prompt
+};
+
+std::ostream& operator<<(std::ostream& out, const StoppedCase& c) { return out << c.label; }
+
+class StoppedText : public Collection, public testing::WithParamInterface<StoppedCase> {};
+
+TEST_P(StoppedText, EchoesTheFieldsBeforeAndEndsWithTheReport) {
+  const StoppedCase& c = GetParam();
+  if (c.text_file == "text.txt") fixtures::write_file("text.txt", c.bytes);
+  run(c.text_file);
+  EXPECT_EQ(rows_after_prompt(c.text_file), c.rows);
+  EXPECT_FALSE(fixtures::read_file("untitled.txt").has_value());
+}
+
+std::string digits(std::size_t length) {
+  std::string field;
+  for (std::size_t i = 0; i < length; ++i) field += static_cast<char>('0' + i % 10);
+  return field;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StoppedText,
+    testing::Values(
+        StoppedCase{"SpacesAfterTheLastLineEnd", "text.txt", "a\r\n   ", {"a", "", "Error 62 at pgm-ctr: 599"}},
+        StoppedCase{"SpacesBeforeTheEndMark", "text.txt", "a,b\r\n  \x1a" "c",
+                    {"a", "b", "", "Error 62 at pgm-ctr: 599"}},
+        // Too long to be a field: it is not echoed.
+        StoppedCase{"AFieldOverTheLimit", "text.txt", "short\r\n" + digits(32751) + "\r\n",
+                    {"short", "", "Error 15 at pgm-ctr: 599"}},
+        // A device that never ends: its one field outgrows the limit.
+        StoppedCase{"DeviceOfEndlessNulBytes", "/dev/zero", "", {"", "Error 15 at pgm-ctr: 599"}}),
+    fixtures::ByLabel());
 
 struct RefusedCase {
   const char* label;

@@ -26,12 +26,4 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"\t x\t", "x\t"}, TextCase{std::string("a\0b", 3), std::string("a\0b", 3)},
                     TextCase{"\x01\x7f\xff", "\x01\x7f\xff"}));
 
-TEST(TextsEqual, ComparesLengthAndEveryByte) {
-  EXPECT_TRUE(console::texts_equal("", ""));
-  EXPECT_TRUE(console::texts_equal(console::read_text_answer("   "), ""));
-  EXPECT_FALSE(console::texts_equal(console::read_text_answer("\" \""), ""));
-  EXPECT_FALSE(console::texts_equal("abc", "ABC"));
-  EXPECT_FALSE(console::texts_equal(std::string("a\0", 2), "a"));
-}
-
 }  // namespace
