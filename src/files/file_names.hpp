@@ -32,6 +32,9 @@ bool is_serial_port(Kind kind);
 int device_index(Kind kind);
 
 inline constexpr std::size_t file_name_limit = 255;
+// On the command line, the name of standard input as the text file and of
+// standard output as the record file.
+inline constexpr std::string_view standard_stream_name = "-";
 // A named device's name is five bytes: "SCRN:"; what follows plays no part
 // (but the options of a serial port).
 inline constexpr std::size_t device_name_length = 5;

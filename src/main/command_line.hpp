@@ -13,10 +13,6 @@ namespace command_line {
 // line holds.
 inline constexpr std::size_t value_limit = 255;
 
-// The name that stands for standard input as TEXTFILE and standard output as
-// FILE.
-inline constexpr std::string_view standard_stream_name = "-";
-
 // No argument at all: the questions on the terminal.
 struct HoldDialogue {};
 struct ShowHelp {};
