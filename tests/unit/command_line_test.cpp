@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,6 +174,37 @@ TEST(CommandLine, AMalformedCommandLineIsOneMessageNamingWhatIsWrong) {
 TEST(CommandLine, AUsageErrorIsItsLineAndTheHintToHelp) {
   EXPECT_EQ(command_line::usage_error_text("unknown option '-x'"),
             "mkbook: unknown option '-x'\nTry 'mkbook --help'.\n");
+}
+
+// The options of the usage text, in their long form ("--title").
+std::vector<std::string> long_options_of_the_usage_text() {
+  std::istringstream lines{std::string(command_line::usage_text())};
+  std::vector<std::string> options;
+  for (std::string line; std::getline(lines, line);) {
+    const auto start = line.find("--");
+    const auto first = line.find_first_not_of(' ');
+    if (!line.starts_with("  ") || start == std::string::npos || line[first] != '-') continue;
+    options.push_back(line.substr(start, line.find_first_of("= ", start) - start));
+  }
+  return options;
+}
+
+// Every option of the usage text has its paragraph in the manual's OPTIONS.
+TEST(CommandLine, TheManualDescribesEveryOptionOfTheUsageText) {
+  std::ifstream manual(MKBOOK_SOURCE_DIR "/docs/mkbook.1");
+  std::string options_section;
+  bool in_options = false;
+  for (std::string line; std::getline(manual, line);) {
+    if (line.starts_with(".SH")) in_options = line == ".SH OPTIONS";
+    if (in_options && line.starts_with(".B")) options_section += line + "\n";
+  }
+  const auto options = long_options_of_the_usage_text();
+  EXPECT_EQ(options.size(), 8u);
+  for (std::string option : options) {
+    // The manual writes "--title" as "\-\-title".
+    const std::string in_roff = "\\-\\-" + option.substr(2);
+    EXPECT_NE(options_section.find(in_roff), std::string::npos) << option;
+  }
 }
 
 // Every option line of the usage text names an option that the parser takes,
