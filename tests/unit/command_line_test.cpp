@@ -189,6 +189,11 @@ std::vector<std::string> long_options_of_the_usage_text() {
   return options;
 }
 
+TEST(CommandLine, TheUsageTextFitsAnEightyColumnTerminal) {
+  std::istringstream lines{std::string(command_line::usage_text())};
+  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
+}
+
 // Every option of the usage text has its paragraph in the manual's OPTIONS.
 TEST(CommandLine, TheManualDescribesEveryOptionOfTheUsageText) {
   std::ifstream manual(MKBOOK_SOURCE_DIR "/docs/mkbook.1");
