@@ -1,14 +1,17 @@
 #include "main/main_sequence.hpp"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/failure_state.hpp"
 #include "console/text_reading.hpp"
 #include "files/open_files.hpp"
+#include "files/volume_names.hpp"
 #include "main/call_sites.hpp"
 #include "record/record_file.hpp"
 #include "text/text_collection.hpp"
+#include "text/volume_packing.hpp"
 
 namespace main_sequence {
 
@@ -174,12 +177,70 @@ void write_book_record(Conversation& conversation, Book& book, files::DashName d
   close_record();
 }
 
+// A volume as a record of its own: the only one under the output name and
+// the title, volume k under the name with "-k" and the title with " k".
+void write_volume(Book& book, files::DashName dash, const text::Volume& volume) {
+  // The volume may complete in the middle of a read: the reading goes on at
+  // its own call site afterwards.
+  const failure::CallSite reading = failure::failure_state().current_position;
+  text::Text title = book.title;
+  if (volume.only) {
+    book.record_name = book.output_name;
+  } else {
+    book.record_name = files::volume_name(book.output_name, volume.number);
+    title += ' ';
+    title += std::to_string(volume.number);
+  }
+  write_record_lines(book, dash, title, volume.collected_text);
+  close_record();
+  mark_call_site(reading);
+}
+
+// A field's pieces go to the volumes as they are read, and to its echo.
+class FieldIntoVolumes final : public text::FieldPieces {
+ public:
+  FieldIntoVolumes(Conversation& conversation, text::VolumePacker& volumes)
+      : conversation_(conversation), volumes_(volumes) {}
+  void take(std::string_view bytes) override {
+    conversation_.show_field_bytes(bytes);
+    volumes_.add_to_field(bytes);
+  }
+
+ private:
+  Conversation& conversation_;
+  text::VolumePacker& volumes_;
+};
+
+// The text streams through into volumes, none of its fields refused for its
+// length; the output name is known before the first volume is complete.
+void collect_into_volumes(Conversation& conversation, Book& book, files::DashName dash) {
+  open_text(book, dash);
+  ask_output_name(conversation, book);
+  text::VolumePacker volumes([&book, dash](const text::Volume& volume) { write_volume(book, dash, volume); });
+  while (more_fields()) {
+    mark_call_site(call_sites::read_next_field);
+    FieldIntoVolumes pieces(conversation, volumes);
+    text::read_field(text_file_number, pieces);
+    mark_call_site(call_sites::print_field);
+    conversation.end_field_line();
+    mark_call_site(call_sites::append_field);
+    volumes.end_field();
+  }
+  print_advice(conversation);
+  volumes.finish();
+  close_text();
+}
+
 }  // namespace
 
 // Both ends of the sequence return to the entry, which calls end_program.
 void run_main_sequence(Conversation& conversation, Book& book, const Rules& rules) {
   ask_questions(conversation, book);
   if (console::texts_equal(book.text_file_name, "")) return;
+  if (rules.long_text == LongText::split_into_volumes) {
+    collect_into_volumes(conversation, book, rules.dash);
+    return;
+  }
   collect_text(conversation, book, rules.dash);
   write_book_record(conversation, book, rules.dash);
 }

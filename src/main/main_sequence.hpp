@@ -19,16 +19,23 @@ struct Book {
   text::Text text_file_name;
   text::Text collected_text;
   text::Text output_name;
-  text::Text record_name;  // the record being written
+  text::Text record_name;  // the record being written: the output name, or a volume's name
+};
+
+// What becomes of a text longer than one collected text holds.
+enum class LongText : std::uint8_t {
+  refused,             // failure 15
+  split_into_volumes,  // volumes, each written as soon as it is complete
 };
 
 // Where a book made from the command line differs from the dialogue's.
 struct Rules {
+  LongText long_text = LongText::refused;
   files::DashName dash = files::DashName::file_name;
 };
 
 // The program's whole control flow: the banner, the questions, the text
-// collection and the book record file. Returns when the text
+// collection and the book record file, or its volumes. Returns when the text
 // file's name is empty and when the record is written; a failure leaves it by
 // raise_failure.
 void run_main_sequence(Conversation& conversation, Book& book, const Rules& rules = {});

@@ -51,7 +51,8 @@ int run_without_questions(const command_line::BookRequest& request) {
   const host::SignalHandling signals;
   BatchConversation conversation(request);
   Book book;
-  const Rules rules{files::DashName::standard_stream};
+  const Rules rules{request.split ? LongText::split_into_volumes : LongText::refused,
+                    files::DashName::standard_stream};
   const bool failed = run_to_the_end(conversation, book, rules, [&] {
     conversation.flush_echo();
     write_failure_line(book);

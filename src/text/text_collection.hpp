@@ -5,6 +5,7 @@
 #include "base/text.hpp"
 #include "files/file_names.hpp"
 #include "files/open_files.hpp"
+#include "text/field_reader.hpp"
 
 namespace text {
 
@@ -24,6 +25,8 @@ bool text_at_end(files::FileNumber number);
 
 // The next field, by the field rules. 52 when the number is not open.
 Text read_field(files::FileNumber number);
+// The same, handed on in pieces as it is read, with no limit to its length.
+void read_field(files::FileNumber number, FieldPieces& pieces);
 
 // The collected text followed by the field; 15 past the text limit. Takes the
 // collected text by value so that a caller who moves it in pays for the

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,132 @@ TEST(CommandLineE2e, VerboseShowsEachFieldOnStandardErrorAsBytesOrAsGlyphs) {
   const auto term = run_on_terminal({"-v", "story.txt"}, dir);
   EXPECT_TRUE(term->wait_exit().exited_with(0));
   EXPECT_EQ(shown_rows(*term), (std::vector<std::string>{"Hello", "w\u263Arld", "two\u266A\u25D9lines"}));
+}
+
+// ---- Volumes ----
+
+constexpr std::size_t text_limit = 32750;
+
+// The collected texts of the records in `bytes`, one record after another,
+// each checked to be a record of five lines, record k titled `title` and k.
+std::vector<std::string> volume_texts(const std::string& bytes, const std::string& title,
+                                      unsigned first_number = 1) {
+  std::vector<std::string> texts;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5; ++i) {
+      const std::size_t end = bytes.find("\r\n", at);
+      if (end == std::string::npos) return {"(not a record)"};
+      lines.push_back(bytes.substr(at, end - at));
+      at = end + 2;
+    }
+    const auto number = first_number + static_cast<unsigned>(texts.size());
+    EXPECT_EQ(lines[0], text_item(title + " " + std::to_string(number)));
+    EXPECT_EQ(lines[1] + lines[2] + lines[3], "000");
+    EXPECT_TRUE(lines[4].size() >= 3 && lines[4].starts_with("\" ") && lines[4].ends_with("\""));
+    texts.push_back(lines[4].substr(1, lines[4].size() - 2));
+  }
+  return texts;
+}
+
+// The collected texts of the volume files of `stem`.txt: stem-1.txt, ...
+std::vector<std::string> volume_files(const ScratchDir& dir, const std::string& stem, const std::string& title) {
+  std::vector<std::string> texts;
+  for (unsigned k = 1;; ++k) {
+    const auto file = dir / (stem + "-" + std::to_string(k) + ".txt");
+    if (!std::filesystem::exists(file)) break;
+    const auto one = volume_texts(read_file(file).value_or(""), title, k);
+    EXPECT_EQ(one.size(), 1u) << file;
+    texts.insert(texts.end(), one.begin(), one.end());
+  }
+  return texts;
+}
+
+TEST(CommandLineE2e, A200KilobyteTextSplitsIntoTheLeastVolumesOfWholeFields) {
+  ScratchDir dir("command-line-e2e");
+  std::mt19937 random(200);
+  std::vector<std::string> fields;
+  std::string text;
+  std::string whole;
+  while (text.size() < 200 * 1024) {
+    const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 3000)(random);
+    fields.push_back(std::string(length, static_cast<char>('a' + fields.size() % 26)));
+    text += fields.back() + "\r\n";
+    whole += fields.back();
+  }
+  write_file(dir / "novel-text.txt", text);
+
+  const BatchRun run = run_batch({"--split", "-t", "Novel", "-o", "novel.txt", "novel-text.txt"}, in_dir(dir));
+  ASSERT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "novel.txt"));
+  const std::vector<std::string> volumes = volume_files(dir, "novel", "Novel");
+
+  // Each under the limit, each starting with its space; joined, the whole text.
+  std::string joined;
+  for (const auto& volume : volumes) {
+    EXPECT_LE(volume.size(), text_limit);
+    EXPECT_EQ(volume.front(), ' ');
+    joined += volume.substr(1);
+  }
+  EXPECT_EQ(joined, whole);
+
+  // The least number: packing whole fields in order, a volume is complete
+  // only when the next field would not fit behind it.
+  std::size_t least = 1;
+  std::size_t used = 1;
+  for (const auto& field : fields) {
+    if (used + field.size() > text_limit) {
+      ++least;
+      used = 1;
+    }
+    used += field.size();
+  }
+  EXPECT_EQ(volumes.size(), least);
+}
+
+TEST(CommandLineE2e, AFieldLongerThanAVolumeIsCutAtTheLimitAndGoesOn) {
+  ScratchDir dir("command-line-e2e");
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "a line of a text whose lines end in LF alone\n";
+  write_file(dir / "lf.txt", text);
+  std::string whole = text;
+  std::erase(whole, '\n');
+
+  const BatchRun split = run_batch({"--split", "-t", "LF", "-o", "book.txt", "lf.txt"}, in_dir(dir));
+  ASSERT_TRUE(split.status.exited_with(0)) << split.status << " " << split.err;
+  const std::vector<std::string> volumes = volume_files(dir, "book", "LF");
+  ASSERT_EQ(volumes.size(), (whole.size() + text_limit - 2) / (text_limit - 1));
+  std::string joined;
+  for (std::size_t k = 0; k < volumes.size(); ++k) {
+    if (k + 1 < volumes.size()) {
+      EXPECT_EQ(volumes[k].size(), text_limit);
+    }
+    joined += volumes[k].substr(1);
+  }
+  EXPECT_EQ(joined, whole);
+}
+
+TEST(CommandLineE2e, ATextThatFitsMakesTheOneRecordItMakesWithoutSplit) {
+  ScratchDir dir("command-line-e2e");
+  write_file(dir / "in.txt", "Hello, world\r\n");
+  ASSERT_TRUE(run_batch({"-t", "T", "-o", "plain.txt", "in.txt"}, in_dir(dir)).status.exited_with(0));
+  const BatchRun run = run_batch({"--split", "-t", "T", "-o", "split.txt", "in.txt"}, in_dir(dir));
+  ASSERT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err;
+  EXPECT_EQ(read_file(dir / "split.txt"), read_file(dir / "plain.txt"));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "plain.txt", "split.txt"}));
+}
+
+TEST(CommandLineE2e, VolumesToStandardOutputComeOneAfterAnother) {
+  ScratchDir dir("command-line-e2e");
+  const std::string text = std::string(20000, 'x') + "\r\n" + std::string(20000, 'y') + "\r\n";
+  BatchOptions options = in_dir(dir);
+  options.stdin_bytes = text;
+  const BatchRun run = run_batch({"--split", "-t", "S", "-o", "-", "-"}, options);
+  ASSERT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err;
+  EXPECT_EQ(volume_texts(run.out, "S"),
+            (std::vector<std::string>{" " + std::string(20000, 'x'), " " + std::string(20000, 'y')}));
+  EXPECT_TRUE(dir.entries().empty());
 }
 
 // ---- Signals ----
