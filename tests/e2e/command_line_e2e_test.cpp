@@ -289,7 +289,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"WildcardInTheName", {"-o", "out*.txt", "story.txt"},
                     "mkbook: Error 64 at pgm-ctr: 791: out*.txt: file name not acceptable"},
         FailureCase{"OutputIsTheText", {"-o", "story.txt", "story.txt"},
-                    "mkbook: Error 55 at pgm-ctr: 791: story.txt: file or serial port in use"}),
+                    "mkbook: Error 55 at pgm-ctr: 791: story.txt: file or serial port in use"},
+        // There is no screen to show a record on.
+        FailureCase{"ScreenWithoutQuestions", {"-o", "scrn:", "story.txt"},
+                    "mkbook: Error 54 at pgm-ctr: 791: scrn:: device cannot be used this way"}),
     [](const auto& tried) { return tried.param.name; });
 
 TEST(CommandLineE2e, ADeviceThatTakesNothingKeepsTheReportOnStandardError) {
@@ -330,6 +333,9 @@ TEST(CommandLineE2e, DashIsStandardInputAndStandardOutputAsTheStreamOrFileTheyAr
   const BatchRun piped = run_batch({"-t", "T", "-o", "-", "-"}, from_pipe);
   EXPECT_TRUE(piped.status.exited_with(0)) << piped.status << " " << piped.err;
   EXPECT_EQ(piped.out, expected);
+  const BatchRun console = run_batch({"-t", "T", "-o", "CONS:", "story.txt"}, in_dir(dir));
+  EXPECT_TRUE(console.status.exited_with(0)) << console.status << " " << console.err;
+  EXPECT_EQ(console.out, expected);
 
   BatchOptions from_file = in_dir(dir);
   from_file.stdin_path = (dir / "story.txt").string();
@@ -337,6 +343,15 @@ TEST(CommandLineE2e, DashIsStandardInputAndStandardOutputAsTheStreamOrFileTheyAr
   const BatchRun files = run_batch({"-t", "T", "-o", "-", "-"}, from_file);
   EXPECT_TRUE(files.status.exited_with(0)) << files.status << " " << files.err;
   EXPECT_EQ(read_file(dir / "record.txt"), expected);
+
+  // A standard output that already holds bytes is written on where it
+  // stands, not emptied: mkbook -o - - >>both.txt, twice.
+  from_file.stdout_path = (dir / "both.txt").string();
+  from_file.stdout_appends = true;
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_TRUE(run_batch({"-t", "T", "-o", "-", "-"}, from_file).status.exited_with(0));
+  }
+  EXPECT_EQ(read_file(dir / "both.txt"), expected + expected);
 
 }
 

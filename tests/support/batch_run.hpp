@@ -34,6 +34,8 @@ struct BatchOptions {
   // Standard output into this file (created or truncated); empty: a pipe,
   // read into BatchRun::out.
   std::string stdout_path{};
+  // Standard output opened to append, as ">>" opens it, rather than emptied.
+  bool stdout_appends = false;
   // "NAME=value" added to the test's environment, after LANG=C.UTF-8 and
   // LC_ALL=C.UTF-8.
   std::vector<std::string> env{};
@@ -122,7 +124,8 @@ inline BatchRun run_batch(const std::vector<std::string>& args, const BatchOptio
     const int in = options.stdin_bytes ? in_pipe[0] : open(options.stdin_path.c_str(), O_RDONLY);
     const int out = options.stdout_path.empty()
                         ? out_pipe[1]
-                        : open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                        : open(options.stdout_path.c_str(),
+                               O_WRONLY | O_CREAT | (options.stdout_appends ? O_APPEND : O_TRUNC), 0644);
     if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err_pipe[1], 2) < 0) _exit(126);
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
