@@ -188,6 +188,9 @@ void write_volume(Book& book, files::DashName dash, const text::Volume& volume) 
     book.record_name = book.output_name;
   } else {
     book.record_name = files::volume_name(book.output_name, volume.number);
+    // Cut to a file name's first 255 bytes, it could be another volume's.
+    mark_call_site(call_sites::create_record_file);
+    if (book.record_name.size() > files::file_name_limit) failure::raise_failure(failure::bad_file_name);
     title += ' ';
     title += std::to_string(volume.number);
   }

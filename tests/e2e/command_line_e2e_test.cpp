@@ -484,6 +484,16 @@ TEST(CommandLineE2e, ATextThatFitsMakesTheOneRecordItMakesWithoutSplit) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "plain.txt", "split.txt"}));
 }
 
+TEST(CommandLineE2e, AVolumeNameLongerThanAFileNameMayBeIsRefused) {
+  ScratchDir dir("command-line-e2e");
+  write_file(dir / "in.txt", std::string(20000, 'x') + "\r\n" + std::string(20000, 'y') + "\r\n");
+  const std::string stem(251, 'n');  // with ".txt", 255 bytes: a name as long as may be
+  const BatchRun run = run_batch({"--split", "-o", stem + ".txt", "in.txt"}, in_dir(dir));
+  EXPECT_TRUE(run.status.exited_with(1)) << run.status;
+  EXPECT_EQ(run.err, "mkbook: Error 64 at pgm-ctr: 791: " + stem + "-1.txt: file name not acceptable\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt"}));
+}
+
 TEST(CommandLineE2e, VolumesToStandardOutputComeOneAfterAnother) {
   ScratchDir dir("command-line-e2e");
   const std::string text = std::string(20000, 'x') + "\r\n" + std::string(20000, 'y') + "\r\n";
