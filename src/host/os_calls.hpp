@@ -59,6 +59,8 @@ SysResult close_handle(int handle);
 
 inline constexpr int standard_input = 0;
 inline constexpr int standard_output = 1;
+inline constexpr int standard_error = 2;
+bool is_terminal(int handle);
 
 // Opens /dev/null on each of the standard handles 0, 1 and 2 that the
 // program was started without, as careful programs do: otherwise the next

@@ -1,7 +1,5 @@
 #include "main/batch_conversation.hpp"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "host/os_calls.hpp"
@@ -9,17 +7,13 @@
 
 namespace main_sequence {
 
-namespace {
-constexpr int standard_error = 2;
-}
-
 BatchConversation::BatchConversation(const command_line::BookRequest& request)
     : request_(request),
       title_(host::typed_form(request.title)),
       intro_program_name_(host::typed_form(request.intro_program_name.value_or(text::Text()))),
       text_file_name_(host::typed_form(request.text_file_name)),
       output_name_(host::typed_form(request.output_name)) {
-  if (request.verbose && ::isatty(standard_error)) glyphs_ = std::make_unique<host::GlyphTable>();
+  if (request.verbose && host::is_terminal(host::standard_error)) glyphs_ = std::make_unique<host::GlyphTable>();
 }
 
 BatchConversation::~BatchConversation() { flush_echo(); }
@@ -72,7 +66,7 @@ void BatchConversation::echo(std::string_view bytes) {
 
 void BatchConversation::flush_echo() {
   // A standard error that takes nothing loses the echo, not the book.
-  host::write_bytes(standard_error, echo_buffer_.data(), echo_used_);
+  host::write_bytes(host::standard_error, echo_buffer_.data(), echo_used_);
   echo_used_ = 0;
 }
 

@@ -19,8 +19,6 @@ namespace main_sequence {
 
 namespace {
 
-constexpr int standard_error = 2;
-
 bool is_record_site(failure::CallSite site) {
   using namespace call_sites;
   if (site == create_record_file || site == close_record_file) return true;
@@ -60,7 +58,7 @@ class Line {
   }
   void write() {
     bytes_[length_++] = '\n';
-    host::write_bytes(standard_error, bytes_.data(), length_);
+    host::write_bytes(host::standard_error, bytes_.data(), length_);
   }
 
  private:

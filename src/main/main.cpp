@@ -40,7 +40,7 @@ int reply_to(const command_line::Request& request) {
   if (std::holds_alternative<command_line::ShowVersion>(request)) {
     return write_text(host::standard_output, command_line::version_text()) ? 0 : 1;
   }
-  write_text(2, command_line::usage_error_text(std::get<command_line::UsageError>(request).message));
+  write_text(host::standard_error, command_line::usage_error_text(std::get<command_line::UsageError>(request).message));
   return 2;
 }
 
@@ -56,9 +56,9 @@ int make_book_without_questions(const command_line::BookRequest& request) {
       refusal = failure::program_too_big;  // too little memory to begin
     }
   }
-  write_text(2, "mkbook: ");
-  write_text(2, *refusal);
-  write_text(2, "\n");
+  write_text(host::standard_error, "mkbook: ");
+  write_text(host::standard_error, *refusal);
+  write_text(host::standard_error, "\n");
   return 1;
 }
 
