@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,44 @@ TEST(CommandLineE2e, AFullDiskKeepsWhatFittedInTheRecord) {
   const std::string full = record(text_item("Untitled"), "0", "0", "0", text_item(" " + field));
   EXPECT_EQ(read_file(dir / "small" / "out.txt"), full.substr(0, room));
 }
+
+// Lowered step by step, a memory limit ends the run in the book or in the
+// report of failure 7, never in a crash or a silent end, until the room
+// left at start is too small and the program refuses to begin.
+class CommandLineE2eMemory : public testing::TestWithParam<mkbook_e2e::MemoryLimit> {};
+
+TEST_P(CommandLineE2eMemory, EveryLimitEndsInTheBookOrInAReport) {
+#ifdef MKBOOK_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer needs more address space than any limit that tests the room";
+#endif
+  ScratchDir dir("command-line-e2e");
+  write_file(dir / "in.txt", "Once upon a time,\r\nthere was a book\r\n");
+  const std::string book = record(text_item("Untitled"), "0", "0", "0", text_item(" Once upon a timethere was a book"));
+  const std::regex out_of_memory("mkbook: Error 7 at pgm-ctr: [0-9]+(: [^:]+)?: out of memory\n");
+  bool made = false;
+  for (std::uint64_t bytes = 8 << 20; bytes >= 64 << 10; bytes -= 16 << 10) {
+    SCOPED_TRACE(std::string(GetParam().prlimit_option) + "=" + std::to_string(bytes));
+    std::filesystem::remove(dir / "out.txt");
+    BatchOptions options = in_dir(dir);
+    options.wrapper = {"prlimit", std::string(GetParam().prlimit_option) + "=" + std::to_string(bytes), "--"};
+    const BatchRun run = run_batch({"-o", "out.txt", "in.txt"}, options);
+    if (run.status.exited_with(0) && run.err.empty() && read_file(dir / "out.txt") == book) {
+      made = true;
+      continue;
+    }
+    if (run.status.exited_with(1) && std::regex_match(run.err, out_of_memory)) continue;
+    EXPECT_TRUE(made) << "not one book was made";
+    EXPECT_EQ(run.err, "mkbook: Program too big\n");
+    EXPECT_TRUE(run.status.exited_with(1)) << run.status;
+    return;
+  }
+  FAIL() << "no limit brought the refusal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, CommandLineE2eMemory, mkbook_e2e::both_memory_limits,
+                         [](const testing::TestParamInfo<mkbook_e2e::MemoryLimit>& limit) {
+                           return std::string(limit.param.name);
+                         });
 
 // ---- Standard input and standard output ----
 
