@@ -126,6 +126,17 @@ ChildBody exec_program(std::vector<std::string> argv) {
   };
 }
 
+ChildBody exec_program_to_file(std::vector<std::string> argv, std::string output_path) {
+  return [run = exec_program(std::move(argv)), output_path = std::move(output_path)] {
+    const int output = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output < 0 || ::dup2(output, 1) < 0) {
+      std::perror(output_path.c_str());
+      ::_exit(126);
+    }
+    run();
+  };
+}
+
 RunResult run_in_pty(const ChildBody& body, const RunOptions& options) {
   RunResult result;
 

@@ -40,6 +40,9 @@ struct RunResult {
 using ChildBody = std::function<void()>;
 
 ChildBody exec_program(std::vector<std::string> argv);
+// The same with standard output into the file (created or emptied), as a
+// shell's ">" gives it.
+ChildBody exec_program_to_file(std::vector<std::string> argv, std::string output_path);
 
 // Runs the body in a fresh 25 x 80 pseudo-terminal with TERM=xterm-256color
 // and LANG=C.UTF-8. The master is drained as fast as it gives bytes; nothing

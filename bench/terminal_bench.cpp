@@ -240,6 +240,143 @@ std::string kib(long value) { return value < 0 ? "-" : std::to_string(value); }
 const char* verdict(bool pass) { return pass ? "pass" : "MISS"; }
 const char* verdict(bool measured, bool pass) { return measured ? verdict(pass) : "not measured"; }
 
+// ---------------------------------------------------------------------------
+// Without questions: a full book to a disk file against cat copying the same
+// text file to a file, and long texts split into volumes.
+
+constexpr double batch_wall_ratio_target = 1.5;
+constexpr double split_slope_spread_target = 1.5;  // largest over smallest ms per added MiB
+constexpr long split_rss_spread_target_kib = 256;  // largest over smallest peak
+constexpr std::size_t split_line_length = 78;      // then CR LF: one field a line
+constexpr std::size_t fields_per_volume = (32'750 - 1) / split_line_length;
+
+struct SplitCase {
+  std::size_t mebibytes;
+  std::string text_path;
+  std::string output_path;  // the volumes are its name with -1, -2, ...
+  std::size_t volumes;
+};
+
+// Written a line at a time, so that the harness never holds the text: every
+// child forked from it would pay for its pages.
+SplitCase make_split_case(const scratch::ScratchDir& temp, std::size_t mebibytes) {
+  const std::string name = "split-" + std::to_string(mebibytes);
+  SplitCase each{mebibytes, (temp / (name + ".txt")).string(), (temp / (name + "-book.txt")).string(), 0};
+  std::ofstream out(each.text_path, std::ios::binary);
+  const std::size_t lines = mebibytes * 1024 * 1024 / (split_line_length + 2);
+  std::string line(split_line_length, 'x');
+  line += "\r\n";
+  for (std::size_t i = 0; i < lines; ++i) {
+    line[0] = static_cast<char>('a' + i % 26);
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  }
+  each.volumes = (lines + fields_per_volume - 1) / fields_per_volume;
+  return each;
+}
+
+std::string volume_path(const SplitCase& each, std::size_t number) {
+  const std::string& output = each.output_path;
+  return output.substr(0, output.size() - 4) + "-" + std::to_string(number) + ".txt";
+}
+
+// Empty when exactly the expected volumes are there, the last one a record.
+std::string check_volumes(const SplitCase& each) {
+  if (!std::filesystem::exists(volume_path(each, each.volumes)) ||
+      std::filesystem::exists(volume_path(each, each.volumes + 1))) {
+    return "not " + std::to_string(each.volumes) + " volumes";
+  }
+  const std::string last = scratch::read_file(volume_path(each, each.volumes)).value_or("");
+  return last.ends_with("\"\r\n") ? "" : "the last volume is not a record";
+}
+
+struct SplitRow {
+  SplitCase each;
+  Summary program;
+};
+
+int run_without_questions(const std::string& program, const std::vector<BookCase>& book_cases,
+                          const scratch::ScratchDir& temp, int repetitions) {
+  std::printf("\nwithout questions: the program in a pty, nothing drawn; medians of %d runs\n\n", repetitions);
+  std::printf("%-33s %8s %8s %8s %8s %8s %8s\n", "case", "wall ms", "cat ms", "wall/cat", "CPU ms", "RSS KiB",
+              "cat RSS");
+  bool all_ran = true;
+  double worst_wall = 0;
+  for (const BookCase& each : book_cases) {
+    if (each.label.starts_with("(b)") || each.label.starts_with("(d)")) continue;  // (a) and (c) are full books
+    const std::string record = (temp / "batch-record.txt").string();
+    const std::function<std::string()> check = [record] {
+      return scratch::read_file(record).value_or("").ends_with("\"\r\n") ? "" : "the record is not whole";
+    };
+    const Row row = compare(each.label + " to a file", {bench::exec_program({program, "-o", record, each.text_path}), {}, check, true},
+                            {bench::exec_program_to_file({"cat", each.text_path}, (temp / "batch-copy.txt").string()), {}, {}, true},
+                            repetitions);
+    worst_wall = std::max(worst_wall, row.wall_ratio());
+    std::printf("%-33s %8.1f %8.1f %7.2f%s %8.1f %8s %8s\n", row.label.c_str(), row.program.wall_ms,
+                row.cat.wall_ms, row.wall_ratio(), row.wall_ratio() <= batch_wall_ratio_target ? " " : "*",
+                row.program.cpu_ms, kib(row.program.peak_rss_kib).c_str(), kib(row.cat.peak_rss_kib).c_str());
+    for (const std::string* failure : {&row.program.failure, &row.cat.failure}) {
+      if (failure->empty()) continue;
+      all_ran = false;
+      std::printf("%-33s   FAILED: %s\n", "", failure->c_str());
+    }
+  }
+
+  std::vector<SplitRow> splits;
+  for (const std::size_t mebibytes : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{10}}) {
+    SplitRow row{make_split_case(temp, mebibytes), {}};
+    const Runner runner{bench::exec_program({program, "--split", "-o", row.each.output_path, row.each.text_path}),
+                        {},
+                        [&row] { return check_volumes(row.each); },
+                        true};
+    Samples samples;
+    for (int repetition = 0; repetition < repetitions; ++repetition) run_once(runner, samples, row.program);
+    samples.fill(row.program);
+    measure_memory(runner, row.program);
+    splits.push_back(row);
+  }
+  std::printf("\n%-33s %8s %8s %10s %8s\n", "--split, 78-byte fields", "wall ms", "CPU ms", "ms per MiB", "RSS KiB");
+  double smallest_slope = 1e9, largest_slope = 0;
+  long smallest_rss = -1, largest_rss = -1;
+  for (std::size_t i = 0; i < splits.size(); ++i) {
+    const SplitRow& row = splits[i];
+    std::string slope = "-";
+    if (i > 0) {
+      const double added = static_cast<double>(row.each.mebibytes - splits[i - 1].each.mebibytes);
+      const double per_mib = (row.program.wall_ms - splits[i - 1].program.wall_ms) / added;
+      smallest_slope = std::min(smallest_slope, per_mib);
+      largest_slope = std::max(largest_slope, per_mib);
+      char text[32];
+      std::snprintf(text, sizeof text, "%.1f", per_mib);
+      slope = text;
+    }
+    const long rss = row.program.peak_rss_kib;
+    smallest_rss = smallest_rss < 0 ? rss : std::min(smallest_rss, rss);
+    largest_rss = std::max(largest_rss, rss);
+    char label[64];
+    std::snprintf(label, sizeof label, "%zu MiB, %zu volumes", row.each.mebibytes, row.each.volumes);
+    std::printf("%-33s %8.1f %8.1f %10s %8s\n", label, row.program.wall_ms, row.program.cpu_ms, slope.c_str(),
+                kib(rss).c_str());
+    if (!row.program.failure.empty()) {
+      all_ran = false;
+      std::printf("%-33s   FAILED: %s\n", "", row.program.failure.c_str());
+    }
+  }
+  std::printf("%-33s   ms per MiB: between each size and the one before it\n", "");
+
+  const double slope_spread = largest_slope / smallest_slope;
+  const bool rss_measured = smallest_rss >= 0;
+  std::printf("\ntargets without questions:\n");
+  std::printf("  wall time / cat <= %.1f for a full book  worst %6.2f     %s\n", batch_wall_ratio_target, worst_wall,
+              verdict(worst_wall <= batch_wall_ratio_target));
+  std::printf("  --split linear: ms per MiB within x%.1f  spread %5.2f     %s\n", split_slope_spread_target,
+              slope_spread, verdict(slope_spread <= split_slope_spread_target));
+  std::printf("  --split peak RSS apart by < %ld KiB       %6ld KiB %s\n", split_rss_spread_target_kib,
+              largest_rss - smallest_rss,
+              verdict(rss_measured, largest_rss - smallest_rss < split_rss_spread_target_kib));
+  if (!all_ran) std::printf("\nsome runs without questions FAILED (see above)\n");
+  return all_ran ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -359,5 +496,6 @@ int main(int argc, char** argv) {
   std::printf("  start-up CPU    <  %.0f ms                      %6.2f ms  %s\n", startup_cpu_target_ms,
               first_prompt_ms, verdict(first_prompt_ms >= 0, first_prompt_ms < startup_cpu_target_ms));
   if (!all_ran) std::printf("\nsome runs FAILED (see above)\n");
-  return all_ran ? 0 : 1;
+  const int without_questions = run_without_questions(program, book_cases, temp, repetitions);
+  return all_ran && without_questions == 0 ? 0 : 1;
 }

@@ -17,6 +17,8 @@ Console& active_console() {
   return *the_console;
 }
 
+bool console_in_use() { return the_console != nullptr; }
+
 void clear_screen() { active_console().screen.clear(); }
 
 void print_text(std::string_view text) { active_console().screen.write(text); }

@@ -26,6 +26,8 @@ class UseConsole {
 };
 
 Console& active_console();
+// False for a book made without questions: there is no console then.
+bool console_in_use();
 
 // Blanks all rows; cursor to row 1, column 1.
 void clear_screen();

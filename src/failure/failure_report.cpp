@@ -1,32 +1,40 @@
 #include "failure/failure_report.hpp"
 
 #include <charconv>
-#include <cstdint>
+#include <cstring>
 
 #include "base/failure_state.hpp"
 #include "console/console.hpp"
 
 namespace failure {
 
-namespace {
-// The number form: a sign character (space or '-'), then the digits.
-void print_number(std::uint16_t number) {
-  char digits[8] = {' '};
-  const auto end = std::to_chars(digits + 1, digits + sizeof digits, number).ptr;
-  console::print_text({digits, static_cast<std::size_t>(end - digits)});
+FailureReportText::FailureReportText() {
+  const FailureState& state = failure_state();
+  add("Error");
+  add_number(state.failure_number);
+  if (state.failure_position != 0) {
+    add(" at pgm-ctr:");
+    add_number(state.failure_position);
+  }
 }
-}  // namespace
+
+void FailureReportText::add(std::string_view text) {
+  std::memcpy(bytes_.data() + length_, text.data(), text.size());
+  length_ += text.size();
+}
+
+// The number form: a sign character (space or '-'), then the digits.
+void FailureReportText::add_number(unsigned number) {
+  add(" ");
+  length_ = static_cast<std::size_t>(std::to_chars(bytes_.data() + length_, bytes_.data() + bytes_.size(), number).ptr -
+                                     bytes_.data());
+}
 
 void print_failure_report() {
-  const FailureState& state = failure_state();
+  const FailureReportText report;
   console::active_console().screen.set_cursor_visible(false);
   console::end_line();
-  console::print_text("Error");
-  print_number(state.failure_number);
-  if (state.failure_position != 0) {
-    console::print_text(" at pgm-ctr:");
-    print_number(state.failure_position);
-  }
+  console::print_text(report.text());
 }
 
 }  // namespace failure

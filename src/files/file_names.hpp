@@ -32,6 +32,18 @@ bool is_serial_port(Kind kind);
 int device_index(Kind kind);
 
 inline constexpr std::size_t file_name_limit = 255;
+// On the command line, the name of standard input as the text file and of
+// standard output as the record file.
+inline constexpr std::string_view standard_stream_name = "-";
+
+// How the name "-" is taken: in the dialogue as a file of that name; from the
+// command line as the standard stream of the open's direction, used as the
+// file or stream that it is.
+enum class DashName : std::uint8_t { file_name, standard_stream };
+
+inline bool names_standard_stream(std::string_view name, DashName dash) {
+  return dash == DashName::standard_stream && name == standard_stream_name;
+}
 // A named device's name is five bytes: "SCRN:"; what follows plays no part
 // (but the options of a serial port).
 inline constexpr std::size_t device_name_length = 5;

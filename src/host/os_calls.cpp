@@ -57,6 +57,13 @@ SysResult create_file(const char* path) {
   return open_with(path, O_WRONLY | O_CREAT, 0666);
 }
 
+bool is_terminal(int handle) { return ::isatty(handle) != 0; }
+
+SysResult duplicate_handle(int handle) {
+  const long duplicate = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+  return duplicate < 0 ? last_error() : success(duplicate);
+}
+
 SysResult device_information(int handle) {
   struct stat status {};
   if (::fstat(handle, &status) != 0) return last_error();

@@ -34,6 +34,8 @@ SysResult open_for_writing(const char* path);
 // Creates a file for writing (mode 0666 less the umask); a dangling symbolic
 // link creates its target, as the shell's ">" does.
 SysResult create_file(const char* path);
+// A handle of its own on what the handle reaches (standard input or output).
+SysResult duplicate_handle(int handle);
 
 // The device information word of a handle: bit 7 set for a character device
 // (a terminal, a device node, a pipe or a socket: a stream that cannot seek),
@@ -55,7 +57,10 @@ SysResult seek_to(int handle, std::int64_t position);
 SysResult cut_at_current_position(int handle);
 SysResult close_handle(int handle);
 
+inline constexpr int standard_input = 0;
 inline constexpr int standard_output = 1;
+inline constexpr int standard_error = 2;
+bool is_terminal(int handle);
 
 // Opens /dev/null on each of the standard handles 0, 1 and 2 that the
 // program was started without, as careful programs do: otherwise the next

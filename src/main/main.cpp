@@ -1,16 +1,21 @@
 // mkbook: asks for a title, an intro, a style, a text file and an output
 // name on the terminal, and writes the five-line book record file that the
-// calculator's book reader loads.
+// calculator's book reader loads; or, given a text file and options on the
+// command line, writes that record without asking.
 #include <clocale>
 #include <new>
 #include <string_view>
+#include <variant>
 
 #include "failure/program_end.hpp"
 #include "failure/startup.hpp"
 #include "host/os_calls.hpp"
+#include "host/process_facts.hpp"
 #include "host/signals.hpp"
 #include "host/terminal.hpp"
 #include "host/terminal_session.hpp"
+#include "main/command_line.hpp"
+#include "main/help_texts.hpp"
 #include "main/program.hpp"
 #include "main/run_on_terminal.hpp"
 
@@ -23,11 +28,41 @@ void clean_up_before_signal_end() {
   host::restore_terminal();
 }
 
-}  // namespace
+bool write_text(int handle, std::string_view text) {
+  return host::write_bytes(handle, text.data(), text.size()).ok();
+}
 
-int main() {
-  host::fill_closed_standard_handles();
-  std::setlocale(LC_ALL, "");
+// --help, --version or a malformed command line: a text, and the status.
+int reply_to(const command_line::Request& request) {
+  if (std::holds_alternative<command_line::ShowHelp>(request)) {
+    return write_text(host::standard_output, command_line::usage_text()) ? 0 : 1;
+  }
+  if (std::holds_alternative<command_line::ShowVersion>(request)) {
+    return write_text(host::standard_output, command_line::version_text()) ? 0 : 1;
+  }
+  write_text(host::standard_error, command_line::usage_error_text(std::get<command_line::UsageError>(request).message));
+  return 2;
+}
+
+// A book without questions. The refusals at start are failures here, on
+// standard error: standard output may be where the record goes.
+int make_book_without_questions(const command_line::BookRequest& request) {
+  auto refusal = failure::startup_refusal(host::kernel_major_version(), host::memory_room());
+  if (!refusal) {
+    host::set_termination_cleanup(clean_up_before_signal_end);
+    try {
+      return main_sequence::run_without_questions(request);
+    } catch (const std::bad_alloc&) {
+      refusal = failure::program_too_big;  // too little memory to begin
+    }
+  }
+  write_text(host::standard_error, "mkbook: ");
+  write_text(host::standard_error, *refusal);
+  write_text(host::standard_error, "\n");
+  return 1;
+}
+
+int hold_dialogue() {
   if (!failure::check_startup()) return 0;
   const auto terminal = host::Terminal::open();
   if (!terminal) {
@@ -44,4 +79,15 @@ int main() {
     failure::print_startup_refusal(failure::program_too_big);
     return 0;
   }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  host::fill_closed_standard_handles();
+  std::setlocale(LC_ALL, "");
+  const command_line::Request request = command_line::parse_command_line(argc, argv);
+  if (std::holds_alternative<command_line::HoldDialogue>(request)) return hold_dialogue();
+  if (const auto* book = std::get_if<command_line::BookRequest>(&request)) return make_book_without_questions(*book);
+  return reply_to(request);
 }

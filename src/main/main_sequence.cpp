@@ -1,15 +1,17 @@
 #include "main/main_sequence.hpp"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/failure_state.hpp"
-#include "console/console.hpp"
-#include "console/questions.hpp"
+#include "console/text_reading.hpp"
 #include "files/open_files.hpp"
+#include "files/volume_names.hpp"
 #include "main/call_sites.hpp"
 #include "record/record_file.hpp"
 #include "text/text_collection.hpp"
+#include "text/volume_packing.hpp"
 
 namespace main_sequence {
 
@@ -19,21 +21,10 @@ using failure::mark_call_site;
 using files::record_file_number;
 using files::text_file_number;
 
-// Everything the program keeps, from the start to the end of the run.
-struct Book {
-  text::Text title;
-  std::int16_t intro_choice = 0;  // 0 no intro, 1 an external intro program
-  text::Text intro_program_name;
-  std::int16_t style_choice = 0;  // 0 book (dialog box), 1 lyrical (scrolling)
-  text::Text text_file_name;
-  text::Text collected_text;
-  text::Text output_name;
-};
-
 // The main sequence's calls, each made at its own call site.
-void print_line_at_site(failure::CallSite site, std::string_view line) {
+void print_line_at_site(Conversation& conversation, failure::CallSite site, std::string_view line) {
   mark_call_site(site);
-  console::print_line(line);
+  conversation.print_line(line);
 }
 
 // A menu shows its options from 1 and stores them from 0.
@@ -44,64 +35,88 @@ std::int16_t limit_menu_answer(std::int16_t answer) {
 }
 
 // The question at one site, the pending-failure test of its answer at another.
-std::int16_t ask_menu(failure::CallSite ask, std::string_view prompt, failure::CallSite test) {
+std::int16_t ask_menu(Conversation& conversation, failure::CallSite ask, Question question,
+                      failure::CallSite test) {
   mark_call_site(ask);
-  const std::int16_t answer = console::ask_number(prompt);
+  const std::int16_t answer = conversation.ask_number(question);
   mark_call_site(test);
   failure::check_pending_failure();
   return limit_menu_answer(answer);
 }
 
-text::Text ask_text_at_site(failure::CallSite site, std::string_view prompt) {
+text::Text ask_text_at_site(Conversation& conversation, failure::CallSite site, Question question) {
   mark_call_site(site);
-  return console::ask_text(prompt);
+  return conversation.ask_text(question);
 }
 
-void ask_questions(Book& book) {
+void ask_questions(Conversation& conversation, Book& book) {
   mark_call_site(call_sites::clear_the_screen);
-  console::clear_screen();
-  print_line_at_site(call_sites::print_banner_name, "Marvu 68k Software Development Kit (SDK)");
-  print_line_at_site(call_sites::print_banner_author, "By: Quillane");
-  print_line_at_site(call_sites::print_banner_blank, "");
+  conversation.clear_screen();
+  print_line_at_site(conversation, call_sites::print_banner_name, "Marvu 68k Software Development Kit (SDK)");
+  print_line_at_site(conversation, call_sites::print_banner_author, "By: Quillane");
+  print_line_at_site(conversation, call_sites::print_banner_blank, "");
 
-  book.title = ask_text_at_site(call_sites::read_title, "Title:");
+  book.title = ask_text_at_site(conversation, call_sites::read_title, Question::title);
   if (console::texts_equal(book.title, "")) book.title = "Untitled";
 
-  print_line_at_site(call_sites::print_intro_menu_blank, "");
-  print_line_at_site(call_sites::print_intro_menu_none, "1. None");
-  print_line_at_site(call_sites::print_intro_menu_program, "2. External Program");
-  book.intro_choice = ask_menu(call_sites::ask_intro_choice, "Intro:", call_sites::check_intro_answer);
+  print_line_at_site(conversation, call_sites::print_intro_menu_blank, "");
+  print_line_at_site(conversation, call_sites::print_intro_menu_none, "1. None");
+  print_line_at_site(conversation, call_sites::print_intro_menu_program, "2. External Program");
+  book.intro_choice =
+      ask_menu(conversation, call_sites::ask_intro_choice, Question::intro_choice, call_sites::check_intro_answer);
   if (book.intro_choice == 1) {
     book.intro_program_name =
-        ask_text_at_site(call_sites::read_intro_program_name, "Name (with parenthesis):");
+        ask_text_at_site(conversation, call_sites::read_intro_program_name, Question::intro_program_name);
   }
 
-  print_line_at_site(call_sites::print_style_menu_blank, "");
-  print_line_at_site(call_sites::print_style_menu_book, "1. Book (Dialog Box)");
-  print_line_at_site(call_sites::print_style_menu_lyrical, "2. Lyrical (Scrolling)");
-  book.style_choice = ask_menu(call_sites::ask_style_choice, "Style:", call_sites::check_style_answer);
+  print_line_at_site(conversation, call_sites::print_style_menu_blank, "");
+  print_line_at_site(conversation, call_sites::print_style_menu_book, "1. Book (Dialog Box)");
+  print_line_at_site(conversation, call_sites::print_style_menu_lyrical, "2. Lyrical (Scrolling)");
+  book.style_choice =
+      ask_menu(conversation, call_sites::ask_style_choice, Question::style_choice, call_sites::check_style_answer);
 
-  print_line_at_site(call_sites::print_file_question_blank, "");
-  book.text_file_name = ask_text_at_site(call_sites::read_text_file_name, "File with Text:");
+  print_line_at_site(conversation, call_sites::print_file_question_blank, "");
+  book.text_file_name = ask_text_at_site(conversation, call_sites::read_text_file_name, Question::text_file_name);
 }
 
-void collect_text(Book& book) {
+void open_text(const Book& book, files::DashName dash) {
   mark_call_site(call_sites::open_text_file);
-  text::open_text_file(book.text_file_name, text_file_number);
+  text::open_text_file(book.text_file_name, text_file_number, dash);
+}
+
+// The end-of-data test of the read loop; true while a field follows.
+bool more_fields() {
+  mark_call_site(call_sites::test_text_end);
+  return !text::text_at_end(text_file_number);
+}
+
+void print_advice(Conversation& conversation) {
+  print_line_at_site(conversation, call_sites::print_advice_blank, "");
+  print_line_at_site(conversation, call_sites::print_advice_commas,
+                     "Make sure, afterward, to check where all commas and");
+  print_line_at_site(conversation, call_sites::print_advice_replace,
+                     "parenthesis were. They will need to be replaced.");
+  print_line_at_site(conversation, call_sites::print_advice_end_blank, "");
+}
+
+void ask_output_name(Conversation& conversation, Book& book) {
+  book.output_name = ask_text_at_site(conversation, call_sites::read_output_name, Question::output_name);
+  if (console::texts_equal(book.output_name, "")) book.output_name = "untitled.txt";
+}
+
+void collect_text(Conversation& conversation, Book& book, files::DashName dash) {
+  open_text(book, dash);
   book.collected_text = " ";
-  for (;;) {
-    mark_call_site(call_sites::test_text_end);
-    if (text::text_at_end(text_file_number)) break;
+  while (more_fields()) {
     mark_call_site(call_sites::read_next_field);
     const text::Text field = text::read_field(text_file_number);
-    print_line_at_site(call_sites::print_field, field);
+    mark_call_site(call_sites::print_field);
+    conversation.show_field_bytes(field);
+    conversation.end_field_line();
     mark_call_site(call_sites::append_field);
     book.collected_text = text::append_field(std::move(book.collected_text), field);
   }
-  print_line_at_site(call_sites::print_advice_blank, "");
-  print_line_at_site(call_sites::print_advice_commas, "Make sure, afterward, to check where all commas and");
-  print_line_at_site(call_sites::print_advice_replace, "parenthesis were. They will need to be replaced.");
-  print_line_at_site(call_sites::print_advice_end_blank, "");
+  print_advice(conversation);
 }
 
 // One record line: its item, its line end, then the pending-failure test.
@@ -123,13 +138,13 @@ void write_number_line(const call_sites::RecordLine& line, std::int16_t item) {
   write_record_line(line, [item] { record::write_number_item(record_file_number, item); });
 }
 
-void write_book_record(Book& book) {
-  book.output_name = ask_text_at_site(call_sites::read_output_name, "Save as:");
-  if (console::texts_equal(book.output_name, "")) book.output_name = "untitled.txt";
+// Opens the record under the book's record name and writes its five lines.
+void write_record_lines(const Book& book, files::DashName dash, std::string_view title,
+                        std::string_view collected_text) {
   mark_call_site(call_sites::create_record_file);
-  record::open_record_file(book.output_name, record_file_number);
+  record::open_record_file(book.record_name, record_file_number, dash);
 
-  write_text_line(call_sites::title_line, book.title);
+  write_text_line(call_sites::title_line, title);
   // With an intro program its name and a 1, without one two zeros: five
   // lines either way.
   if (book.intro_choice == 1) {
@@ -141,23 +156,96 @@ void write_book_record(Book& book) {
     write_number_line(call_sites::second_zero_line, book.intro_choice);
   }
   write_number_line(call_sites::style_choice_line, book.style_choice);
-  write_text_line(call_sites::collected_text_line, book.collected_text);
+  write_text_line(call_sites::collected_text_line, collected_text);
+}
 
+void close_text() {
   mark_call_site(call_sites::close_text_file);
   text::close_text_file(text_file_number);
+}
+
+void close_record() {
   mark_call_site(call_sites::close_record_file);
   record::close_record_file(record_file_number);
 }
 
+void write_book_record(Conversation& conversation, Book& book, files::DashName dash) {
+  ask_output_name(conversation, book);
+  book.record_name = book.output_name;
+  write_record_lines(book, dash, book.title, book.collected_text);
+  close_text();
+  close_record();
+}
+
+// A volume as a record of its own: the only one under the output name and
+// the title, volume k under the name with "-k" and the title with " k".
+void write_volume(Book& book, files::DashName dash, const text::Volume& volume) {
+  // The volume may complete in the middle of a read: the reading goes on at
+  // its own call site afterwards.
+  const failure::CallSite reading = failure::failure_state().current_position;
+  text::Text title = book.title;
+  if (volume.only) {
+    book.record_name = book.output_name;
+  } else {
+    book.record_name = files::volume_name(book.output_name, volume.number);
+    // Cut to a file name's first 255 bytes, it could be another volume's.
+    mark_call_site(call_sites::create_record_file);
+    if (book.record_name.size() > files::file_name_limit) failure::raise_failure(failure::bad_file_name);
+    title += ' ';
+    title += std::to_string(volume.number);
+  }
+  write_record_lines(book, dash, title, volume.collected_text);
+  close_record();
+  mark_call_site(reading);
+}
+
+// A field's pieces go to the volumes as they are read, and to its echo.
+class FieldIntoVolumes final : public text::FieldPieces {
+ public:
+  FieldIntoVolumes(Conversation& conversation, text::VolumePacker& volumes)
+      : conversation_(conversation), volumes_(volumes) {}
+  void take(std::string_view bytes) override {
+    conversation_.show_field_bytes(bytes);
+    volumes_.add_to_field(bytes);
+  }
+
+ private:
+  Conversation& conversation_;
+  text::VolumePacker& volumes_;
+};
+
+// The text streams through into volumes, none of its fields refused for its
+// length; the output name is known before the first volume is complete.
+void collect_into_volumes(Conversation& conversation, Book& book, files::DashName dash) {
+  open_text(book, dash);
+  ask_output_name(conversation, book);
+  text::VolumePacker volumes([&book, dash](const text::Volume& volume) { write_volume(book, dash, volume); });
+  while (more_fields()) {
+    mark_call_site(call_sites::read_next_field);
+    FieldIntoVolumes pieces(conversation, volumes);
+    text::read_field(text_file_number, pieces);
+    mark_call_site(call_sites::print_field);
+    conversation.end_field_line();
+    mark_call_site(call_sites::append_field);
+    volumes.end_field();
+  }
+  print_advice(conversation);
+  volumes.finish();
+  close_text();
+}
+
 }  // namespace
 
-// Both ends of the sequence return to run_program, which calls end_program.
-void run_main_sequence() {
-  Book book;
-  ask_questions(book);
+// Both ends of the sequence return to the entry, which calls end_program.
+void run_main_sequence(Conversation& conversation, Book& book, const Rules& rules) {
+  ask_questions(conversation, book);
   if (console::texts_equal(book.text_file_name, "")) return;
-  collect_text(book);
-  write_book_record(book);
+  if (rules.long_text == LongText::split_into_volumes) {
+    collect_into_volumes(conversation, book, rules.dash);
+    return;
+  }
+  collect_text(conversation, book, rules.dash);
+  write_book_record(conversation, book, rules.dash);
 }
 
 }  // namespace main_sequence

@@ -1,10 +1,43 @@
 #pragma once
 
+#include <cstdint>
+
+#include "base/text.hpp"
+#include "files/file_names.hpp"
+#include "main/conversation.hpp"
+
 namespace main_sequence {
 
+// Everything the program keeps, from the start to the end of the run. Its
+// owner holds it beyond the main sequence, so that the report of a failure
+// can name the file involved.
+struct Book {
+  text::Text title;
+  std::int16_t intro_choice = 0;  // 0 no intro, 1 an external intro program
+  text::Text intro_program_name;
+  std::int16_t style_choice = 0;  // 0 book (dialog box), 1 lyrical (scrolling)
+  text::Text text_file_name;
+  text::Text collected_text;
+  text::Text output_name;
+  text::Text record_name;  // the record being written: the output name, or a volume's name
+};
+
+// What becomes of a text longer than one collected text holds.
+enum class LongText : std::uint8_t {
+  refused,             // failure 15
+  split_into_volumes,  // volumes, each written as soon as it is complete
+};
+
+// Where a book made from the command line differs from the dialogue's.
+struct Rules {
+  LongText long_text = LongText::refused;
+  files::DashName dash = files::DashName::file_name;
+};
+
 // The program's whole control flow: the banner, the questions, the text
-// collection and the book record file. Returns when the text file's name is
-// empty and when the record is written; a failure leaves it by raise_failure.
-void run_main_sequence();
+// collection and the book record file, or its volumes. Returns when the text
+// file's name is empty and when the record is written; a failure leaves it by
+// raise_failure.
+void run_main_sequence(Conversation& conversation, Book& book, const Rules& rules = {});
 
 }  // namespace main_sequence

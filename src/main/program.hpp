@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/console.hpp"
+#include "main/command_line.hpp"
 
 namespace main_sequence {
 
@@ -9,5 +10,11 @@ namespace main_sequence {
 // end_program closes the files, as after a clean end. Running out of memory
 // anywhere is failure 7. Returns the exit status, which is always 0.
 int run_program(console::Console& console);
+
+// Makes the book that the command line asks for by the same main sequence,
+// without questions and without a terminal. A raised failure is reported on
+// standard error, then end_program closes the files. Returns the exit
+// status: 0 when the book is made, 1 after a failure.
+int run_without_questions(const command_line::BookRequest& request);
 
 }  // namespace main_sequence

@@ -156,6 +156,8 @@ std::unique_ptr<RecordOutput> file_output(host::Handle handle, files::Kind kind)
 std::unique_ptr<RecordOutput> device_output(files::Kind kind) {
   switch (kind) {
     case files::Kind::screen:
+      // Without questions there is no screen to show the record on.
+      if (!console::console_in_use()) failure::raise_failure(failure::wrong_device_direction);
       return std::make_unique<ScreenOutput>();
     case files::Kind::console_output:
       if (host::is_program_terminal(host::standard_output)) return std::make_unique<ScreenOutput>();

@@ -30,9 +30,10 @@ class RecordOutput {
 std::unique_ptr<RecordOutput> file_output(host::Handle handle, files::Kind kind);
 
 // The named devices that open for writing: "NULL:" discards; "SCRN:" draws on
-// the console; "CONS:" is standard output (drawn on the console instead when
-// standard output is the program's own terminal, so that no byte of a text
-// acts on it; another terminal gets the bytes);
+// the console (54 without one, for a book made without questions); "CONS:" is
+// standard output (drawn on the console instead when standard output is the
+// program's own terminal, so that no byte of a text acts on it; another
+// terminal gets the bytes);
 // "LPT1:" to "LPT3:" are printers with an 80-column line, opened at the first
 // piece.
 std::unique_ptr<RecordOutput> device_output(files::Kind kind);

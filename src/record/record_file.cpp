@@ -49,9 +49,11 @@ bool draw_when_program_terminal(RecordFile& file, host::Handle& handle) {
   return true;
 }
 
-void open_file(RecordFile& file, const files::PreparedName& prepared) {
+void open_file(RecordFile& file, const files::PreparedName& prepared, bool standard_output) {
   const char* path = prepared.name.c_str();
-  auto opened = files::run_os_request([path] { return host::open_for_writing(path); });
+  auto opened = files::run_os_request([path, standard_output] {
+    return standard_output ? host::duplicate_handle(host::standard_output) : host::open_for_writing(path);
+  });
   if (opened.condition == host::Condition::file_not_found) {
     opened = files::run_os_request([path] { return host::create_file(path); });
   }
@@ -61,7 +63,7 @@ void open_file(RecordFile& file, const files::PreparedName& prepared) {
 
   files::take_device_kind(file, handle.get());
   if (draw_when_program_terminal(file, handle)) return;
-  if (file.kind == files::Kind::disk_file) {
+  if (file.kind == files::Kind::disk_file && !standard_output) {
     const auto positioned = files::run_os_request([&] { return host::seek_to(handle.get(), 0); });
     if (!positioned.succeeded()) failure::raise_failure(positioned.failure);
     const auto cut = files::run_os_request([&] { return host::cut_at_current_position(handle.get()); });
@@ -72,12 +74,12 @@ void open_file(RecordFile& file, const files::PreparedName& prepared) {
 
 }  // namespace
 
-void open_record_file(std::string_view name, files::FileNumber number) {
+void open_record_file(std::string_view name, files::FileNumber number, files::DashName dash) {
   files::PreparedName prepared;
   auto& file = files::begin_open<RecordFile>(name, number, files::Mode::sequential_output, prepared);
   files::HalfOpenEntry half_open(file);
   if (file.kind == files::Kind::disk_file) {
-    open_file(file, prepared);
+    open_file(file, prepared, files::names_standard_stream(name, dash));
   } else {
     open_named_device(file, prepared);
   }

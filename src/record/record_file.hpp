@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "files/file_names.hpp"
 #include "files/open_files.hpp"
 
 namespace record {
@@ -13,8 +14,11 @@ namespace record {
 // system as it is written.
 
 // Opens an existing file of the name for writing, or creates it, and cuts it
-// to length 0; or attaches the named device ("KYBD:" fails with 54).
-void open_record_file(std::string_view name, files::FileNumber number);
+// to length 0; or attaches the named device ("KYBD:" fails with 54). With
+// DashName::standard_stream, "-" is standard output, written where it stands
+// and never cut: where it begins was the caller's to choose.
+void open_record_file(std::string_view name, files::FileNumber number,
+                      files::DashName dash = files::DashName::file_name);
 
 // 52 when the number is not open, 54 when it is open for input; then the
 // failures of the output.

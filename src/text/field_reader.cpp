@@ -20,30 +20,38 @@ bool next_is(ByteSource& source, std::uint8_t byte) {
   return next && *next == byte;
 }
 
-// A field's bytes are gathered in a chunk of 256 and appended to the field a
-// chunk at a time: a byte costs a store, not a string's growth check.
+// A field's bytes are gathered in a chunk of 256 and handed on a chunk at a
+// time: a byte costs a store, not a string's growth check.
 class FieldBuilder {
  public:
+  explicit FieldBuilder(FieldPieces& pieces) : pieces_(pieces) {}
+
   void add(std::uint8_t byte) {
     if (used_ == chunk_.size()) flush();
     chunk_[used_++] = static_cast<char>(byte);
   }
 
-  Text finish() {
-    flush();
-    return std::move(field_);
-  }
+  void finish() { flush(); }
 
  private:
   void flush() {
-    if (field_.size() + used_ > text_limit) failure::raise_failure(failure::text_too_long);
-    field_.append(chunk_.data(), used_);
+    pieces_.take(std::string_view(chunk_.data(), used_));
     used_ = 0;
   }
 
-  Text field_;
+  FieldPieces& pieces_;
   std::array<char, 256> chunk_;  // only the first used_ bytes are ever read
   std::size_t used_ = 0;
+};
+
+// The pieces joined into one text, no longer than the text limit.
+class WholeField final : public FieldPieces {
+ public:
+  void take(std::string_view bytes) override {
+    if (field.size() + bytes.size() > text_limit) failure::raise_failure(failure::text_too_long);
+    field.append(bytes);
+  }
+  Text field;
 };
 
 // CR is taken with the one LF that may follow it in a disk file.
@@ -52,17 +60,16 @@ void take_line_end(ByteSource& source) {
   if (!source.is_device() && next_is(source, line_feed)) source.consume();
 }
 
-Text read_quoted_field(ByteSource& source) {
+void read_quoted_field(ByteSource& source, FieldBuilder& field) {
   source.consume();  // the opening quote
-  FieldBuilder field;
   for (;;) {
     const auto byte = source.peek();
-    if (!byte) return field.finish();  // the end of the data ends the field, separator and all
+    if (!byte) return;  // the end of the data ends the field, separator and all
     source.consume();
     if (*byte == double_quote) break;
     field.add(*byte);
   }
-  if (source.is_device()) return field.finish();
+  if (source.is_device()) return;
   for (auto next = source.peek(); next && (*next == line_feed || *next == space || *next == tab);
        next = source.peek()) {
     source.consume();
@@ -72,23 +79,21 @@ Text read_quoted_field(ByteSource& source) {
   } else if (next_is(source, carriage_return)) {
     take_line_end(source);
   }
-  return field.finish();
 }
 
-Text read_unquoted_field(ByteSource& source) {
-  FieldBuilder field;
+void read_unquoted_field(ByteSource& source, FieldBuilder& field) {
   for (;;) {
     const auto byte = source.peek();
-    if (!byte) return field.finish();
+    if (!byte) return;
     switch (*byte) {
       case comma:
         source.consume();
-        return field.finish();
+        return;
       case carriage_return:
         take_line_end(source);
-        return field.finish();
+        return;
       case end_mark:
-        return field.finish();
+        return;
       case line_feed:
       case tab:
         source.consume();
@@ -103,11 +108,23 @@ Text read_unquoted_field(ByteSource& source) {
 
 }  // namespace
 
-Text read_field(ByteSource& source) {
+void read_field(ByteSource& source, FieldPieces& pieces) {
   while (next_is(source, space)) source.consume();
   const auto first = source.peek();
   if (!first || *first == end_mark) failure::raise_failure(failure::no_data_left);
-  return *first == double_quote ? read_quoted_field(source) : read_unquoted_field(source);
+  FieldBuilder field(pieces);
+  if (*first == double_quote) {
+    read_quoted_field(source, field);
+  } else {
+    read_unquoted_field(source, field);
+  }
+  field.finish();
+}
+
+Text read_field(ByteSource& source) {
+  WholeField whole;
+  read_field(source, whole);
+  return std::move(whole.field);
 }
 
 }  // namespace text

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "base/text.hpp"
 #include "text/text_reader.hpp"
 
@@ -17,5 +19,16 @@ namespace text {
 // From a device, nothing is read past the comma, the CR or the closing quote.
 // Nothing is trimmed. A field longer than the text limit is failure 15.
 Text read_field(ByteSource& source);
+
+// Where the bytes of a field go as they are read, at most 256 at a time.
+class FieldPieces {
+ public:
+  virtual ~FieldPieces() = default;
+  virtual void take(std::string_view bytes) = 0;
+};
+
+// The next field by the same rules, handed on in pieces as it is read, with
+// no limit to its length.
+void read_field(ByteSource& source, FieldPieces& pieces);
 
 }  // namespace text

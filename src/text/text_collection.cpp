@@ -45,10 +45,12 @@ void open_named_device(TextFile& file, const files::PreparedName& prepared) {
   file.reader = std::make_unique<SerialReader>(file.serial_port.handle());
 }
 
-void open_disk_or_device(TextFile& file, const files::PreparedName& prepared) {
+void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, bool standard_input) {
   host::show_pending_output();  // the open may wait, as for a FIFO without a writer
-  const auto opened =
-      files::run_os_request([&] { return host::open_for_reading(prepared.name.c_str()); });
+  const auto opened = files::run_os_request([&] {
+    return standard_input ? host::duplicate_handle(host::standard_input)
+                          : host::open_for_reading(prepared.name.c_str());
+  });
   if (!opened.succeeded()) failure::raise_failure(opened.failure);
   file.handle = host::Handle(static_cast<int>(opened.value));
   const int handle = file.handle.get();
@@ -68,12 +70,12 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared) {
 
 }  // namespace
 
-void open_text_file(std::string_view name, files::FileNumber number) {
+void open_text_file(std::string_view name, files::FileNumber number, files::DashName dash) {
   files::PreparedName prepared;
   auto& file = files::begin_open<TextFile>(name, number, files::Mode::sequential_input, prepared);
   files::HalfOpenEntry half_open(file);
   if (file.kind == files::Kind::disk_file) {
-    open_disk_or_device(file, prepared);
+    open_disk_or_device(file, prepared, files::names_standard_stream(name, dash));
   } else {
     open_named_device(file, prepared);
   }
@@ -87,6 +89,10 @@ bool text_at_end(files::FileNumber number) {
 
 Text read_field(files::FileNumber number) {
   return read_field(reader_of(files::open_entry_of<TextFile>(number)));
+}
+
+void read_field(files::FileNumber number, FieldPieces& pieces) {
+  read_field(reader_of(files::open_entry_of<TextFile>(number)), pieces);
 }
 
 Text append_field(Text collected_text, std::string_view field) {

@@ -3,7 +3,9 @@
 #include <string_view>
 
 #include "base/text.hpp"
+#include "files/file_names.hpp"
 #include "files/open_files.hpp"
+#include "text/field_reader.hpp"
 
 namespace text {
 
@@ -12,8 +14,10 @@ namespace text {
 // "COM4:" open the serial port, the others fail with 54. A file is never
 // created; a refusal is raised with its failure for a file. A
 // character device is read a byte at a time (a terminal in raw mode), any
-// other file in blocks of 128 bytes.
-void open_text_file(std::string_view name, files::FileNumber number);
+// other file in blocks of 128 bytes. With DashName::standard_stream, "-" is
+// standard input.
+void open_text_file(std::string_view name, files::FileNumber number,
+                    files::DashName dash = files::DashName::file_name);
 
 // True when no data are left (for a disk file also when the end mark 1Ah is
 // next). Consumes nothing. 52 when the number is not open.
@@ -21,6 +25,8 @@ bool text_at_end(files::FileNumber number);
 
 // The next field, by the field rules. 52 when the number is not open.
 Text read_field(files::FileNumber number);
+// The same, handed on in pieces as it is read, with no limit to its length.
+void read_field(files::FileNumber number, FieldPieces& pieces);
 
 // The collected text followed by the field; 15 past the text limit. Takes the
 // collected text by value so that a caller who moves it in pays for the

@@ -28,6 +28,7 @@
 #include "mkbook_session.hpp"
 #include "pty_terminal.hpp"
 #include "scratch_dir.hpp"
+#include "tmpfs_mount.hpp"
 
 namespace {
 
@@ -41,6 +42,7 @@ using scratch::read_file;
 using scratch::record;
 using scratch::ScratchDir;
 using scratch::write_file;
+using scratch::Mount;
 
 // Title: Enter, Intro: 1, Style: 1, a text file holding 'Hi': the record of
 // 28 bytes.
@@ -176,65 +178,6 @@ TEST(RecordE2eOutputNames, ACharacterTheCodePageLacksIsRefusedWith64AndLeavesNoF
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
 }
 
-// A file system mounted for one test, unmounted at its end.
-class Mount {
- public:
-  Mount() = default;
-  Mount(const Mount&) = delete;
-  Mount& operator=(const Mount&) = delete;
-  // Mounts a tmpfs of `size` at `path`; false (with nothing mounted) when
-  // this process may not. A user who may not mount here enters a user and
-  // mount namespace of its own first, where it may, keeping its identity;
-  // the program started afterwards runs in them too.
-  bool tmpfs(const std::filesystem::path& path, std::string_view size) {
-    const std::string options = "size=" + std::string(size) + ",mode=0755";
-    if (mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-      const int refusal = errno;
-      why_not_ = std::string("mount: ") + std::strerror(refusal);
-      if (refusal != EPERM || !enter_own_namespaces()) return false;
-      if (mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-        why_not_ = std::string("mount in a user namespace: ") + std::strerror(errno);
-        return false;
-      }
-    }
-    path_ = path;
-    return true;
-  }
-  bool make_read_only() {
-    return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-  [[nodiscard]] const std::string& why_not() const { return why_not_; }
-  ~Mount() {
-    if (!path_.empty()) umount2(path_.c_str(), MNT_DETACH);
-  }
-
- private:
-  // New user and mount namespaces in which this process keeps its user and
-  // group ids and holds the capabilities to mount; false with why_not_ set
-  // when the system refuses them.
-  bool enter_own_namespaces() {
-    const uid_t uid = geteuid();
-    const gid_t gid = getegid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-      why_not_ += std::string("; no user namespace: ") + std::strerror(errno);
-      return false;
-    }
-    // The group map may be written only once setgroups is denied.
-    const bool mapped = write_proc("/proc/self/setgroups", "deny") &&
-                        write_proc("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
-                        write_proc("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
-    if (!mapped) why_not_ += std::string("; the user namespace's ids cannot be mapped: ") + std::strerror(errno);
-    return mapped;
-  }
-  static bool write_proc(const char* file, const std::string& line) {
-    std::ofstream out(file);
-    out << line << std::flush;
-    return out.good();
-  }
-
-  std::filesystem::path path_;
-  std::string why_not_;
-};
 
 TEST(RecordE2eProtected, AReadOnlyFileIsRefusedWith75AndKeepsItsBytes) {
   ScratchDir dir("record-e2e");
@@ -531,12 +474,7 @@ TEST_P(RecordE2eDiskFull, TheFileKeepsWhatFittedAndTheFailureNamesThePiece) {
   Mount small;
   if (!small.tmpfs(dir / "small", "64k")) GTEST_SKIP() << "cannot mount a tmpfs: " << small.why_not();
   // Fill it to leave exactly `room` bytes, in the file system's blocks.
-  struct statvfs fs {};
-  ASSERT_EQ(statvfs((dir / "small").c_str(), &fs), 0);
-  ASSERT_EQ(fs.f_bsize * 1, room) << "blocks of another size";
-  write_file(dir / "small" / "filler", std::string((fs.f_bavail - 1) * fs.f_bsize, 'f'));
-  ASSERT_EQ(statvfs((dir / "small").c_str(), &fs), 0);
-  ASSERT_EQ(fs.f_bavail, 1U);
+  ASSERT_EQ(small.leave_one_block(), room) << "blocks of another size";
   const std::string output = "small/out.txt";
 
   auto run = run_with_output(dir, output);

@@ -125,7 +125,7 @@ int poll_timeout(std::chrono::milliseconds timeout) {
     if (dup2(slave, fd) < 0) fail();
   }
   if ((stdin_fd >= 0 && dup2(stdin_fd, 0) < 0) || (stdout_fd >= 0 && dup2(stdout_fd, 1) < 0) ||
-      dup2(stderr_fd, 2) < 0) {
+      (stderr_fd >= 0 && dup2(stderr_fd, 2) < 0)) {
     fail();
   }
   // Whatever the test process ignores, blocks or handles, the program starts
@@ -252,7 +252,8 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::vector<std::stri
   pid_ = fork();
   if (pid_ < 0) throw_errno("fork");
   if (pid_ == 0) {
-    exec_child(slave, stdin_fd.get(), stdout_fd.get(), stderr_file_.get(), error_write.get(),
+    exec_child(slave, stdin_fd.get(), stdout_fd.get(), options.stderr_on_terminal ? -1 : stderr_file_.get(),
+               error_write.get(),
                options.cwd.empty() ? nullptr : options.cwd.c_str(), file.c_str(),
                argv_ptrs.data(), env_ptrs.data());
   }

@@ -66,6 +66,8 @@ struct PtyOptions {
   std::string stdout_path = "/dev/null";
   // Standard output left in non-blocking mode, as some callers leave a pipe.
   bool stdout_nonblocking = false;
+  // Standard error on the terminal too, instead of into stderr_text().
+  bool stderr_on_terminal = false;
   // A command that runs the program, such as {"prlimit", "--as=99999", "--"}:
   // the program's path and arguments are appended to it. A name without '/'
   // is looked up in PATH.

@@ -19,6 +19,7 @@
 #include "file_fixtures.hpp"
 #include "files/open_files.hpp"
 #include "files/os_request.hpp"
+#include "main/console_conversation.hpp"
 #include "main/main_sequence.hpp"
 
 namespace {
@@ -41,8 +42,10 @@ Outcome run_entry(const std::string& keys, unsigned refused_request, int error) 
     const console::UseConsole use(c.console);
     failure::reset_failure_state();
     files::fail_os_request(refused_request, error);
+    main_sequence::ConsoleConversation dialogue;
+    main_sequence::Book book;
     try {
-      main_sequence::run_main_sequence();
+      main_sequence::run_main_sequence(dialogue, book);
     } catch (const failure::FailureRaised&) {
       failure::print_failure_report();
     }

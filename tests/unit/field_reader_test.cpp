@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,33 @@ Reading read_all(const std::string& bytes, bool device) {
   return reading;
 }
 
+// The same reading with each field handed on in pieces; also records the
+// longest piece.
+class JoinedPieces final : public text::FieldPieces {
+ public:
+  void take(std::string_view bytes) override {
+    field += bytes;
+    longest_piece = std::max(longest_piece, bytes.size());
+  }
+  std::string field;
+  std::size_t longest_piece = 0;
+};
+
+Reading read_all_in_pieces(const std::string& bytes, bool device, std::size_t* longest_piece = nullptr) {
+  fakes::FakeConsole c;
+  MemorySource source(bytes, device);
+  Reading reading;
+  reading.failure = raised_by(c, [&] {
+    while (!source.data_ended()) {
+      JoinedPieces pieces;
+      text::read_field(source, pieces);
+      reading.fields.push_back(pieces.field);
+      if (longest_piece) *longest_piece = std::max(*longest_piece, pieces.longest_piece);
+    }
+  }).number;
+  return reading;
+}
+
 enum Source { disk, device };
 
 struct FieldCase {
@@ -79,6 +107,10 @@ TEST_P(Fields, AreReadByTheFieldRules) {
   const Reading reading = read_all(c.bytes, c.source == device);
   EXPECT_EQ(reading.fields, c.fields);
   EXPECT_EQ(reading.failure, c.failure);
+
+  const Reading in_pieces = read_all_in_pieces(c.bytes, c.source == device);
+  EXPECT_EQ(in_pieces.fields, c.fields) << "in pieces";
+  EXPECT_EQ(in_pieces.failure, c.failure) << "in pieces";
 }
 
 using S = std::string;
@@ -182,6 +214,21 @@ TEST(Fields, AFieldLongerThanTheTextLimitIs15) {
   const Reading after = read_all("a," + limit + "yy", false);
   EXPECT_EQ(after.fields, (F{"a"}));
   EXPECT_EQ(after.failure, 15U);
+}
+
+// In pieces a field has no limit: a text whose lines end in LF alone is one
+// field however long, and it comes in pieces of at most 256 bytes.
+TEST(Fields, InPiecesAFieldOfAnyLengthIsReadWhole) {
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) lines += "a line of a text with LF line ends\n";
+  std::string joined = lines;
+  std::erase(joined, '\n');
+  std::size_t longest_piece = 0;
+  const Reading reading = read_all_in_pieces(lines + "\r\nlast", false, &longest_piece);
+  EXPECT_EQ(reading.failure, 0U);
+  EXPECT_EQ(reading.fields, (F{joined, "last"}));
+  EXPECT_EQ(longest_piece, 256U);
+  EXPECT_EQ(read_all_in_pieces("\"" + lines + "\"", true).fields, (F{lines}));
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#include "files/volume_names.hpp"
+
+#include <string>
+
+#include "files/file_names.hpp"
+
+namespace files {
+
+namespace {
+
+bool is_named_device(std::string_view name) {
+  text::Text start(name.substr(0, device_name_length));
+  for (char& byte : start) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte & ~0x20);
+  }
+  return named_device_kind(start).has_value();
+}
+
+}  // namespace
+
+text::Text volume_name(std::string_view output_name, unsigned number) {
+  if (output_name == standard_stream_name || is_named_device(output_name)) return text::Text(output_name);
+  const std::size_t last_part = output_name.rfind('/') + 1;  // 0 when there is no '/'
+  std::size_t extension = output_name.rfind('.');
+  if (extension == std::string_view::npos || extension <= last_part) extension = output_name.size();
+  text::Text name(output_name.substr(0, extension));
+  name += '-';
+  name += std::to_string(number);
+  name += output_name.substr(extension);
+  return name;
+}
+
+}  // namespace files

@@ -1,0 +1,73 @@
+#include "main/batch_conversation.hpp"
+
+#include <cstring>
+
+#include "host/os_calls.hpp"
+#include "host/typed_form.hpp"
+
+namespace main_sequence {
+
+BatchConversation::BatchConversation(const command_line::BookRequest& request)
+    : request_(request),
+      title_(host::typed_form(request.title)),
+      intro_program_name_(host::typed_form(request.intro_program_name.value_or(text::Text()))),
+      text_file_name_(host::typed_form(request.text_file_name)),
+      output_name_(host::typed_form(request.output_name)) {
+  if (request.verbose && host::is_terminal(host::standard_error)) glyphs_ = std::make_unique<host::GlyphTable>();
+}
+
+BatchConversation::~BatchConversation() { flush_echo(); }
+
+void BatchConversation::show_field_bytes(std::string_view bytes) {
+  if (!request_.verbose) return;
+  if (!glyphs_) {
+    echo(bytes);
+    return;
+  }
+  for (const char byte : bytes) echo(glyphs_->glyph(static_cast<std::uint8_t>(byte)));
+}
+
+// Each field is out as soon as it is read, even when the reading then waits.
+void BatchConversation::end_field_line() {
+  if (!request_.verbose) return;
+  echo("\n");
+  flush_echo();
+}
+
+text::Text BatchConversation::ask_text(Question question) {
+  switch (question) {
+    case Question::title:
+      return title_;
+    case Question::intro_program_name:
+      return intro_program_name_;
+    case Question::text_file_name:
+      return text_file_name_;
+    case Question::output_name:
+      return output_name_;
+    case Question::intro_choice:
+    case Question::style_choice:
+      break;
+  }
+  return {};
+}
+
+std::int16_t BatchConversation::ask_number(Question question) {
+  if (question == Question::intro_choice) return request_.intro_program_name ? 2 : 1;
+  return request_.style_menu_answer;
+}
+
+void BatchConversation::echo(std::string_view bytes) {
+  // A piece is at most a field's limit, a glyph a few bytes: it fits once the
+  // buffer is written out.
+  if (echo_used_ + bytes.size() > echo_buffer_.size()) flush_echo();
+  std::memcpy(echo_buffer_.data() + echo_used_, bytes.data(), bytes.size());
+  echo_used_ += bytes.size();
+}
+
+void BatchConversation::flush_echo() {
+  // A standard error that takes nothing loses the echo, not the book.
+  host::write_bytes(host::standard_error, echo_buffer_.data(), echo_used_);
+  echo_used_ = 0;
+}
+
+}  // namespace main_sequence

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "base/text.hpp"
+
+namespace command_line {
+
+// An option's value, and the text file's name, hold at most what an answer
+// line holds.
+inline constexpr std::size_t value_limit = 255;
+
+// No argument at all: the questions on the terminal.
+struct HoldDialogue {};
+struct ShowHelp {};
+struct ShowVersion {};
+
+// A malformed command line; the message names what is wrong.
+struct UsageError {
+  std::string message;
+};
+
+// A book without questions: the answers as the options give them, taken
+// literally. The defaults are the dialogue's own for an empty answer.
+struct BookRequest {
+  text::Text title;                               // empty: "Untitled"
+  std::optional<text::Text> intro_program_name;   // none: no intro
+  std::int16_t style_menu_answer = 1;             // 1 book, 2 lyrical, as typed at "Style:"
+  text::Text text_file_name;
+  text::Text output_name;                         // empty: "untitled.txt"
+  bool verbose = false;
+  bool split = false;
+};
+
+using Request = std::variant<HoldDialogue, ShowHelp, ShowVersion, UsageError, BookRequest>;
+
+// Reads the command line with getopt_long (which may reorder argv's
+// pointers). The first of --help, --version or a usage error ends the
+// reading; "--" ends the options.
+Request parse_command_line(int argc, char* argv[]);
+
+}  // namespace command_line

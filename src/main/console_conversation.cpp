@@ -1,0 +1,22 @@
+#include "main/console_conversation.hpp"
+
+#include "console/console.hpp"
+#include "console/questions.hpp"
+
+namespace main_sequence {
+
+void ConsoleConversation::clear_screen() { console::clear_screen(); }
+
+void ConsoleConversation::print_line(std::string_view line) { console::print_line(line); }
+
+void ConsoleConversation::show_field_bytes(std::string_view bytes) { console::print_text(bytes); }
+
+void ConsoleConversation::end_field_line() { console::end_line(); }
+
+text::Text ConsoleConversation::ask_text(Question question) { return console::ask_text(prompt_of(question)); }
+
+std::int16_t ConsoleConversation::ask_number(Question question) {
+  return console::ask_number(prompt_of(question));
+}
+
+}  // namespace main_sequence

@@ -1,0 +1,36 @@
+#include "main/help_texts.hpp"
+
+namespace command_line {
+
+std::string_view usage_text() {
+  return "Usage: mkbook\n"
+         "  or:  mkbook [OPTION]... TEXTFILE\n"
+         "Make a book record file for a 68k calculator's book reader from a text file.\n"
+         "\n"
+         "With no argument, mkbook asks its questions on the terminal. With a TEXTFILE\n"
+         "it makes the same book without questions and needs no terminal; a TEXTFILE\n"
+         "of - is standard input.\n"
+         "\n"
+         "  -t, --title=TITLE  the book's title; default: Untitled\n"
+         "  -i, --intro=NAME   an external intro program, such as intro(); default: none\n"
+         "  -s, --style=STYLE  book or lyrical, also 1 or 2; default: book\n"
+         "  -o, --output=FILE  the record file (- standard output); default: untitled.txt\n"
+         "      --split        a text too long for one record becomes volumes FILE-1, ...\n"
+         "  -v, --verbose      show each field on standard error\n"
+         "  -h, --help         show this help and end\n"
+         "  -V, --version      show the version and end\n"
+         "\n"
+         "Examples:\n"
+         "  mkbook -t 'My Book' -i 'intro()' -o book.txt story.txt\n"
+         "  mkbook --split -t Novel -s lyrical -o novel.txt novel-text.txt\n"
+         "\n"
+         "The manual: man mkbook\n";
+}
+
+std::string_view version_text() { return "mkbook " MKBOOK_VERSION "\n"; }
+
+std::string usage_error_text(std::string_view message) {
+  return "mkbook: " + std::string(message) + "\nTry 'mkbook --help'.\n";
+}
+
+}  // namespace command_line

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "base/text.hpp"
+
+namespace text {
+
+// A complete volume: its collected text (one leading space and its run of
+// fields), its number from 1, and whether it is the book's only volume.
+struct Volume {
+  std::string_view collected_text;
+  unsigned number;
+  bool only;
+};
+
+// Packs a text too long for one collected text into volumes: each volume
+// holds, behind its leading space, as many whole fields as fit under the
+// limit; a field too long for an empty volume is cut at the limit and goes on
+// in the next. Holds one volume and the start of one field at a time, so a
+// text of any size streams through; each volume goes to the sink as soon as
+// it is complete. The volumes' texts joined, each without its leading space,
+// are the fields joined.
+class VolumePacker {
+ public:
+  using VolumeSink = std::function<void(const Volume&)>;
+
+  // The limit is the text limit; tests pack under small ones.
+  explicit VolumePacker(VolumeSink sink, std::size_t limit = text_limit);
+
+  // The next bytes of the field being read.
+  void add_to_field(std::string_view bytes);
+  // The field being read has ended (an empty field adds nothing).
+  void end_field();
+  // After the last field: the last volume goes to the sink.
+  void finish();
+
+ private:
+  void complete_volume(bool only);
+
+  VolumeSink sink_;
+  std::size_t limit_;
+  Text volume_ = " ";
+  Text field_;  // the field being read, as far as it is not in a volume yet
+  unsigned volumes_ = 0;
+};
+
+}  // namespace text
