@@ -77,8 +77,7 @@ class RefusedAllocations {
 
 // The screen of the runs, mirrored by the program's renderer on a terminal
 // that is a file in memory, so that drawing is swept along with the rest.
-// One for the test program, as in the program: each renderer loads a
-// terminal description, which is never let go.
+// One for the test program, as in the program.
 class MirroredScreen {
  public:
   MirroredScreen() { screen.attach(&renderer); }
