@@ -136,6 +136,11 @@ std::vector<OperationCase> operation_cases() {
        "\033[1;6r\033[2;1H{reset}{show}"},
       {{"TheEndAtColumnOneStaysOnItsRow", small, {clear(), write("ab"), end_line()}, {finish()}},
        "\033[1;6r\033[2;1H{reset}{show}"},
+      // Setting the region homed the cursor: the row below is addressed, not
+      // reached by a line feed.
+      {{"TheEndAfterAFullRowAddressesItsCell", small, {clear(), write("abc"), end_line(), write("abcdefghijklmnopqrst")},
+        {finish()}},
+       "\033[1;6r\033[3;1H{reset}{show}"},
   };
 }
 
