@@ -16,12 +16,12 @@ constexpr std::size_t buffer_slack = 256;
 constexpr std::size_t ending_room = 256;
 }
 
-TerminalRenderer::TerminalRenderer(Terminal& terminal, console::Screen& screen,
-                                   const GlyphTable& glyphs)
+TerminalRenderer::TerminalRenderer(ByteSink& terminal, const TerminalCapabilities& capabilities,
+                                   console::Screen& screen, const GlyphTable& glyphs)
     : terminal_(terminal),
       screen_(screen),
       glyphs_(glyphs),
-      capabilities_(terminal.handle()),
+      capabilities_(capabilities),
       line_mode_(!capabilities_.addresses_cursor()) {
   buffer_.resize(buffer_limit + buffer_slack);
   ending_.reserve(ending_room);
@@ -212,10 +212,7 @@ void TerminalRenderer::redraw_row(int row) {
   if (erasable && static_cast<int>(cells.size()) < screen_.size().columns) send(capabilities_.erase_to_line_end);
 }
 
-std::optional<console::Size> TerminalRenderer::new_size() {
-  if (!take_resize()) return std::nullopt;
-  return terminal_.size();
-}
+std::optional<console::Size> TerminalRenderer::new_size() { return terminal_.new_size(); }
 
 void TerminalRenderer::cursor_shown(bool visible) {
   send(visible ? capabilities_.show_cursor : capabilities_.hide_cursor);

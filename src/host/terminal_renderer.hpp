@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/screen.hpp"
+#include "host/byte_sink.hpp"
 #include "host/glyphs.hpp"
-#include "host/terminal.hpp"
 #include "host/terminfo.hpp"
 
 namespace host {
@@ -27,7 +27,8 @@ namespace host {
 // A teletype gets CR LF, BS and the glyphs, nothing else.
 class TerminalRenderer final : public console::ScreenObserver {
  public:
-  TerminalRenderer(Terminal& terminal, console::Screen& screen, const GlyphTable& glyphs);
+  TerminalRenderer(ByteSink& terminal, const TerminalCapabilities& capabilities, console::Screen& screen,
+                   const GlyphTable& glyphs);
 
   void screen_cleared() override;
   void cells_written(console::Position where, std::string_view bytes) override;
@@ -60,7 +61,7 @@ class TerminalRenderer final : public console::ScreenObserver {
   // the signal handlers.
   void prepare_ending();
 
-  Terminal& terminal_;
+  ByteSink& terminal_;
   console::Screen& screen_;
   const GlyphTable& glyphs_;
   TerminalCapabilities capabilities_;

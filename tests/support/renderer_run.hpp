@@ -6,10 +6,8 @@
 // where it reads the terminal and the character set, the byte-level model
 // otherwise).
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -18,13 +16,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/screen.hpp"
 #include "emulator.hpp"
+#include "host/byte_sink.hpp"
 #include "host/glyphs.hpp"
-#include "host/terminal.hpp"
 #include "host/terminal_renderer.hpp"
+#include "host/terminfo.hpp"
 #include "terminal_model.hpp"
 #include "test_locales.hpp"
 
@@ -80,43 +80,47 @@ inline std::unique_ptr<host::GlyphTable> glyphs_of(const std::string& locale) {
   return glyphs;
 }
 
-// The renderer of a terminal named as TERM names it, on a file in memory in
-// the terminal's place.
+// A terminal in memory: it keeps what it is sent, and has a new size when the
+// test gives it one.
+class BufferedTerminal final : public host::ByteSink {
+ public:
+  bool write_all(std::string_view bytes) override {
+    sent_ += bytes;
+    return true;
+  }
+  std::optional<console::Size> new_size() override { return std::exchange(new_size_, std::nullopt); }
+
+  void resize(console::Size size) { new_size_ = size; }
+  // What it was sent since the last call.
+  std::string take_sent() { return std::exchange(sent_, {}); }
+
+ private:
+  std::string sent_;
+  std::optional<console::Size> new_size_;
+};
+
+// The entry of a terminal named as TERM names it; the handle only gives the
+// terminfo library a descriptor to look at.
+inline host::TerminalCapabilities capabilities_of(const std::string& term) {
+  const ScopedVariable described("TERM", term);
+  return host::TerminalCapabilities(STDOUT_FILENO);
+}
+
+// The renderer of a terminal and a locale, drawing on a terminal in memory.
 class RendererOnTerminal {
  public:
   RendererOnTerminal(const std::string& term, const std::string& locale, console::Size size)
-      : glyphs(glyphs_of(locale)), screen(size), renderer_(make_renderer(term)) {
-    screen.attach(renderer_.get());
+      : glyphs(glyphs_of(locale)), screen(size), renderer(terminal, capabilities_of(term), screen, *glyphs) {
+    screen.attach(&renderer);
   }
   ~RendererOnTerminal() { screen.attach(nullptr); }
   RendererOnTerminal(const RendererOnTerminal&) = delete;
   RendererOnTerminal& operator=(const RendererOnTerminal&) = delete;
 
-  host::TerminalRenderer& renderer() { return *renderer_; }
-
-  // What the renderer has written to its terminal since the last call.
-  std::string take_sent() {
-    const auto length = ::lseek(terminal_.handle(), 0, SEEK_END);
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    const auto got = ::pread(terminal_.handle(), bytes.data(), bytes.size(), 0);
-    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    EXPECT_EQ(::ftruncate(terminal_.handle(), 0), 0);
-    ::lseek(terminal_.handle(), 0, SEEK_SET);
-    return bytes;
-  }
-
   std::unique_ptr<host::GlyphTable> glyphs;
+  BufferedTerminal terminal;
   console::Screen screen;
-
- private:
-  // The renderer takes the terminal's entry from TERM.
-  std::unique_ptr<host::TerminalRenderer> make_renderer(const std::string& term) {
-    const ScopedVariable described("TERM", term);
-    return std::make_unique<host::TerminalRenderer>(terminal_, screen, *glyphs);
-  }
-
-  host::Terminal terminal_{host::Handle(::memfd_create("terminal", MFD_CLOEXEC))};
-  std::unique_ptr<host::TerminalRenderer> renderer_;
+  host::TerminalRenderer renderer;
 };
 
 // ---- Screen operations ----
@@ -148,6 +152,8 @@ inline std::vector<Step> cleared_with_lines(const std::vector<std::string>& line
 }
 }  // namespace op
 
+// A resize is told by the terminal, and taken as the program takes it: before
+// the screen's next change, or at the flush before a wait.
 inline void apply(const Step& step, RendererOnTerminal& on) {
   console::Screen& screen = on.screen;
   switch (step.does) {
@@ -157,8 +163,8 @@ inline void apply(const Step& step, RendererOnTerminal& on) {
     case Step::Does::rub_out: screen.rub_out(); break;
     case Step::Does::show_cursor: screen.set_cursor_visible(true); break;
     case Step::Does::hide_cursor: screen.set_cursor_visible(false); break;
-    case Step::Does::resize: screen.resize(step.size); break;
-    case Step::Does::finish: on.renderer().finish(); break;
+    case Step::Does::resize: on.terminal.resize(step.size); break;
+    case Step::Does::finish: on.renderer.finish(); break;
   }
 }
 
@@ -179,7 +185,8 @@ class ReadBack {
     }
   }
 
-  // The terminal takes its new size before the redraw arrives.
+  // The terminal takes its new size before the redraw arrives. The model
+  // starts blank at the new size: a redraw rewrites every row.
   void resize(console::Size size) {
     if (emulator_) {
       emulator_->resize(size.rows, size.columns);
@@ -281,16 +288,16 @@ inline std::string run_operation(const Operation& operation, const std::string& 
   RendererOnTerminal on(term, locale, operation.size);
   ReadBack terminal(kind, operation.size, *on.glyphs);
   for (const Step& step : operation.before) apply(step, on);
-  on.renderer().flush();
-  terminal.feed(on.take_sent());
+  on.renderer.flush();
+  terminal.feed(on.terminal.take_sent());
 
   for (const Step& step : operation.steps) {
     if (step.does == Step::Does::resize) terminal.resize(step.size);
     apply(step, on);
   }
   const bool finished = !operation.steps.empty() && operation.steps.back().does == Step::Does::finish;
-  if (!finished) on.renderer().flush();
-  const std::string sent = on.take_sent();
+  if (!finished) on.renderer.flush();
+  const std::string sent = on.terminal.take_sent();
   terminal.feed(sent);
   if (finished) {
     terminal.expect_shows_end(on.screen);

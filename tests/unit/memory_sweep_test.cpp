@@ -26,6 +26,7 @@
 #include "host/glyphs.hpp"
 #include "host/terminal.hpp"
 #include "host/terminal_renderer.hpp"
+#include "host/terminfo.hpp"
 #include "main/program.hpp"
 
 namespace {
@@ -97,7 +98,8 @@ class MirroredScreen {
   host::Terminal terminal{host::Handle(::memfd_create("terminal", MFD_CLOEXEC))};
   console::Screen screen{{80, 60}};
   host::GlyphTable glyphs;
-  host::TerminalRenderer renderer{terminal, screen, glyphs};
+  host::TerminalCapabilities capabilities{terminal.handle()};
+  host::TerminalRenderer renderer{terminal, capabilities, screen, glyphs};
 };
 
 // Described as the terminal of the end-to-end tests, whatever runs the tests.
