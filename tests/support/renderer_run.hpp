@@ -23,6 +23,7 @@
 #include "emulator.hpp"
 #include "host/byte_sink.hpp"
 #include "host/glyphs.hpp"
+#include "host/signals.hpp"
 #include "host/terminal_renderer.hpp"
 #include "host/terminfo.hpp"
 #include "terminal_model.hpp"
@@ -282,17 +283,25 @@ struct Operation {
 };
 
 // Draws the operation's first steps and writes them out, then its steps;
-// gives what those steps sent, after checking what the terminal shows.
+// gives what those steps sent, after checking what the terminal shows. Short
+// of the end, the bytes a signal handler would send then must put the
+// terminal back as the end does.
 inline std::string run_operation(const Operation& operation, const std::string& term, e2e::TerminalKind kind,
                                  const std::string& locale, bool can_hide_cursor) {
   RendererOnTerminal on(term, locale, operation.size);
   ReadBack terminal(kind, operation.size, *on.glyphs);
+  ReadBack restored(kind, operation.size, *on.glyphs);
   for (const Step& step : operation.before) apply(step, on);
   on.renderer.flush();
-  terminal.feed(on.terminal.take_sent());
+  const std::string drawn_before = on.terminal.take_sent();
+  terminal.feed(drawn_before);
+  restored.feed(drawn_before);
 
   for (const Step& step : operation.steps) {
-    if (step.does == Step::Does::resize) terminal.resize(step.size);
+    if (step.does == Step::Does::resize) {
+      terminal.resize(step.size);
+      restored.resize(step.size);
+    }
     apply(step, on);
   }
   const bool finished = !operation.steps.empty() && operation.steps.back().does == Step::Does::finish;
@@ -301,9 +310,13 @@ inline std::string run_operation(const Operation& operation, const std::string& 
   terminal.feed(sent);
   if (finished) {
     terminal.expect_shows_end(on.screen);
-  } else {
-    terminal.expect_shows(on.screen, can_hide_cursor);
+    return sent;
   }
+  terminal.expect_shows(on.screen, can_hide_cursor);
+  restored.feed(sent);
+  restored.feed(host::restore_bytes_now());
+  SCOPED_TRACE("after a signal's restore");
+  restored.expect_shows_end(on.screen);
   return sent;
 }
 
