@@ -126,6 +126,11 @@ std::vector<OperationCase> operation_cases() {
       // A glyph that may be drawn two cells wide (the heart) is followed by
       // the next cell's column.
       {{"AfterAGlyphThatMayBeWideTheNextColumn", small, {clear()}, {write("a\003b")}}, "a\u2665{col 1;3}b"},
+      {{"AWideGlyphBeforeTheLastColumn", small, {clear()}, {write(std::string(18, 'a') + "\003b")}},
+       std::string(18, 'a') + "\u2665{col 1;20}b\r"},
+      // No column follows the last one: the row's end settles the cursor.
+      {{"AWideGlyphInTheLastColumn", small, {clear()}, {write(std::string(19, 'a') + "\003")}},
+       std::string(19, 'a') + "\u2665\r"},
       // Each row is addressed, written and erased to its end, row H only
       // erased; erasing the display would push a copy of the screen into the
       // scrollback of some terminals. The cursor is left on the screen's.
