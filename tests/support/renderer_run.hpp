@@ -87,6 +87,7 @@ class BufferedTerminal final : public host::ByteSink {
  public:
   bool write_all(std::string_view bytes) override {
     sent_ += bytes;
+    write_sizes.push_back(bytes.size());
     return true;
   }
   std::optional<console::Size> new_size() override { return std::exchange(new_size_, std::nullopt); }
@@ -94,6 +95,8 @@ class BufferedTerminal final : public host::ByteSink {
   void resize(console::Size size) { new_size_ = size; }
   // What it was sent since the last call.
   std::string take_sent() { return std::exchange(sent_, {}); }
+
+  std::vector<std::size_t> write_sizes;  // of each write, in order
 
  private:
   std::string sent_;

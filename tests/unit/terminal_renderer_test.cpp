@@ -186,6 +186,27 @@ TEST(RendererScrolling, ATwelveByteLineCostsFourteenBytesOnceTheAreaIsFull) {
   }
 }
 
+// Output waits in the renderer until the program waits for a key, or until
+// 64 KiB wait: then it goes out whole, and drawing goes on.
+TEST(RendererBuffer, WritesOutOnceSixtyFourKiBWaitAndLosesNothing) {
+  renderer_run::RendererOnTerminal on("xterm-256color", "C.UTF-8", {80, 25});
+  on.screen.clear();
+  std::string scrolled;  // the lines once the output area is full
+  for (int line = 1; line <= 6000; ++line) {
+    const std::string text = "line-" + std::to_string(10000000 + line).substr(1);
+    on.screen.write(text);
+    on.screen.end_line();
+    if (line > 24) scrolled += "\r" + text + "\n";
+  }
+  ASSERT_EQ(on.terminal.write_sizes.size(), 1u);
+  EXPECT_GE(on.terminal.write_sizes[0], 64u * 1024u);
+  EXPECT_LT(on.terminal.write_sizes[0], 64u * 1024u + 256u);
+  on.renderer.flush();
+  EXPECT_EQ(on.terminal.write_sizes.size(), 2u);
+  const std::string sent = on.terminal.take_sent();
+  EXPECT_TRUE(sent.ends_with(scrolled)) << "every line, each for 14 bytes";
+}
+
 // ---- Terminals without a region, and a teletype ----
 
 // Exact bytes, for one terminal.
