@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ostream>
 #include <string>
@@ -149,22 +150,37 @@ std::vector<OperationCase> operation_cases() {
   };
 }
 
-using OperationRow = std::tuple<OperationCase, TerminalEntry>;
+// The rows whose bytes are ASCII, which the C locale sends alike.
+std::vector<OperationCase> ascii_cases() {
+  std::vector<OperationCase> cases = operation_cases();
+  std::erase_if(cases, [](const OperationCase& row) {
+    return std::any_of(row.bytes.begin(), row.bytes.end(), [](char byte) { return (byte & 0x80) != 0; });
+  });
+  return cases;
+}
+
+using OperationRow = std::tuple<OperationCase, TerminalEntry, const char*>;
 
 class RendererOperations : public testing::TestWithParam<OperationRow> {};
 
 TEST_P(RendererOperations, SendExactlyTheseBytesAndTheTerminalShowsTheScreen) {
-  const auto& [row, entry] = GetParam();
-  expect_case(row, entry, "C.UTF-8");
+  const auto& [row, entry, locale] = GetParam();
+  expect_case(row, entry, locale);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, RendererOperations,
-                         testing::Combine(testing::ValuesIn(operation_cases()),
-                                          testing::Values(xterm, linux_console, vt100, unknown)),
-                         [](const testing::TestParamInfo<OperationRow>& row) {
-                           return std::string(std::get<0>(row.param).operation.name) + "_" +
-                                  test_name(std::get<1>(row.param).term);
-                         });
+std::string operation_row_name(const testing::TestParamInfo<OperationRow>& row) {
+  return std::string(std::get<0>(row.param).operation.name) + "_" + test_name(std::get<1>(row.param).term);
+}
+
+const auto terminal_entries = testing::Values(xterm, linux_console, vt100, unknown);
+
+INSTANTIATE_TEST_SUITE_P(Utf8, RendererOperations,
+                         testing::Combine(testing::ValuesIn(operation_cases()), terminal_entries,
+                                          testing::Values("C.UTF-8")),
+                         operation_row_name);
+INSTANTIATE_TEST_SUITE_P(CLocale, RendererOperations,
+                         testing::Combine(testing::ValuesIn(ascii_cases()), terminal_entries, testing::Values("C")),
+                         operation_row_name);
 
 // A full output area of 80 x 25: each 12-byte line costs its bytes, the
 // carriage return and the line feed that scrolls the region, as `cat`.
