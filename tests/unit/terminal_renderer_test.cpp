@@ -138,6 +138,10 @@ std::vector<OperationCase> operation_cases() {
       {{"AResizeRewritesTheRowsInPlace", small, {clear(), write("first row"), end_line(), write("second")},
         {resize(10, 4)}},
        "\033[1;3r{hide}\033[1;1Hfirst row\033[K\033[2;1Hsecond\033[K\033[3;1H\033[K\033[4;1H\033[K\033[2;7H"},
+      {{"AResizeToMoreRowsKeepsAVisibleCursorOnItsCell", small, {clear(), show_cursor(), write("ab")},
+        {resize(12, 8)}},
+       "\033[1;7r{show}\033[1;1Hab\033[K\033[2;1H\033[K\033[3;1H\033[K\033[4;1H\033[K\033[5;1H\033[K"
+       "\033[6;1H\033[K\033[7;1H\033[K\033[8;1H\033[K\033[1;3H"},
       {{"TheEndLeavesTheCursorOnTheNextRow", small, {clear(), write("ab")}, {finish()}},
        "\033[1;6r\033[2;1H{reset}{show}"},
       {{"TheEndAtColumnOneStaysOnItsRow", small, {clear(), write("ab"), end_line()}, {finish()}},
