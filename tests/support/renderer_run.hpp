@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "base/screen.hpp"
+#include "ctype_locale.hpp"
 #include "emulator.hpp"
 #include "host/byte_sink.hpp"
 #include "host/glyphs.hpp"
@@ -73,12 +73,10 @@ class ScopedVariable {
 
 // The glyph table of a locale, made while that locale is in force.
 inline std::unique_ptr<host::GlyphTable> glyphs_of(const std::string& locale) {
-  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
   const test_locales::ScopedLocpath locpath(locale);
-  EXPECT_NE(std::setlocale(LC_CTYPE, locale.c_str()), nullptr) << locale;
-  auto glyphs = std::make_unique<host::GlyphTable>();
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return glyphs;
+  const fixtures::CtypeLocale in_force(locale.c_str());
+  EXPECT_TRUE(in_force.found()) << locale;
+  return std::make_unique<host::GlyphTable>();
 }
 
 // A terminal in memory: it keeps what it is sent, and has a new size when the
