@@ -203,6 +203,11 @@ void set_restore_bytes(std::string_view bytes) {
   restore_bytes_in_use = unused;
 }
 
+std::string_view restore_bytes_now() {
+  const RestoreBytes& end = restore_bytes[static_cast<std::size_t>(restore_bytes_in_use.load())];
+  return {end.bytes, end.length};
+}
+
 void disarm_terminal_restore() { restore_armed = 0; }
 
 void note_termination(int signal_number) {

@@ -42,6 +42,8 @@ void arm_terminal_restore(int terminal, const struct termios& modes_found, const
 // The bytes a handler writes to put the screen back as the end does, kept up
 // to date by the renderer at each flush; copied, without allocating.
 void set_restore_bytes(std::string_view bytes);
+// The bytes a handler would write now.
+std::string_view restore_bytes_now();
 void disarm_terminal_restore();
 
 // Notes a termination signal that reached the program another way, such as

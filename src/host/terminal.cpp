@@ -98,6 +98,11 @@ int Terminal::wait_allowed_ms() {
   return static_cast<int>(left.count());
 }
 
+std::optional<console::Size> Terminal::new_size() {
+  if (!take_resize()) return std::nullopt;
+  return size();
+}
+
 bool Terminal::write_all(std::string_view bytes) {
   const SignalsHeld held;
   while (!bytes.empty()) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/screen.hpp"
+#include "host/byte_sink.hpp"
 #include "host/os_calls.hpp"
 
 namespace host {
@@ -16,12 +17,12 @@ namespace host {
 // The controlling terminal, opened as /dev/tty for keys and the screen. Raw
 // mode while the program runs; the modes found at start come back with
 // restore_modes (and on destruction).
-class Terminal {
+class Terminal final : public ByteSink {
  public:
   // None when the process has no controlling terminal.
   static std::unique_ptr<Terminal> open();
   explicit Terminal(Handle handle);
-  ~Terminal();
+  ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
@@ -50,7 +51,9 @@ class Terminal {
   // termination signal is noted it waits no more than a short grace in all,
   // so that a terminal that takes no output cannot hold the end up: what
   // has not gone out by then is dropped. False when the terminal is gone.
-  bool write_all(std::string_view bytes);
+  bool write_all(std::string_view bytes) override;
+  // The size now, when a resize was signalled since the last call.
+  std::optional<console::Size> new_size() override;
 
  private:
   // Counts the bytes already waiting, typed while the cooked modes were on.

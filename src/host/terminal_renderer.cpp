@@ -1,3 +1,48 @@
+// Every control sequence the program sends to the terminal comes from here
+// (the signal handlers send this file's end bytes). Each is the terminal's
+// terminfo entry's own, its padding ("$<5>") left out, and is sent only where
+// the entry has it; the form shown in brackets is the one sent where TERM
+// has no entry at all.
+//
+//   csr    [ESC [ top;bottom r]  The scroll region. Rows 1 to H-1 at the
+//          first clear and at each redraw (a resize, a continue after a stop),
+//          so that a line feed at the output area's bottom scrolls that area
+//          alone and row H stays blank; rows 1 to H at the end and at a stop,
+//          so that the shell has its whole screen back. Never with H = 2
+//          (many terminals refuse a region of one row) or an entry without
+//          csr or ind: the output area then scrolls by rewriting its rows.
+//          Setting it homes the cursor, so the next move is an address.
+//   ind    [LF]    At the region's bottom: scrolls the output area one row.
+//   cup    [ESC [ row;column H]  A move that CR, LF or BS cannot make: to
+//          another row and column, to the start of a row rewritten in place,
+//          to where the last output ended at the end.
+//   hpa    [ESC [ column G]  After a glyph that East Asian terminals may draw
+//          two cells wide: the next cell's column, so that the bytes after it
+//          stand in their cells. Where the entry has no hpa, cup.
+//   clear  [ESC [ H ESC [ 2 J]  The screen's clear: every row blank, the
+//          cursor home.
+//   el     [ESC [ K]  The rest of a row rewritten in place (a redraw, a scroll
+//          without a region), and row H at a redraw: rows are rewritten, never
+//          erased with the display, which some terminals push into their
+//          scrollback.
+//   civis, cnorm  [ESC [ ?25l, ESC [ ?25h]  The cursor hidden while output
+//          runs and shown while line entry waits for a key, as the screen has
+//          it; shown at the end.
+//   sgr0   [ESC [ m]  The terminal's own colours (light grey on black), at
+//          each clear and at the end. Some entries add to it: xterm's picks
+//          the ASCII set (ESC ( B), the Linux console's and VT100's shift in
+//          to it (SI).
+//   CR     To column 1 of the cursor's row; and at once after a write into
+//          the last column, which leaves a terminal waiting to wrap, so that
+//          where the cursor goes next never depends on how it wraps.
+//   LF     One row down in the same column, above the region's bottom.
+//   BS     One column back in the row: line entry's rubout is BS, space, BS.
+//
+// A terminal without cursor addressing (dumb) is drawn in lines: CR LF at the
+// end of each row, BS, and the glyphs, nothing else. No byte of a text or an
+// answer is ever sent as a control: the glyph table holds none, 8-bit ones
+// included.
+
 #include "host/terminal_renderer.hpp"
 
 #include <algorithm>
@@ -16,12 +61,12 @@ constexpr std::size_t buffer_slack = 256;
 constexpr std::size_t ending_room = 256;
 }
 
-TerminalRenderer::TerminalRenderer(Terminal& terminal, console::Screen& screen,
-                                   const GlyphTable& glyphs)
+TerminalRenderer::TerminalRenderer(ByteSink& terminal, const TerminalCapabilities& capabilities,
+                                   console::Screen& screen, const GlyphTable& glyphs)
     : terminal_(terminal),
       screen_(screen),
       glyphs_(glyphs),
-      capabilities_(terminal.handle()),
+      capabilities_(capabilities),
       line_mode_(!capabilities_.addresses_cursor()) {
   buffer_.resize(buffer_limit + buffer_slack);
   ending_.reserve(ending_room);
@@ -212,10 +257,7 @@ void TerminalRenderer::redraw_row(int row) {
   if (erasable && static_cast<int>(cells.size()) < screen_.size().columns) send(capabilities_.erase_to_line_end);
 }
 
-std::optional<console::Size> TerminalRenderer::new_size() {
-  if (!take_resize()) return std::nullopt;
-  return terminal_.size();
-}
+std::optional<console::Size> TerminalRenderer::new_size() { return terminal_.new_size(); }
 
 void TerminalRenderer::cursor_shown(bool visible) {
   send(visible ? capabilities_.show_cursor : capabilities_.hide_cursor);

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/screen.hpp"
+#include "host/byte_sink.hpp"
 #include "host/glyphs.hpp"
-#include "host/terminal.hpp"
 #include "host/terminfo.hpp"
 
 namespace host {
@@ -18,16 +18,12 @@ namespace host {
 // again; a terminal without cursor addressing gets the rows line by line.
 // Output collects in a buffer, written before every wait for a key or a
 // device (flush), when it reaches 64 KiB, and at the end (finish).
-//
-// What it sends, each from the terminal's entry and only where the entry has
-// it: cup (a move; also after each glyph that may be drawn two cells wide,
-// or hpa where there is one), csr (the region, and the whole screen at the
-// end), clear (clear_screen), el (the end of a row drawn again),
-// ind (the scroll), civis and cnorm, sgr0; CR, LF and BS for short moves.
-// A teletype gets CR LF, BS and the glyphs, nothing else.
+// Every control sequence it sends is listed, with its reason, at the top of
+// terminal_renderer.cpp.
 class TerminalRenderer final : public console::ScreenObserver {
  public:
-  TerminalRenderer(Terminal& terminal, console::Screen& screen, const GlyphTable& glyphs);
+  TerminalRenderer(ByteSink& terminal, const TerminalCapabilities& capabilities, console::Screen& screen,
+                   const GlyphTable& glyphs);
 
   void screen_cleared() override;
   void cells_written(console::Position where, std::string_view bytes) override;
@@ -60,7 +56,7 @@ class TerminalRenderer final : public console::ScreenObserver {
   // the signal handlers.
   void prepare_ending();
 
-  Terminal& terminal_;
+  ByteSink& terminal_;
   console::Screen& screen_;
   const GlyphTable& glyphs_;
   TerminalCapabilities capabilities_;

@@ -50,6 +50,16 @@ std::string with_numbers(const std::string& format, int first, int second) {
   return result != nullptr ? without_padding(result) : "";
 }
 
+// The description setupterm loaded, let go once its strings are copied out:
+// the numbers are put into them without it.
+class LoadedEntry {
+ public:
+  LoadedEntry() = default;
+  ~LoadedEntry() { del_curterm(cur_term); }
+  LoadedEntry(const LoadedEntry&) = delete;
+  LoadedEntry& operator=(const LoadedEntry&) = delete;
+};
+
 }  // namespace
 
 TerminalCapabilities::TerminalCapabilities(int terminal) {
@@ -68,6 +78,7 @@ TerminalCapabilities::TerminalCapabilities(int terminal) {
     change_scroll_region_ = "\033[%i%p1%d;%p2%dr";
     return;
   }
+  const LoadedEntry loaded;
   cursor_address_ = entry_string("cup");
   // A terminal that cannot place its cursor is drawn line by line, with no
   // other control: whatever else the entry holds stays unused.

@@ -5,6 +5,7 @@
 #include "host/terminal_keyboard.hpp"
 #include "host/terminal_renderer.hpp"
 #include "host/terminal_session.hpp"
+#include "host/terminfo.hpp"
 
 namespace main_sequence {
 
@@ -12,7 +13,8 @@ int run_on_terminal(host::Terminal& terminal, int (*program)(console::Console&))
   const host::SignalHandling signals;
   const host::GlyphTable glyphs;
   console::Screen screen(terminal.size());
-  host::TerminalRenderer renderer(terminal, screen, glyphs);
+  const host::TerminalCapabilities capabilities(terminal.handle());
+  host::TerminalRenderer renderer(terminal, capabilities, screen, glyphs);
   screen.attach(&renderer);
   host::TerminalKeyboard keyboard(terminal, renderer, glyphs.utf8());
   console::Console console{screen, keyboard};

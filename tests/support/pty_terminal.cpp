@@ -98,8 +98,6 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// What libvterm keeps in the right half of a double-width character.
-constexpr std::uint32_t right_half = 0xFFFFFFFF;
 
 int poll_timeout(std::chrono::milliseconds timeout) {
   return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
@@ -159,7 +157,7 @@ void UniqueFd::reset(int fd) {
   fd_ = fd;
 }
 
-// ---- ExitStatus, CursorPos ----
+// ---- ExitStatus ----
 
 std::string ExitStatus::describe() const {
   switch (how) {
@@ -177,31 +175,13 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
   return out << status.describe();
 }
 
-std::ostream& operator<<(std::ostream& out, const CursorPos& pos) {
-  return out << "row " << pos.row << ", col " << pos.col;
-}
-
 // ---- PtyTerminal: start and end ----
 
 PtyTerminal::PtyTerminal(const std::string& program, const std::vector<std::string>& args,
                          const PtyOptions& options)
-    : rows_(options.rows), cols_(options.cols) {
-  if (rows_ < 1 || cols_ < 1) throw std::invalid_argument("terminal size must be positive");
-
-  vt_.reset(vterm_new(rows_, cols_));
-  if (!vt_) throw std::runtime_error("vterm_new failed");
-  vterm_set_utf8(vt_.get(), 1);
-  vterm_output_set_callback(vt_.get(), &PtyTerminal::on_output, this);
-  screen_ = vterm_obtain_screen(vt_.get());
-  static const VTermScreenCallbacks callbacks = [] {
-    VTermScreenCallbacks c{};
-    c.settermprop = &PtyTerminal::on_settermprop;
-    c.bell = &PtyTerminal::on_bell;
-    return c;
-  }();
-  vterm_screen_set_callbacks(screen_, &callbacks, this);
-  vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_reset(screen_, 1);
+    : emulator_(options.rows, options.cols) {
+  // The emulator's key bytes and its answers to queries go to the program.
+  emulator_.send_output_to([this](std::string_view bytes) { send(bytes); });
 
   // Everything the child needs is made here, before the fork.
   std::vector<std::string> argv = options.wrapper;
@@ -230,8 +210,8 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::vector<std::stri
   int master = -1;
   int slave = -1;
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(options.reported_rows > 0 ? options.reported_rows : rows_);
-  size.ws_col = static_cast<unsigned short>(options.reported_cols > 0 ? options.reported_cols : cols_);
+  size.ws_row = static_cast<unsigned short>(options.reported_rows > 0 ? options.reported_rows : options.rows);
+  size.ws_col = static_cast<unsigned short>(options.reported_cols > 0 ? options.reported_cols : options.cols);
   const termios* modes = options.modes ? &*options.modes : nullptr;
   if (openpty(&master, &slave, nullptr, modes, &size) < 0) {
     throw_errno("openpty");
@@ -295,36 +275,8 @@ void PtyTerminal::send(std::string_view bytes) {
   write_pending();
 }
 
-void PtyTerminal::key(int key, VTermModifier mod) {
-  vterm_keyboard_key(vt_.get(), static_cast<VTermKey>(key), mod);
-}
-
-void PtyTerminal::unichar(std::uint32_t c, VTermModifier mod) {
-  vterm_keyboard_unichar(vt_.get(), c, mod);
-}
-
 void PtyTerminal::type(std::string_view text) {
   for (const char32_t c : utf8::decode(text)) unichar(c);
-}
-
-void PtyTerminal::on_output(const char* bytes, std::size_t len, void* self) {
-  static_cast<PtyTerminal*>(self)->send(std::string_view(bytes, len));
-}
-
-int PtyTerminal::on_settermprop(VTermProp prop, VTermValue* value, void* self) {
-  auto* term = static_cast<PtyTerminal*>(self);
-  if (prop == VTERM_PROP_CURSORVISIBLE) {
-    term->cursor_visible_ = value->boolean != 0;
-  } else if (prop == VTERM_PROP_ALTSCREEN) {
-    term->alt_screen_active_ = value->boolean != 0;
-    term->alt_screen_used_ = term->alt_screen_used_ || term->alt_screen_active_;
-  }
-  return 1;
-}
-
-int PtyTerminal::on_bell(void* self) {
-  ++static_cast<PtyTerminal*>(self)->bells_;
-  return 1;
 }
 
 void PtyTerminal::write_pending() {
@@ -358,7 +310,7 @@ std::size_t PtyTerminal::drain() {
       total += count;
       bytes_received_ += count;
       output_.append(buffer, count);
-      vterm_input_write(vt_.get(), buffer, count);
+      emulator_.feed(std::string_view(buffer, count));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -368,7 +320,6 @@ std::size_t PtyTerminal::drain() {
       break;
     }
   }
-  vterm_screen_flush_damage(screen_);
   return total;
 }
 
@@ -463,59 +414,6 @@ ExitStatus PtyTerminal::wait_exit(std::chrono::milliseconds timeout) {
   }
 }
 
-// ---- The screen ----
-
-VTermScreenCell PtyTerminal::screen_cell(int row, int col) const {
-  if (row < 1 || row > rows_ || col < 1 || col > cols_) {
-    throw std::out_of_range("no cell at row " + std::to_string(row) + ", col " +
-                            std::to_string(col));
-  }
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
-  return cell;
-}
-
-char32_t PtyTerminal::cell(int row, int col) const {
-  const std::uint32_t c = screen_cell(row, col).chars[0];
-  if (c == 0) return U' ';
-  if (c == right_half) return U'\0';
-  return static_cast<char32_t>(c);
-}
-
-std::string PtyTerminal::row_text(int row) const {
-  std::string text;
-  for (int col = 1; col <= cols_; ++col) {
-    const VTermScreenCell cell = screen_cell(row, col);
-    if (cell.chars[0] == 0) {
-      text.push_back(' ');
-      continue;
-    }
-    if (cell.chars[0] == right_half) continue;
-    for (std::uint32_t c : cell.chars) {
-      if (c == 0) break;
-      utf8::append(text, static_cast<char32_t>(c));
-    }
-    if (cell.width > 1) col += cell.width - 1;  // the right half holds nothing of its own
-  }
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-std::string PtyTerminal::screen_text() const {
-  std::string text;
-  for (int row = 1; row <= rows_; ++row) {
-    if (row > 1) text.push_back('\n');
-    text += row_text(row);
-  }
-  return text;
-}
-
-CursorPos PtyTerminal::cursor() const {
-  VTermPos pos{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
-  return CursorPos{pos.row + 1, pos.col + 1};
-}
-
 // ---- The terminal and the child ----
 
 void PtyTerminal::resize(int rows, int cols) {
@@ -524,10 +422,7 @@ void PtyTerminal::resize(int rows, int cols) {
 }
 
 void PtyTerminal::resize_during_output(int rows, int cols) {
-  if (rows < 1 || cols < 1) throw std::invalid_argument("terminal size must be positive");
-  rows_ = rows;
-  cols_ = cols;
-  vterm_set_size(vt_.get(), rows, cols);
+  emulator_.resize(rows, cols);
   if (!master_.valid()) return;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);

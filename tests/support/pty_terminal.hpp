@@ -15,18 +15,18 @@
 
 #include <termios.h>
 #include <sys/types.h>
-#include <vterm.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "emulator.hpp"
 
 namespace e2e {
 
@@ -97,13 +97,6 @@ struct ExitStatus {
 };
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 
-struct CursorPos {
-  int row = 1;  // 1-based
-  int col = 1;  // 1-based
-  friend bool operator==(const CursorPos&, const CursorPos&) = default;
-};
-std::ostream& operator<<(std::ostream& out, const CursorPos& pos);
-
 class PtyTerminal {
  public:
   using Clock = std::chrono::steady_clock;
@@ -123,8 +116,8 @@ class PtyTerminal {
   // A VTermKey as the emulator encodes it: VTERM_KEY_ENTER is CR,
   // VTERM_KEY_BACKSPACE is 7Fh, VTERM_KEY_FUNCTION(1) is ESC O P, ...
   // (an int, because VTERM_KEY_FUNCTION(n) is one).
-  void key(int key, VTermModifier mod = VTERM_MOD_NONE);
-  void unichar(std::uint32_t c, VTermModifier mod = VTERM_MOD_NONE);
+  void key(int key, VTermModifier mod = VTERM_MOD_NONE) { emulator_.key(key, mod); }
+  void unichar(std::uint32_t c, VTermModifier mod = VTERM_MOD_NONE) { emulator_.unichar(c, mod); }
   // Each character of the UTF-8 text through unichar(), unchanged: "\r" is
   // Enter. Throws std::invalid_argument on malformed UTF-8.
   void type(std::string_view utf8);
@@ -150,21 +143,18 @@ class PtyTerminal {
   ExitStatus wait_exit(std::chrono::milliseconds timeout = default_timeout);
 
   // ---- The screen. Rows and columns are 1-based. ----
-  [[nodiscard]] int rows() const { return rows_; }
-  [[nodiscard]] int cols() const { return cols_; }
-  // The first character of the cell; ' ' for a blank, U'\0' for the right
-  // half of a double-width character.
-  [[nodiscard]] char32_t cell(int row, int col) const;
-  // The row as UTF-8, trailing blanks removed.
-  [[nodiscard]] std::string row_text(int row) const;
-  // All rows joined with '\n' (each trimmed as by row_text).
-  [[nodiscard]] std::string screen_text() const;
-  [[nodiscard]] CursorPos cursor() const;
-  [[nodiscard]] bool cursor_visible() const { return cursor_visible_; }
-  [[nodiscard]] bool alt_screen_active() const { return alt_screen_active_; }
+  // As the emulator shows them (see Emulator).
+  [[nodiscard]] int rows() const { return emulator_.rows(); }
+  [[nodiscard]] int cols() const { return emulator_.cols(); }
+  [[nodiscard]] char32_t cell(int row, int col) const { return emulator_.cell(row, col); }
+  [[nodiscard]] std::string row_text(int row) const { return emulator_.row_text(row); }
+  [[nodiscard]] std::string screen_text() const { return emulator_.screen_text(); }
+  [[nodiscard]] CursorPos cursor() const { return emulator_.cursor(); }
+  [[nodiscard]] bool cursor_visible() const { return emulator_.cursor_visible(); }
+  [[nodiscard]] bool alt_screen_active() const { return emulator_.alt_screen_active(); }
   // The program switched to the alternate screen at least once.
-  [[nodiscard]] bool alt_screen_used() const { return alt_screen_used_; }
-  [[nodiscard]] int bells() const { return bells_; }
+  [[nodiscard]] bool alt_screen_used() const { return emulator_.alt_screen_used(); }
+  [[nodiscard]] int bells() const { return emulator_.bells(); }
   // Bytes the program has written to the terminal, all told.
   [[nodiscard]] std::size_t bytes_received() const { return bytes_received_; }
   // Those bytes themselves, as the program wrote them, before the emulator
@@ -196,14 +186,6 @@ class PtyTerminal {
   [[nodiscard]] std::string stderr_text() const;
 
  private:
-  struct VTermDeleter {
-    void operator()(VTerm* vt) const { vterm_free(vt); }
-  };
-
-  static void on_output(const char* bytes, std::size_t len, void* self);
-  static int on_settermprop(VTermProp prop, VTermValue* value, void* self);
-  static int on_bell(void* self);
-
   void write_pending();
   // Reads what the master has now, without waiting; returns the byte count.
   std::size_t drain();
@@ -215,10 +197,8 @@ class PtyTerminal {
   bool finished() const { return status_.how != ExitStatus::How::running; }
   // Nothing more can be read: the pty gave its end of file, or was hung up.
   bool output_at_end() const { return !master_.valid() || output_ended_; }
-  VTermScreenCell screen_cell(int row, int col) const;
 
-  int rows_;
-  int cols_;
+  Emulator emulator_;
   UniqueFd master_;
   // The slave, held open while the child runs: its descriptors for the
   // terminal may all be closed for a while (before it opens /dev/tty) and
@@ -231,14 +211,8 @@ class PtyTerminal {
   ExitStatus status_;
   termios initial_modes_{};
 
-  std::unique_ptr<VTerm, VTermDeleter> vt_;
-  VTermScreen* screen_ = nullptr;
   std::string pending_;  // keys not yet taken by the pty
   bool output_ended_ = false;
-  bool cursor_visible_ = true;
-  bool alt_screen_active_ = false;
-  bool alt_screen_used_ = false;
-  int bells_ = 0;
   std::size_t bytes_received_ = 0;
   std::string output_;
 };

@@ -26,6 +26,7 @@
 #include "host/glyphs.hpp"
 #include "host/terminal.hpp"
 #include "host/terminal_renderer.hpp"
+#include "host/terminfo.hpp"
 #include "main/program.hpp"
 
 namespace {
@@ -77,8 +78,7 @@ class RefusedAllocations {
 
 // The screen of the runs, mirrored by the program's renderer on a terminal
 // that is a file in memory, so that drawing is swept along with the rest.
-// One for the test program, as in the program: each renderer loads a
-// terminal description, which is never let go.
+// One for the test program, as in the program.
 class MirroredScreen {
  public:
   MirroredScreen() { screen.attach(&renderer); }
@@ -98,7 +98,8 @@ class MirroredScreen {
   host::Terminal terminal{host::Handle(::memfd_create("terminal", MFD_CLOEXEC))};
   console::Screen screen{{80, 60}};
   host::GlyphTable glyphs;
-  host::TerminalRenderer renderer{terminal, screen, glyphs};
+  host::TerminalCapabilities capabilities{terminal.handle()};
+  host::TerminalRenderer renderer{terminal, capabilities, screen, glyphs};
 };
 
 // Described as the terminal of the end-to-end tests, whatever runs the tests.

@@ -1,69 +1,349 @@
-// The renderer's output for a resize, read back from a pipe in its
-// terminal's place.
+// The renderer in the test's process, as tables: screen operations in; out,
+// the exact bytes sent, and the cells, cursor and modes of a terminal of that
+// kind fed those bytes, for each kind of terminal and each kind of locale.
 
 #include "host/terminal_renderer.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cctype>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
-#include "base/screen.hpp"
-#include "host/glyphs.hpp"
-#include "host/terminal.hpp"
+#include "renderer_run.hpp"
 
 namespace {
 
-// Everything written so far to the pipe's other end.
-std::string read_all(int handle) {
+using renderer_run::Operation;
+using renderer_run::visible;
+using namespace renderer_run::op;
+
+std::string test_name(std::string text) {
+  for (char& c : text) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return text;
+}
+
+// ---- Terminals with cursor addressing and a scroll region ----
+
+// What each entry gives, padding left out.
+struct TerminalEntry {
+  const char* term;
+  std::string clear;    // blanks the screen and homes the cursor
+  std::string hide;     // the cursor
+  std::string show;
+  std::string reset;    // the attributes
+  bool column_address;  // hpa: a move within the row by its column alone
+  friend void PrintTo(const TerminalEntry& entry, std::ostream* out) { *out << entry.term; }
+};
+
+const TerminalEntry xterm{"xterm-256color", "\033[H\033[2J", "\033[?25l", "\033[?12l\033[?25h", "\033(B\033[m", true};
+const TerminalEntry linux_console{"linux", "\033[H\033[J", "\033[?25l\033[?1c", "\033[?25h\033[?0c", "\033[m\017",
+                                  true};
+// No way to hide the cursor, and padding in several strings.
+const TerminalEntry vt100{"vt100", "\033[H\033[J", "", "", "\033[m\017", false};
+// No entry at all: the plain ANSI sequences.
+const TerminalEntry unknown{"mkbook-unknown-terminal", "\033[H\033[2J", "\033[?25l", "\033[?25h", "\033[m", true};
+
+// The bytes a row expects, its {names} replaced by what the terminal's entry
+// gives for them: {clear}, {hide}, {show}, {reset}, and {col R;C} for a move
+// to column C of the cursor's row R.
+std::string expected_bytes(const std::string& pattern, const TerminalEntry& entry) {
   std::string bytes;
-  char buffer[4096];
-  for (long got = 0; (got = ::read(handle, buffer, sizeof buffer)) > 0;) {
-    bytes.append(buffer, static_cast<std::size_t>(got));
+  for (std::size_t at = 0; at < pattern.size();) {
+    if (pattern[at] != '{') {
+      bytes += pattern[at++];
+      continue;
+    }
+    const std::size_t end = pattern.find('}', at);
+    const std::string name = pattern.substr(at + 1, end - at - 1);
+    at = end + 1;
+    if (name == "clear") {
+      bytes += entry.clear;
+    } else if (name == "hide") {
+      bytes += entry.hide;
+    } else if (name == "show") {
+      bytes += entry.show;
+    } else if (name == "reset") {
+      bytes += entry.reset;
+    } else if (name.starts_with("col ")) {
+      const std::string row = name.substr(4, name.find(';') - 4);
+      const std::string column = name.substr(name.find(';') + 1);
+      bytes += entry.column_address ? "\033[" + column + "G" : "\033[" + row + ";" + column + "H";
+    } else {
+      ADD_FAILURE() << "no such name in an expected row: " << name;
+    }
   }
   return bytes;
 }
 
-// True when the bytes hold an erase-display sequence: ESC [, numbers, J.
-bool erases_display(const std::string& bytes) {
-  for (auto at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
-    const auto end = bytes.find_first_not_of("0123456789;", at + 2);
-    if (end != std::string::npos && bytes[end] == 'J') return true;
+// An operation and the bytes it sends, as expected_bytes reads them.
+struct OperationCase {
+  Operation operation;
+  std::string bytes;
+  friend void PrintTo(const OperationCase& row, std::ostream* out) { PrintTo(row.operation, out); }
+};
+
+void expect_case(const OperationCase& row, const TerminalEntry& entry, const std::string& locale) {
+  const std::string sent = renderer_run::run_operation(row.operation, entry.term, e2e::TerminalKind::ansi, locale,
+                                                       !entry.hide.empty());
+  EXPECT_EQ(visible(sent), visible(expected_bytes(row.bytes, entry)));
+}
+
+const console::Size small{20, 6};  // the output area is rows 1 to 5
+
+std::vector<OperationCase> operation_cases() {
+  return {
+      {{"TheFirstClearSetsTheRegionAndHidesTheCursor", small, {}, {clear()}}, "\033[1;5r{hide}{reset}{clear}"},
+      {{"ALaterClearOnlyBlanks", small, {clear(), write("abc")}, {clear()}}, "{reset}{clear}"},
+      {{"PrintGoesOutAsItIs", small, {clear()}, {write("Hello")}}, "Hello"},
+      {{"PrintElsewhereMovesTheCursorFirst", small, {clear(), write("ab")}, {end_line(), write("cd")}},
+       "\033[2;1Hcd"},
+      // The terminal waits to wrap after the last column: a carriage return
+      // settles that, and a line feed reaches the next row.
+      {{"WrapAtTheLastColumn", small, {clear()}, {write("abcdefghijklmnopqrstUVWXY")}},
+       "abcdefghijklmnopqrst\r\nUVWXY"},
+      {{"ScrollAtTheBottomIsALineFeed", small, cleared_with_lines({"r1", "r2", "r3", "r4", "r5"}), {write("r6")}},
+       "\rr6"},
+      {{"EndOfLineAtTheBottomScrolls", small, cleared_with_lines({"r1", "r2", "r3", "r4"}),
+        {write("r5"), end_line(), write("r6")}},
+       "\033[5;1Hr5\n\rr6"},
+      {{"WrapAtTheBottomScrolls", small, cleared_with_lines({"r1", "r2", "r3", "r4"}),
+        {write("abcdefghijklmnopqrstUV")}},
+       "\033[5;1Habcdefghijklmnopqrst\r\nUV"},
+      {{"ShowingTheCursor", small, {clear(), write("ab")}, {show_cursor()}}, "{show}"},
+      {{"HidingTheCursor", small, {clear(), show_cursor(), write("ab")}, {hide_cursor()}}, "{hide}"},
+      {{"AVisibleCursorIsPlacedBeforeTheWait", small, {clear(), show_cursor(), write("ab")},
+        {end_line(), end_line()}},
+       "\033[3;1H"},
+      {{"RubOutWithinARow", small, {clear(), show_cursor(), write("abc")}, {rub_out()}}, "\b \b"},
+      {{"RubOutFromColumnOneToTheRowAbove", small, {clear(), show_cursor(), write("abcdefghijklmnopqrst")},
+        {rub_out()}},
+       "\033[1;20H \r\033[1;20H"},
+      // A glyph that may be drawn two cells wide (the heart) is followed by
+      // the next cell's column.
+      {{"AfterAGlyphThatMayBeWideTheNextColumn", small, {clear()}, {write("a\003b")}}, "a\u2665{col 1;3}b"},
+      {{"AWideGlyphBeforeTheLastColumn", small, {clear()}, {write(std::string(18, 'a') + "\003b")}},
+       std::string(18, 'a') + "\u2665{col 1;20}b\r"},
+      // No column follows the last one: the row's end settles the cursor.
+      {{"AWideGlyphInTheLastColumn", small, {clear()}, {write(std::string(19, 'a') + "\003")}},
+       std::string(19, 'a') + "\u2665\r"},
+      // Each row is addressed, written and erased to its end, row H only
+      // erased; erasing the display would push a copy of the screen into the
+      // scrollback of some terminals. The cursor is left on the screen's.
+      {{"AResizeRewritesTheRowsInPlace", small, {clear(), write("first row"), end_line(), write("second")},
+        {resize(10, 4)}},
+       "\033[1;3r{hide}\033[1;1Hfirst row\033[K\033[2;1Hsecond\033[K\033[3;1H\033[K\033[4;1H\033[K\033[2;7H"},
+      {{"AResizeToMoreRowsKeepsAVisibleCursorOnItsCell", small, {clear(), show_cursor(), write("ab")},
+        {resize(12, 8)}},
+       "\033[1;7r{show}\033[1;1Hab\033[K\033[2;1H\033[K\033[3;1H\033[K\033[4;1H\033[K\033[5;1H\033[K"
+       "\033[6;1H\033[K\033[7;1H\033[K\033[8;1H\033[K\033[1;3H"},
+      {{"TheEndLeavesTheCursorOnTheNextRow", small, {clear(), write("ab")}, {finish()}},
+       "\033[1;6r\033[2;1H{reset}{show}"},
+      {{"TheEndAtColumnOneStaysOnItsRow", small, {clear(), write("ab"), end_line()}, {finish()}},
+       "\033[1;6r\033[2;1H{reset}{show}"},
+      // Setting the region homed the cursor: the row below is addressed, not
+      // reached by a line feed.
+      {{"TheEndAfterAFullRowAddressesItsCell", small, {clear(), write("abc"), end_line(), write("abcdefghijklmnopqrst")},
+        {finish()}},
+       "\033[1;6r\033[3;1H{reset}{show}"},
+  };
+}
+
+// The rows whose bytes are ASCII, which the C locale sends alike.
+std::vector<OperationCase> ascii_cases() {
+  std::vector<OperationCase> cases = operation_cases();
+  std::erase_if(cases, [](const OperationCase& row) {
+    return std::any_of(row.bytes.begin(), row.bytes.end(), [](char byte) { return (byte & 0x80) != 0; });
+  });
+  return cases;
+}
+
+using OperationRow = std::tuple<OperationCase, TerminalEntry, const char*>;
+
+class RendererOperations : public testing::TestWithParam<OperationRow> {};
+
+TEST_P(RendererOperations, SendExactlyTheseBytesAndTheTerminalShowsTheScreen) {
+  const auto& [row, entry, locale] = GetParam();
+  expect_case(row, entry, locale);
+}
+
+std::string operation_row_name(const testing::TestParamInfo<OperationRow>& row) {
+  return std::string(std::get<0>(row.param).operation.name) + "_" + test_name(std::get<1>(row.param).term);
+}
+
+const auto terminal_entries = testing::Values(xterm, linux_console, vt100, unknown);
+
+INSTANTIATE_TEST_SUITE_P(Utf8, RendererOperations,
+                         testing::Combine(testing::ValuesIn(operation_cases()), terminal_entries,
+                                          testing::Values("C.UTF-8")),
+                         operation_row_name);
+INSTANTIATE_TEST_SUITE_P(CLocale, RendererOperations,
+                         testing::Combine(testing::ValuesIn(ascii_cases()), terminal_entries, testing::Values("C")),
+                         operation_row_name);
+
+// A full output area of 80 x 25: each 12-byte line costs its bytes, the
+// carriage return and the line feed that scrolls the region, as `cat`.
+TEST(RendererScrolling, ATwelveByteLineCostsFourteenBytesOnceTheAreaIsFull) {
+  Operation scrolling{"TenLines", {80, 25}, cleared_with_lines(std::vector<std::string>(24, "fill")), {}};
+  std::string bytes;
+  for (int line = 1; line <= 10; ++line) {
+    const std::string text = "line-" + std::to_string(10000000 + line).substr(1);
+    scrolling.steps.push_back(write(text));
+    scrolling.steps.push_back(end_line());
+    bytes += "\r" + text + "\n";
   }
-  return false;
+  for (const TerminalEntry& entry : {xterm, linux_console, vt100, unknown}) {
+    SCOPED_TRACE(entry.term);
+    const std::string sent =
+        renderer_run::run_operation(scrolling, entry.term, e2e::TerminalKind::ansi, "C.UTF-8", !entry.hide.empty());
+    EXPECT_EQ(sent.size(), 10u * 14u);
+    EXPECT_EQ(visible(sent), visible(bytes));
+  }
 }
 
-// A resize redraws every row in place: each is addressed, written and erased
-// to its end. Erasing the display would push a copy of the screen into the
-// scrollback of some terminals.
-TEST(TerminalRenderer, AResizeRewritesTheRowsInPlaceWithoutErasingTheDisplay) {
-  ::setenv("TERM", "xterm-256color", 1);
-  int ends[2];
-  ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
-  const host::Handle reading(ends[0]);
-  host::Terminal terminal{host::Handle(ends[1])};
-  const host::GlyphTable glyphs;
-  console::Screen screen({80, 25});
-  host::TerminalRenderer renderer(terminal, screen, glyphs);
-  screen.attach(&renderer);
-  screen.clear();
-  screen.write("first row");
-  screen.end_line();
-  screen.write("second");
-  renderer.flush();
-  read_all(reading.get());
-
-  screen.resize({40, 3});
-  renderer.flush();
-  const std::string redraw = read_all(reading.get());
-  screen.attach(nullptr);
-
-  EXPECT_FALSE(erases_display(redraw)) << redraw;
-  EXPECT_NE(redraw.find("\x1b[1;2r"), std::string::npos) << "the scroll region of the new size";
-  const std::string rows = "\x1b[1;1Hfirst row\x1b[K\x1b[2;1Hsecond\x1b[K\x1b[3;1H\x1b[K";
-  EXPECT_NE(redraw.find(rows), std::string::npos) << redraw;
+// Output waits in the renderer until the program waits for a key, or until
+// 64 KiB wait: then it goes out whole, and drawing goes on.
+TEST(RendererBuffer, WritesOutOnceSixtyFourKiBWaitAndLosesNothing) {
+  renderer_run::RendererOnTerminal on("xterm-256color", "C.UTF-8", {80, 25});
+  on.screen.clear();
+  std::string scrolled;  // the lines once the output area is full
+  for (int line = 1; line <= 6000; ++line) {
+    const std::string text = "line-" + std::to_string(10000000 + line).substr(1);
+    on.screen.write(text);
+    on.screen.end_line();
+    if (line > 24) scrolled += "\r" + text + "\n";
+  }
+  ASSERT_EQ(on.terminal.write_sizes.size(), 1u);
+  EXPECT_GE(on.terminal.write_sizes[0], 64u * 1024u);
+  EXPECT_LT(on.terminal.write_sizes[0], 64u * 1024u + 256u);
+  on.renderer.flush();
+  EXPECT_EQ(on.terminal.write_sizes.size(), 2u);
+  const std::string sent = on.terminal.take_sent();
+  EXPECT_TRUE(sent.ends_with(scrolled)) << "every line, each for 14 bytes";
 }
+
+// ---- Terminals without a region, and a teletype ----
+
+// Exact bytes, for one terminal.
+struct KindCase {
+  Operation operation;
+  std::string bytes;
+  friend void PrintTo(const KindCase& row, std::ostream* out) { PrintTo(row.operation, out); }
+};
+
+void expect_kind_case(const KindCase& row, const char* term, e2e::TerminalKind kind) {
+  const std::string sent = renderer_run::run_operation(row.operation, term, kind, "C.UTF-8", false);
+  EXPECT_EQ(visible(sent), visible(row.bytes));
+}
+
+std::string kind_case_name(const testing::TestParamInfo<KindCase>& row) { return row.param.operation.name; }
+
+// VT52: its own cursor address (ESC Y, then row and column as characters 32
+// up), no region, no cursor hiding, no attributes. A scroll draws the rows of
+// the output area again where they changed.
+class Vt52Operations : public testing::TestWithParam<KindCase> {};
+
+TEST_P(Vt52Operations, SendOnlyWhatTheEntryHas) { expect_kind_case(GetParam(), "vt52", e2e::TerminalKind::vt52); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Vt52, Vt52Operations,
+    testing::Values(
+        KindCase{{"TheFirstClearOnlyBlanks", small, {}, {clear()}}, "\033H\033J"},
+        KindCase{{"PrintElsewhereMovesTheCursorFirst", small, {clear(), write("ab")}, {end_line(), write("cd")}},
+                 "\033Y! cd"},
+        KindCase{{"WrapAtTheLastColumn", small, {clear()}, {write("abcdefghijklmnopqrstUVWXY")}},
+                 "abcdefghijklmnopqrst\r\nUVWXY"},
+        KindCase{{"ScrollDrawsTheAreaAgain", small, cleared_with_lines({"r1", "r2", "r3", "r4"}),
+                  {write("r5"), end_line(), write("r6")}},
+                 "\033Y$ r5\033Y  r2\033K\033Y! r3\033K\033Y\" r4\033K\033Y# r5\033K\033Y$ \033Kr6"},
+        KindCase{{"ShowingTheCursorSendsNothing", small, {clear(), write("ab")}, {show_cursor()}}, ""},
+        KindCase{{"RubOutWithinARow", small, {clear(), show_cursor(), write("abc")}, {rub_out()}}, "\b \b"},
+        KindCase{{"TheEndLeavesTheCursorOnTheNextRow", small, {clear(), write("ab")}, {finish()}}, "\033Y! "}),
+    kind_case_name);
+
+// Two rows: a region of one row is refused by many terminals, so the one row
+// of output area is drawn again to scroll; row 2 is never written.
+class TwoRowOperations : public testing::TestWithParam<KindCase> {};
+
+TEST_P(TwoRowOperations, ScrollWithoutARegion) {
+  expect_kind_case(GetParam(), "xterm-256color", e2e::TerminalKind::ansi);
+}
+
+const console::Size two_rows{20, 2};
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoRows, TwoRowOperations,
+    testing::Values(
+        KindCase{{"TheFirstClearSetsNoRegion", two_rows, {}, {clear()}}, "\033[?25l\033(B\033[m\033[H\033[2J"},
+        KindCase{{"EndOfLineDrawsTheRowAgain", two_rows, {clear(), write("first")}, {end_line(), write("next")}},
+                 "\033[1;1H\033[Knext"},
+        KindCase{{"WrapDrawsTheRowAgain", two_rows, {clear()}, {write("abcdefghijklmnopqrstUV")}},
+                 "abcdefghijklmnopqrst\r\033[1;1H\033[KUV"},
+        KindCase{{"TheEndClearsNoRegion", two_rows, {clear(), write("ab")}, {finish()}},
+                 "\033[2;1H\033(B\033[m\033[?12l\033[?25h"}),
+    kind_case_name);
+
+// A terminal without cursor addressing gets each row's bytes and CR LF at
+// its end, Backspace as BS space BS, and no other control.
+class LineModeOperations : public testing::TestWithParam<KindCase> {};
+
+TEST_P(LineModeOperations, SendOnlyLinesAndBackspaces) {
+  expect_kind_case(GetParam(), "dumb", e2e::TerminalKind::teletype);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineMode, LineModeOperations,
+    testing::Values(
+        KindCase{{"TheFirstClearSendsNothing", small, {}, {clear()}}, ""},
+        KindCase{{"ALaterClearStartsANewLine", small, {clear(), write("abc")}, {clear()}}, "\r\n"},
+        KindCase{{"EndOfLine", small, {clear(), write("ab")}, {end_line(), write("cd")}}, "\r\ncd"},
+        KindCase{{"WrapAtTheLastColumnEndsTheLine", small, {clear()}, {write("abcdefghijklmnopqrstUVWXY")}},
+                 "abcdefghijklmnopqrst\r\nUVWXY"},
+        // A row's line end goes out when the next row starts.
+        KindCase{{"ScrollIsALineEnd", small, cleared_with_lines({"r1", "r2", "r3", "r4", "r5"}), {write("r6")}},
+                 "\r\nr6"},
+        KindCase{{"RubOutWithinARow", small, {clear(), show_cursor(), write("abc")}, {rub_out()}}, "\b \b"},
+        // The row above cannot be reached: it is shown again on a new line.
+        KindCase{{"RubOutToTheRowAbove", small, {clear(), show_cursor(), write("abcdefghijklmnopqrst")}, {rub_out()}},
+                 "\r\nabcdefghijklmnopqrs \b"},
+        KindCase{{"CursorShownOrHiddenSendsNothing", small, {clear(), write("ab")}, {show_cursor(), hide_cursor()}},
+                 ""},
+        KindCase{{"TheEndEndsTheLine", small, {clear(), write("ab")}, {finish()}}, "\r\n"}),
+    kind_case_name);
+
+// ---- Locales ----
+
+struct LocaleCase {
+  const char* locale;
+  std::string sent;  // the glyphs in the locale's character set
+  friend void PrintTo(const LocaleCase& row, std::ostream* out) { *out << row.locale; }
+};
+
+class RendererGlyphs : public testing::TestWithParam<LocaleCase> {};
+
+// Smiling face, e acute, light shade, box line, double box line, A, the
+// integral's bottom (9Bh in KOI8-R: CSI on an 8-bit terminal).
+const std::string glyph_sample = "\x01\x82\xb0\xb3\xcd" "A\xf5";
+
+// Each byte is its glyph in the locale's character set, or '?' where the set
+// lacks it or has it only among the 8-bit controls (80h-9Fh of KOI8-R holds
+// shades and box lines): one cell a byte, and no byte a control.
+TEST_P(RendererGlyphs, EachByteIsSentAsItsGlyphInOneCell) {
+  const LocaleCase& row = GetParam();
+  expect_case({{row.locale, small, {clear()}, {write(glyph_sample)}}, row.sent}, xterm, row.locale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, RendererGlyphs,
+    testing::Values(LocaleCase{"C.UTF-8", "\u263a\u00e9{col 1;3}\u2591\u2502{col 1;5}\u2550{col 1;6}A\u2321"},
+                    LocaleCase{"C", "?????A?"},
+                    LocaleCase{"en_US.ISO-8859-1", "?\xe9???A?"},
+                    LocaleCase{"ru_RU.KOI8-R", "????\xa0" "A?"}),
+    [](const testing::TestParamInfo<LocaleCase>& row) { return test_name(row.param.locale); });
 
 }  // namespace
