@@ -70,7 +70,7 @@ int echo_program(console::Console& console) {
 }
 
 void echo_through_console() {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");  // as the program does
   const auto terminal = host::Terminal::open();
   if (!terminal) ::_exit(126);
   ::_exit(main_sequence::run_on_terminal(*terminal, echo_program));
