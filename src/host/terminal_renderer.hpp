@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,7 +62,7 @@ class TerminalRenderer final : public console::ScreenObserver {
   const GlyphTable& glyphs_;
   TerminalCapabilities capabilities_;
   const bool line_mode_;  // no cursor addressing: only CR LF, BS and glyphs
-  std::string buffer_;  // a fixed size; the first used_ bytes wait to be written
+  std::unique_ptr<char[]> buffer_;  // a fixed size; the first used_ bytes wait to be written
   std::size_t used_ = 0;
   std::optional<console::Position> terminal_cursor_;  // none when unknown
   bool drawn_ = false;  // the screen has been cleared once: the region is ours
