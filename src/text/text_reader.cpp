@@ -19,13 +19,17 @@ failure::FailureNumber BlockReader::refill() {
   block_position_ += next_index_;
   next_index_ = 0;
   byte_count_ = 0;
-  const auto positioned =
-      files::run_os_request([&] { return host::seek_to(handle_, block_position_); });
-  if (!positioned.succeeded()) return positioned.failure;
+  if (file_position_ != block_position_) {
+    const auto positioned =
+        files::run_os_request([&] { return host::seek_to(handle_, block_position_); });
+    if (!positioned.succeeded()) return positioned.failure;
+  }
+  file_position_.reset();  // a refused read may have moved it
   const auto read = files::run_os_request(
       [&] { return host::read_bytes(handle_, buffer_.data(), buffer_.size()); });
   if (!read.succeeded()) return read.failure;
   byte_count_ = static_cast<std::uint16_t>(read.value);
+  file_position_ = block_position_ + read.value;
   return failure::no_failure;
 }
 

@@ -27,7 +27,8 @@ class ByteSource {
 
 // A disk file, read in blocks of 128 bytes; one block is held at a time. The
 // next unread byte lies at block_position + next_index. Positions are 64-bit:
-// a file of any size is read to its end.
+// a file of any size is read to its end. The file is positioned only where
+// it does not stand at the block already: a read leaves it at the next one.
 class BlockReader final : public ByteSource {
  public:
   static constexpr std::uint16_t buffer_size = 128;
@@ -36,8 +37,9 @@ class BlockReader final : public ByteSource {
   explicit BlockReader(int handle, std::int64_t start = 0) : handle_(handle), block_position_(start) {}
 
   // Moves on to the next block (the first, at first): positions the file at
-  // block_position + next_index and reads up to 128 bytes. Returns the
-  // failure number of a refused request, 0 when it went through.
+  // block_position + next_index, unless the last read left it there, and
+  // reads up to 128 bytes. Returns the failure number of a refused request,
+  // 0 when it went through.
   failure::FailureNumber refill();
 
   std::optional<std::uint8_t> peek() override;
@@ -51,6 +53,7 @@ class BlockReader final : public ByteSource {
   std::uint16_t next_index_ = 0;
   std::uint16_t byte_count_ = 0;
   std::array<std::uint8_t, buffer_size> buffer_{};
+  std::optional<std::int64_t> file_position_;  // where this reader's last read left the file
 };
 
 // A character device or a pipe read through the file system: one byte at a

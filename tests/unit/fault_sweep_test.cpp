@@ -103,7 +103,7 @@ class TypicalRun : public testing::Test {
   static std::vector<Request> requests() {
     std::vector<Request> all;
     append(all, repeated(559, Kind::other, 4));  // open, device information, seek, first block
-    append(all, repeated(580, Kind::other, 2));  // the next block: seek, read (none left)
+    append(all, repeated(580, Kind::other, 1));  // the next block, where the first read ended: none left
     // open (no file), create, the test against the text file, device information, seek, cut
     append(all, repeated(791, Kind::other, 6));
     for (const unsigned item : {809U, 846U}) {   // the title and the intro name: three pieces and a line end
@@ -124,8 +124,8 @@ class TypicalRun : public testing::Test {
 
   // The record file once this many requests of the run went through.
   std::optional<std::string> record_after(std::size_t requests_through) const {
-    constexpr std::size_t created_by = 8;   // the create
-    constexpr std::size_t first_write = 12;  // requests before the first piece
+    constexpr std::size_t created_by = 7;   // the create
+    constexpr std::size_t first_write = 11;  // requests before the first piece
     if (requests_through < created_by) return std::nullopt;
     std::string written;
     for (std::size_t i = first_write; i < requests_through && i - first_write < record_pieces.size(); ++i) {
@@ -222,9 +222,10 @@ TEST(TextReadingSweep, EveryRefusedReadIsReportedAfterTheFieldsBeforeIt) {
     ASSERT_EQ(clean.failure, (Raised{}));
     clean_rows = rows_after_prompt(clean.rows);
   }
-  // Four to open, two for each further block and the empty one, and the close.
+  // Four to open, one for each further block and the empty one (each read
+  // where the last one ended, so with no seek), and the close.
   const unsigned blocks_after_the_first = static_cast<unsigned>(text.size() / 128);
-  EXPECT_EQ(clean_requests, 4U + 2U * (blocks_after_the_first + 1U) + 1U);
+  EXPECT_EQ(clean_requests, 4U + (blocks_after_the_first + 1U) + 1U);
 
   // Where each field ends in the file, its separator included: after each
   // comma and each line end.
@@ -265,7 +266,7 @@ TEST(TextReadingSweep, EveryRefusedReadIsReportedAfterTheFieldsBeforeIt) {
       // The refill of the block that starts here: the fields that end before
       // it were echoed. It is the end test's when a field ends right there,
       // the field reading's when a field runs on into the block.
-      const std::size_t block_start = std::min<std::size_t>(128 * ((n - 5) / 2 + 1), text.size());
+      const std::size_t block_start = std::min<std::size_t>(128 * (n - 4), text.size());
       const auto ended = static_cast<std::size_t>(
           std::count_if(field_ends.begin(), field_ends.end(), [&](std::size_t end) { return end <= block_start; }));
       const bool at_a_field_end = std::find(field_ends.begin(), field_ends.end(), block_start) != field_ends.end();
