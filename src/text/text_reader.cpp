@@ -1,5 +1,7 @@
 #include "text/text_reader.hpp"
 
+#include <algorithm>
+
 #include "base/failure_state.hpp"
 #include "files/os_request.hpp"
 #include "host/serial_port.hpp"
@@ -19,6 +21,18 @@ failure::FailureNumber BlockReader::refill() {
   block_position_ += next_index_;
   next_index_ = 0;
   byte_count_ = 0;
+  const std::int64_t ahead_end = ahead_position_ + static_cast<std::int64_t>(ahead_count_);
+  if (block_position_ < ahead_position_ || block_position_ >= ahead_end) {
+    if (const auto refused = read_ahead(); refused != failure::no_failure) return refused;
+  }
+  block_offset_ = static_cast<std::size_t>(block_position_ - ahead_position_);
+  byte_count_ = static_cast<std::uint16_t>(std::min<std::size_t>(ahead_count_ - block_offset_, buffer_size));
+  return failure::no_failure;
+}
+
+failure::FailureNumber BlockReader::read_ahead() {
+  ahead_position_ = block_position_;
+  ahead_count_ = 0;
   if (file_position_ != block_position_) {
     const auto positioned =
         files::run_os_request([&] { return host::seek_to(handle_, block_position_); });
@@ -26,9 +40,9 @@ failure::FailureNumber BlockReader::refill() {
   }
   file_position_.reset();  // a refused read may have moved it
   const auto read = files::run_os_request(
-      [&] { return host::read_bytes(handle_, buffer_.data(), buffer_.size()); });
+      [&] { return host::read_bytes(handle_, ahead_.data(), ahead_.size()); });
   if (!read.succeeded()) return read.failure;
-  byte_count_ = static_cast<std::uint16_t>(read.value);
+  ahead_count_ = static_cast<std::size_t>(read.value);
   file_position_ = block_position_ + read.value;
   return failure::no_failure;
 }
@@ -38,7 +52,7 @@ std::optional<std::uint8_t> BlockReader::peek() {
     if (const auto refused = refill(); refused != failure::no_failure) failure::raise_failure(refused);
     if (byte_count_ == 0) return std::nullopt;
   }
-  return buffer_[next_index_];
+  return ahead_[block_offset_ + next_index_];
 }
 
 bool BlockReader::data_ended() {

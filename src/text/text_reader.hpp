@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -27,19 +28,22 @@ class ByteSource {
 
 // A disk file, read in blocks of 128 bytes; one block is held at a time. The
 // next unread byte lies at block_position + next_index. Positions are 64-bit:
-// a file of any size is read to its end. The file is positioned only where
-// it does not stand at the block already: a read leaves it at the next one.
+// a file of any size is read to its end. The blocks are served from reads of
+// up to 4 KiB ahead, which give the same bytes as a read of each block would;
+// the file is positioned only where it does not stand at the read's start
+// already (a read leaves it where the next one starts).
 class BlockReader final : public ByteSource {
  public:
   static constexpr std::uint16_t buffer_size = 128;
+  static constexpr std::size_t read_ahead_size = 4096;
 
   // Reading starts at `start`: the file's beginning, for a file just opened.
   explicit BlockReader(int handle, std::int64_t start = 0) : handle_(handle), block_position_(start) {}
 
-  // Moves on to the next block (the first, at first): positions the file at
-  // block_position + next_index, unless the last read left it there, and
-  // reads up to 128 bytes. Returns the failure number of a refused request,
-  // 0 when it went through.
+  // Moves on to the next block (the first, at first): block_position +
+  // next_index. Where the bytes read ahead end before it, the file is read
+  // from there. Returns the failure number of a refused request, 0 when it
+  // went through.
   failure::FailureNumber refill();
 
   std::optional<std::uint8_t> peek() override;
@@ -48,11 +52,18 @@ class BlockReader final : public ByteSource {
   [[nodiscard]] bool is_device() const override { return false; }
 
  private:
+  failure::FailureNumber read_ahead();
+
   int handle_;
   std::int64_t block_position_;
   std::uint16_t next_index_ = 0;
   std::uint16_t byte_count_ = 0;
-  std::array<std::uint8_t, buffer_size> buffer_{};
+  // The last read: ahead_count_ bytes from ahead_position_ on, of which the
+  // block is the part from block_offset_ on.
+  std::array<std::uint8_t, read_ahead_size> ahead_;  // only the bytes read are ever looked at
+  std::int64_t ahead_position_ = 0;
+  std::size_t ahead_count_ = 0;
+  std::size_t block_offset_ = 0;
   std::optional<std::int64_t> file_position_;  // where this reader's last read left the file
 };
 
