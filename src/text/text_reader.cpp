@@ -47,12 +47,12 @@ failure::FailureNumber BlockReader::read_ahead() {
   return failure::no_failure;
 }
 
-std::optional<std::uint8_t> BlockReader::peek() {
+std::span<const std::uint8_t> BlockReader::held_bytes() {
   if (next_index_ >= byte_count_) {
     if (const auto refused = refill(); refused != failure::no_failure) failure::raise_failure(refused);
-    if (byte_count_ == 0) return std::nullopt;
   }
-  return ahead_[block_offset_ + next_index_];
+  return std::span<const std::uint8_t>(ahead_).subspan(block_offset_ + next_index_,
+                                                       static_cast<std::size_t>(byte_count_ - next_index_));
 }
 
 bool BlockReader::data_ended() {
@@ -60,17 +60,20 @@ bool BlockReader::data_ended() {
   return !next || *next == end_mark;
 }
 
-std::optional<std::uint8_t> DeviceReader::peek() {
-  if (held_ || ended_) return held_;
-  host::show_pending_output();  // the read may wait for the device
-  std::uint8_t byte = 0;
-  const long got = request_or_raise(files::run_os_request([&] { return host::read_bytes(handle_, &byte, 1); }));
-  if (got == 0) {
-    ended_ = true;
-  } else {
-    held_ = byte;
+std::span<const std::uint8_t> DeviceReader::held_bytes() {
+  if (!held_ && !ended_) {
+    host::show_pending_output();  // the read may wait for the device
+    std::uint8_t byte = 0;
+    const long got =
+        request_or_raise(files::run_os_request([&] { return host::read_bytes(handle_, &byte, 1); }));
+    if (got == 0) {
+      ended_ = true;
+    } else {
+      held_ = byte;
+    }
   }
-  return held_;
+  if (!held_) return {};
+  return {&*held_, 1};
 }
 
 bool SerialReader::data_ended() {

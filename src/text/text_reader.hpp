@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "base/failure_numbers.hpp"
 
@@ -11,19 +12,29 @@ namespace text {
 
 inline constexpr std::uint8_t end_mark = 0x1A;
 
-// Where the text file's bytes come from, looked at one at a time.
+// Where the text file's bytes come from. A source holds some of them at a
+// time: the field reader looks through the bytes held and consumes what it
+// takes of them.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // The next unread byte, without consuming it; none when the data have ended.
-  virtual std::optional<std::uint8_t> peek() = 0;
-  // Consumes the byte that peek gave.
-  virtual void consume() = 0;
+  // The unread bytes held, from the next one on, taking more when none is
+  // held; empty when the data have ended. Consumes nothing.
+  virtual std::span<const std::uint8_t> held_bytes() = 0;
+  // Consumes the first `count` of the bytes held (1 up to all of them).
+  virtual void consume(std::size_t count = 1) = 0;
   // The end-of-data test of this kind of source. Consumes nothing.
   virtual bool data_ended() = 0;
   // True for a device, whose next byte may not have come yet: the field
   // reader reads nothing past the comma, CR or closing quote that ends a field.
   [[nodiscard]] virtual bool is_device() const = 0;
+
+  // The next unread byte, without consuming it; none when the data have ended.
+  std::optional<std::uint8_t> peek() {
+    const auto held = held_bytes();
+    if (held.empty()) return std::nullopt;
+    return held.front();
+  }
 };
 
 // A disk file, read in blocks of 128 bytes; one block is held at a time. The
@@ -46,8 +57,9 @@ class BlockReader final : public ByteSource {
   // went through.
   failure::FailureNumber refill();
 
-  std::optional<std::uint8_t> peek() override;
-  void consume() override { ++next_index_; }
+  // The rest of the block.
+  std::span<const std::uint8_t> held_bytes() override;
+  void consume(std::size_t count = 1) override { next_index_ = static_cast<std::uint16_t>(next_index_ + count); }
   bool data_ended() override;  // no byte left, or the end mark next
   [[nodiscard]] bool is_device() const override { return false; }
 
@@ -74,9 +86,10 @@ class DeviceReader : public ByteSource {
  public:
   explicit DeviceReader(int handle) : handle_(handle) {}
 
-  std::optional<std::uint8_t> peek() override;
-  void consume() override { held_.reset(); }
-  bool data_ended() override { return !peek(); }
+  // The one byte looked at.
+  std::span<const std::uint8_t> held_bytes() override;
+  void consume(std::size_t /*count: the byte held*/ = 1) override { held_.reset(); }
+  bool data_ended() override { return held_bytes().empty(); }
   [[nodiscard]] bool is_device() const override { return true; }
 
  protected:
