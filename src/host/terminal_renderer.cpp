@@ -176,20 +176,53 @@ void TerminalRenderer::screen_cleared() {
   terminal_cursor_ = console::Position{1, 1};
 }
 
-// The hot path of every echoed byte: glyphs are copied straight in. After a
+// Bytes that are their own glyphs, in one piece where the buffer has room
+// for them; else in pieces, written out where the buffer is full, as byte
+// after byte would be.
+void TerminalRenderer::send_run(std::string_view bytes) {
+  if (used_ + bytes.size() > buffer_size) {
+    send_in_pieces(bytes);
+    return;
+  }
+  std::copy_n(bytes.begin(), bytes.size(), buffer_.get() + used_);
+  used_ += bytes.size();
+}
+
+void TerminalRenderer::send_in_pieces(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ == buffer_size) write_out();
+    const std::size_t part = std::min(bytes.size(), buffer_size - used_);
+    std::copy_n(bytes.begin(), part, buffer_.get() + used_);
+    used_ += part;
+    bytes.remove_prefix(part);
+  }
+}
+
+// The hot path of every echoed byte: glyphs are copied straight in, runs of
+// bytes that are their own glyphs (ASCII text) in one piece each. After a
 // glyph that the terminal may draw two cells wide, the cursor is put on the
 // next cell's column, so that later cells stand where the screen has them.
 void TerminalRenderer::send_glyphs(int row, int column, std::string_view bytes) {
   const int columns = screen_.size().columns;
-  for (const char byte : bytes) {
-    const auto code = static_cast<std::uint8_t>(byte);
+  while (!bytes.empty()) {
+    std::size_t run = 0;
+    while (run < bytes.size() && glyphs_.shown_as_itself(static_cast<std::uint8_t>(bytes[run]))) ++run;
+    if (run > 0) {
+      send_run(bytes.substr(0, run));
+      column += static_cast<int>(run);
+      bytes.remove_prefix(run);
+      continue;
+    }
+    const auto code = static_cast<std::uint8_t>(bytes.front());
     const std::string_view glyph = glyphs_.glyph(code);
     if (used_ + glyph.size() > buffer_size) write_out();
-    for (const char glyph_byte : glyph) buffer_[used_++] = glyph_byte;
+    std::copy(glyph.begin(), glyph.end(), buffer_.get() + used_);
+    used_ += glyph.size();
     ++column;
     if (glyphs_.may_draw_wide(code) && column <= columns && !line_mode_) {
       send(capabilities_.move_to_column(row, column));
     }
+    bytes.remove_prefix(1);
   }
 }
 

@@ -48,6 +48,8 @@ class TerminalRenderer final : public console::ScreenObserver {
   void move_to(console::Position where);
   void move_along_lines(console::Position where);
   void send_glyphs(int row, int column, std::string_view bytes);
+  void send_run(std::string_view bytes);
+  void send_in_pieces(std::string_view bytes);
   void draw_output_area_again();
   void set_scroll_region();
   // Rewrites one row in place: addressed, written, erased to its end.
