@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 namespace bench {
 
@@ -23,11 +24,19 @@ namespace {
 
 constexpr int silence_limit_ms = 30'000;
 
-double now_ms() {
+double clock_ms(clockid_t clock) {
   struct timespec now {};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  if (::clock_gettime(clock, &now) != 0) return -1;
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
+
+double now_ms() { return clock_ms(CLOCK_MONOTONIC); }
+double own_cpu_ms() { return clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
+
+struct ExecClocks {
+  double wall_ms;
+  double cpu_ms;
+};
 
 double timeval_ms(const struct timeval& value) {
   return static_cast<double>(value.tv_sec) * 1e3 + static_cast<double>(value.tv_usec) / 1e3;
@@ -50,9 +59,7 @@ double cpu_ms_once_waiting(pid_t pid) {
     ::nanosleep(&pause, nullptr);
   }
   clockid_t clock = 0;
-  struct timespec used {};
-  if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0) return -1;
-  return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
+  return ::clock_getcpuclockid(pid, &clock) != 0 ? -1 : clock_ms(clock);
 }
 
 long high_water_kib(pid_t pid) {
@@ -152,6 +159,11 @@ RunResult run_in_pty(const ChildBody& body, const RunOptions& options) {
   // before it can end; every run does the same, traced or not.
   int go[2];
   if (::pipe2(go, O_CLOEXEC) != 0) std::abort();
+  // The child's wall and CPU clocks right before its exec, so that start-up
+  // is counted from the exec, not from the fork (a child forked from the
+  // harness pays for the harness's pages until it execs).
+  int exec_time[2];
+  if (::pipe2(exec_time, O_CLOEXEC) != 0) std::abort();
 
   struct winsize window {};
   window.ws_row = 25;
@@ -161,8 +173,7 @@ RunResult run_in_pty(const ChildBody& body, const RunOptions& options) {
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, &window);
   if (pid < 0) {
     result.failure = std::string("forkpty: ") + std::strerror(errno);
-    ::close(go[0]);
-    ::close(go[1]);
+    for (const int end : {go[0], go[1], exec_time[0], exec_time[1]}) ::close(end);
     ::close(child_events);
     ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
     return result;
@@ -174,14 +185,18 @@ RunResult run_in_pty(const ChildBody& body, const RunOptions& options) {
     while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
     }
     ::close(go[0]);
+    ::close(exec_time[0]);
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("LANG", "C.UTF-8", 1);
     ::unsetenv("LC_ALL");
     ::unsetenv("LC_CTYPE");
+    const ExecClocks before_exec{now_ms(), own_cpu_ms()};
+    if (::write(exec_time[1], &before_exec, sizeof before_exec) != sizeof before_exec) ::_exit(127);
     body();
     ::_exit(127);
   }
   ::close(go[0]);
+  ::close(exec_time[1]);
   if (options.measure_peak_memory) {
     // Where ptrace is refused, the peak stays unmeasured (-1).
     ::ptrace(PTRACE_SEIZE, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(PTRACE_O_TRACEEXIT)));
@@ -191,7 +206,15 @@ RunResult run_in_pty(const ChildBody& body, const RunOptions& options) {
 
   PromptWatch prompts(options.answers, master);
   if (options.measure_first_prompt) {
-    prompts.on_first_prompt([&] { result.first_prompt_cpu_ms = cpu_ms_once_waiting(pid); });
+    prompts.on_first_prompt([&] {
+      const double shown = now_ms();
+      const double cpu = cpu_ms_once_waiting(pid);
+      ExecClocks before_exec{};
+      if (::read(exec_time[0], &before_exec, sizeof before_exec) == sizeof before_exec && cpu >= 0) {
+        result.first_prompt_ms = shown - before_exec.wall_ms;
+        result.first_prompt_cpu_ms = cpu - before_exec.cpu_ms;
+      }
+    });
   }
 
   std::vector<char> chunk(64 * 1024);
@@ -214,6 +237,9 @@ RunResult run_in_pty(const ChildBody& body, const RunOptions& options) {
       const auto got = ::read(master, chunk.data(), chunk.size());
       if (got > 0) {
         result.bytes += static_cast<std::uint64_t>(got);
+        for (const char byte : std::string_view(chunk.data(), static_cast<std::size_t>(got))) {
+          result.bytes_hash = (result.bytes_hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3;
+        }
         prompts.take(chunk.data(), static_cast<std::size_t>(got));
       } else if (!(got < 0 && (errno == EINTR || errno == EAGAIN))) {
         drained = true;  // EIO: every slave descriptor is closed
@@ -245,6 +271,7 @@ RunResult run_in_pty(const ChildBody& body, const RunOptions& options) {
     }
   }
   ::close(master);
+  ::close(exec_time[0]);
   ::close(child_events);
   ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
 

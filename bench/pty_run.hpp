@@ -21,7 +21,8 @@ struct RunOptions {
   // be used: a forked child starts with the harness's high-water mark, and
   // exec keeps the larger of the two.
   bool measure_peak_memory = false;
-  // The child's CPU time once it waits for the first answer.
+  // How long after its exec the first prompt shows, and the child's CPU time
+  // once it waits for the first answer.
   bool measure_first_prompt = false;
 };
 
@@ -30,8 +31,10 @@ struct RunResult {
   double wall_ms = 0;          // fork to the end of the child
   double cpu_ms = 0;           // user + system of the child (wait4)
   std::uint64_t bytes = 0;     // read from the master
+  std::uint64_t bytes_hash = 0xcbf29ce484222325;  // FNV-1a of those bytes, to compare builds
   long peak_rss_kib = -1;      // VmHWM at the exit; -1 when not measured (or ptrace refused)
-  double first_prompt_cpu_ms = -1;
+  double first_prompt_ms = -1;      // from the child's exec to the first prompt read from the master
+  double first_prompt_cpu_ms = -1;  // the child's CPU from its exec until it waits for the first key
   std::string failure;         // why the run did not end well
 };
 

@@ -1,15 +1,19 @@
 // The terminal benchmark: the program's output and start-up against `cat`
-// of the same rows, each run in a fresh 25 x 80 pseudo-terminal whose master
-// is drained as fast as it gives bytes.
+// of the same rows and against the floor program (the same dialogue in the
+// fewest system calls), each run in a fresh 25 x 80 pseudo-terminal whose
+// master is drained as fast as it gives bytes.
 //
 //   mkbook_bench [repetitions [binary]]
 //
-// Repetitions are 15 by default; the table shows medians, the program's and
-// cat's runs taking turns so that both see the same machine. The binary is
-// the one built beside the benchmark unless another is named (to compare
-// builds). Case 0 runs the console and the terminal renderer in-process, in a
-// forked child whose controlling terminal is the pseudo-terminal; the other
-// cases run the binary and type its answers as its prompts show.
+// Repetitions are 15 by default; the table shows medians, the program's,
+// cat's and the floor's runs taking turns so that all see the same machine.
+// The binary is the one built beside the benchmark unless another is named
+// (to compare builds: the hashes of what each case showed must then match).
+// Case 0 runs the console and the terminal renderer in-process, in a forked
+// child whose controlling terminal is the pseudo-terminal; the other cases
+// run the binary and type its answers as its prompts show. Every run works
+// in the benchmark's scratch directory, so that the names typed, and with
+// them the bytes shown, are the same from one benchmark run to the next.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -43,10 +47,12 @@ constexpr std::size_t long_field_length = 32'749;  // with the leading space, th
 constexpr std::size_t full_text_line_length = 32'754;  // quote, space, text, quote, CR LF
 constexpr int startup_repetitions = 31;
 
-constexpr double wall_ratio_target = 1.3;
+constexpr double wall_ratio_target = 1.3;  // where a case names none of its own
 constexpr double bytes_ratio_target = 1.2;
-constexpr long peak_rss_target_kib = 4 * 1024;
-constexpr double startup_cpu_target_ms = 5.0;
+constexpr long peak_rss_target_kib = 2560;
+constexpr long rss_growth_target_kib = 64;  // (b) against (c): 60 times the bytes, 10^6 fields against one
+constexpr double first_prompt_target_ms = 1.4;
+constexpr double first_prompt_cpu_target_ms = 1.0;
 
 // ---------------------------------------------------------------------------
 // Case 0: the console's own echo, in-process.
@@ -64,7 +70,7 @@ int echo_program(console::Console& console) {
 }
 
 void echo_through_console() {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");  // as the program does
   const auto terminal = host::Terminal::open();
   if (!terminal) ::_exit(126);
   ::_exit(main_sequence::run_on_terminal(*terminal, echo_program));
@@ -100,15 +106,17 @@ struct BookCase {
   std::string text_path;
   std::string save_as;
   std::string baseline_path;  // the same rows, for cat
+  double wall_target = wall_ratio_target;  // wall time / cat
   std::string expected_record;  // checked after each run when not empty
 };
 
-std::vector<BookCase> make_book_cases(const scratch::ScratchDir& temp) {
+// The files are made in the working directory (the scratch directory), and
+// named there by their bare names.
+std::vector<BookCase> make_book_cases() {
   std::vector<BookCase> cases;
-  const auto add = [&](std::string label, std::string name, const std::string& text,
-                       const std::string& field_rows, std::string save_as) {
-    BookCase each{std::move(label), (temp / (name + ".txt")).string(), std::move(save_as),
-                  (temp / (name + ".rows")).string(), {}};
+  const auto add = [&](std::string label, const std::string& name, const std::string& text,
+                       const std::string& field_rows, std::string save_as, double wall_target) {
+    BookCase each{std::move(label), name + ".txt", std::move(save_as), name + ".rows", wall_target, {}};
     scratch::write_file(each.text_path, text);
     scratch::write_file(each.baseline_path,
                         dialogue_rows(dialogue::answers(each.text_path, each.save_as), field_rows));
@@ -122,21 +130,20 @@ std::vector<BookCase> make_book_cases(const scratch::ScratchDir& temp) {
     one_byte_rows.append({letter, '\n'});
     collected_text.push_back(letter);
   }
-  add("(a) 32,749 one-byte fields", "one_byte_fields", one_byte_fields, one_byte_rows, "NULL:");
+  add("(a) 32,749 one-byte fields", "one_byte_fields", one_byte_fields, one_byte_rows, "NULL:", 0.5);
 
   std::string empty_lines;
   for (std::size_t line = 0; line < empty_line_count; ++line) empty_lines.append("\r\n");
   add("(b) 1,000,000 empty lines", "empty_lines", empty_lines, std::string(empty_line_count, '\n'),
-      "NULL:");
+      "NULL:", 0.5);
 
   const std::string_view sentence = "The quick brown fox jumps over the lazy dog. ";
   std::string long_field;
   while (long_field.size() < long_field_length) long_field.append(sentence);
   long_field.resize(long_field_length);
-  add("(c) one 32,749-byte field", "long_field", long_field + "\r\n", long_field + "\n", "NULL:");
+  add("(c) one 32,749-byte field", "long_field", long_field + "\r\n", long_field + "\n", "NULL:", 1.3);
 
-  add("(d) (a) saved to a disk file", "saved_fields", one_byte_fields, one_byte_rows,
-      (temp / "record.txt").string());
+  add("(d) (a) saved to a disk file", "saved_fields", one_byte_fields, one_byte_rows, "record.txt", 1.1);
   cases.back().expected_record = "\"Untitled\"\r\n0\r\n0\r\n0\r\n\"" + collected_text + "\"\r\n";
   return cases;
 }
@@ -173,6 +180,8 @@ struct Summary {
   double cpu_ms = -1;
   double bytes = -1;
   long peak_rss_kib = -1;
+  std::uint64_t bytes_hash = 0;  // of the first run's output
+  bool output_varies = false;    // a later run showed other bytes
   std::string failure;
 };
 
@@ -182,15 +191,21 @@ class Samples {
     walls_.push_back(run.wall_ms);
     cpus_.push_back(run.cpu_ms);
     bytes_.push_back(static_cast<double>(run.bytes));
+    hashes_.push_back(run.bytes_hash);
   }
   void fill(Summary& summary) const {
     summary.wall_ms = median(walls_);
     summary.cpu_ms = median(cpus_);
     summary.bytes = median(bytes_);
+    if (hashes_.empty()) return;
+    summary.bytes_hash = hashes_.front();
+    summary.output_varies = std::any_of(hashes_.begin(), hashes_.end(),
+                                        [&](std::uint64_t hash) { return hash != hashes_.front(); });
   }
 
  private:
   std::vector<double> walls_, cpus_, bytes_;
+  std::vector<std::uint64_t> hashes_;
 };
 
 void run_once(const Runner& runner, Samples& samples, Summary& summary) {
@@ -212,27 +227,63 @@ void measure_memory(const Runner& runner, Summary& summary) {
 
 struct Row {
   std::string label;
+  double wall_target = wall_ratio_target;
   Summary program;
   Summary cat;
+  Summary floor;  // not run for case 0, which is no dialogue
   std::string note;
   [[nodiscard]] double wall_ratio() const { return program.wall_ms / cat.wall_ms; }
+  [[nodiscard]] double floor_ratio() const { return program.wall_ms / floor.wall_ms; }
   [[nodiscard]] double bytes_ratio() const { return program.bytes / cat.bytes; }
 };
 
-// The program and cat take turns, run by run.
-Row compare(std::string label, const Runner& program, const Runner& cat, int repetitions) {
+// The program, cat and the floor take turns, run by run.
+Row compare(std::string label, double wall_target, const Runner& program, const Runner& cat,
+            const Runner* floor, int repetitions) {
   Row row;
   row.label = std::move(label);
-  Samples program_samples, cat_samples;
+  row.wall_target = wall_target;
+  Samples program_samples, cat_samples, floor_samples;
   for (int repetition = 0; repetition < repetitions; ++repetition) {
     run_once(program, program_samples, row.program);
     run_once(cat, cat_samples, row.cat);
+    if (floor != nullptr) run_once(*floor, floor_samples, row.floor);
   }
   program_samples.fill(row.program);
   cat_samples.fill(row.cat);
+  floor_samples.fill(row.floor);
   measure_memory(program, row.program);
   measure_memory(cat, row.cat);
+  if (floor != nullptr) measure_memory(*floor, row.floor);
   return row;
+}
+
+// Start-up of one binary: how long after its exec "Title:" shows, its CPU
+// once it waits for that key, and a whole run that reads no text.
+struct StartupSamples {
+  std::vector<double> first_prompt, first_prompt_cpu, short_cpu, short_wall;
+  std::string failure;
+  void add(const RunResult& run) {
+    if (!run.ended && failure.empty()) failure = run.failure;
+    first_prompt.push_back(run.first_prompt_ms);
+    first_prompt_cpu.push_back(run.first_prompt_cpu_ms);
+    short_cpu.push_back(run.cpu_ms);
+    short_wall.push_back(run.wall_ms);
+  }
+};
+
+std::string milliseconds(double value) {
+  if (value < 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+std::string ratio(double value) {
+  if (!(value >= 0)) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
 }
 
 std::string kib(long value) { return value < 0 ? "-" : std::to_string(value); }
@@ -307,9 +358,10 @@ int run_without_questions(const std::string& program, const std::vector<BookCase
     const std::function<std::string()> check = [record] {
       return scratch::read_file(record).value_or("").ends_with("\"\r\n") ? "" : "the record is not whole";
     };
-    const Row row = compare(each.label + " to a file", {bench::exec_program({program, "-o", record, each.text_path}), {}, check, true},
+    const Row row = compare(each.label + " to a file", batch_wall_ratio_target,
+                            {bench::exec_program({program, "-o", record, each.text_path}), {}, check, true},
                             {bench::exec_program_to_file({"cat", each.text_path}, (temp / "batch-copy.txt").string()), {}, {}, true},
-                            repetitions);
+                            nullptr, repetitions);
     worst_wall = std::max(worst_wall, row.wall_ratio());
     std::printf("%-33s %8.1f %8.1f %7.2f%s %8.1f %8s %8s\n", row.label.c_str(), row.program.wall_ms,
                 row.cat.wall_ms, row.wall_ratio(), row.wall_ratio() <= batch_wall_ratio_target ? " " : "*",
@@ -381,10 +433,12 @@ int run_without_questions(const std::string& program, const std::vector<BookCase
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  const std::string program = argc > 2 ? argv[2] : MKBOOK_BINARY;
+  const std::string program = std::filesystem::absolute(argc > 2 ? argv[2] : MKBOOK_BINARY).string();
+  const std::string floor_program = MKBOOK_FLOOR;
   const scratch::ScratchDir temp("mkbook-bench");
+  std::filesystem::current_path(temp.path());
 
-  const std::string echo_rows_path = (temp / "echo.rows").string();
+  const std::string echo_rows_path = "echo.rows";
   {
     std::string echo_rows;
     for (int line = 1; line <= echo_line_count; ++line) {
@@ -395,26 +449,31 @@ int main(int argc, char** argv) {
     }
     scratch::write_file(echo_rows_path, echo_rows);
   }
-  const std::vector<BookCase> book_cases = make_book_cases(temp);
+  const std::vector<BookCase> book_cases = make_book_cases();
 
   std::vector<Row> rows;
-  rows.push_back(compare("(0) console echo, 100,000 lines", {echo_through_console, {}, {}, false},
-                         {bench::exec_program({"cat", echo_rows_path}), {}, {}, false}, repetitions));
+  rows.push_back(compare("(0) console echo, 100,000 lines", wall_ratio_target,
+                         {echo_through_console, {}, {}, false},
+                         {bench::exec_program({"cat", echo_rows_path}), {}, {}, false}, nullptr, repetitions));
   {
     char note[64];
     std::snprintf(note, sizeof note, "bytes a line: %.2f (cat %.2f)", rows.back().program.bytes / echo_line_count,
                   rows.back().cat.bytes / echo_line_count);
     rows.back().note = note;
   }
+  // Every later child is forked from the harness and tears its pages down
+  // at its exec: the harness keeps few.
+  std::string().swap(echo_text);
   for (const BookCase& each : book_cases) {
-    const std::vector<Answer> typed = dialogue_answers(dialogue::answers(each.text_path, each.save_as));
     std::function<std::string()> check;
     if (!each.expected_record.empty()) {
       check = [&each] { return check_record(each.save_as, each.expected_record); };
     }
-    rows.push_back(compare(each.label,
-                           {bench::exec_program({program}), {typed}, check, true},
-                           {bench::exec_program({"cat", each.baseline_path}), {}, {}, true}, repetitions));
+    const std::vector<Answer> answers = dialogue_answers(dialogue::answers(each.text_path, each.save_as));
+    const Runner floor{bench::exec_program({floor_program}), {answers}, check, true};
+    rows.push_back(compare(each.label, each.wall_target, {bench::exec_program({program}), {answers}, check, true},
+                           {bench::exec_program({"cat", each.baseline_path}), {}, {}, true}, &floor,
+                           repetitions));
     if (!each.expected_record.empty()) {
       rows.back().note = "record checked after every run: " + std::to_string(each.expected_record.size()) +
                          " bytes, line 5 = " + std::to_string(full_text_line_length) +
@@ -422,49 +481,48 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Start-up: the child's CPU clock once it sleeps waiting for the key of
-  // "Title:", and a whole run that ends at once (Enter, 1, 1 and Enter: no
-  // text file), next to `true` in the same harness.
-  std::vector<double> first_prompt_cpu, short_cpu, short_wall, true_cpu;
-  std::string startup_failure;
+  // Start-up: the program and the floor taking turns, with `true` in the
+  // same harness for fork, exec and libc alone.
+  StartupSamples program_startup, floor_startup;
+  std::vector<double> true_cpu;
   long startup_peak_kib = -1;
   const std::vector<Answer> short_dialogue = {
       {"Title:", "\r"}, {"Intro:", "1\r"}, {"Style:", "1\r"}, {"File with Text:", "\r"}};
-  for (int repetition = 0; repetition < startup_repetitions && startup_failure.empty(); ++repetition) {
-    const RunResult run = bench::run_in_pty(bench::exec_program({program}), {short_dialogue, false, true});
-    if (!run.ended) startup_failure = run.failure;
-    first_prompt_cpu.push_back(run.first_prompt_cpu_ms);
-    short_cpu.push_back(run.cpu_ms);
-    short_wall.push_back(run.wall_ms);
+  for (int repetition = 0; repetition < startup_repetitions && program_startup.failure.empty(); ++repetition) {
+    program_startup.add(bench::run_in_pty(bench::exec_program({program}), {short_dialogue, false, true}));
+    floor_startup.add(bench::run_in_pty(bench::exec_program({floor_program}), {short_dialogue, false, true}));
     true_cpu.push_back(bench::run_in_pty(bench::exec_program({"true"}), {}).cpu_ms);
   }
-  if (startup_failure.empty()) {
+  if (program_startup.failure.empty()) {
     const RunResult run = bench::run_in_pty(bench::exec_program({program}), {short_dialogue, true, false});
-    if (!run.ended) startup_failure = run.failure;
+    if (!run.ended) program_startup.failure = run.failure;
     startup_peak_kib = run.peak_rss_kib;
   }
 
   // The table.
   std::printf("\nmkbook terminal benchmark: %s\n", program.c_str());
-  std::printf("25 x 80 pty, TERM=xterm-256color, LANG=C.UTF-8; medians of %d runs each, program and cat "
-              "taking turns\n\n",
+  std::printf("25 x 80 pty, TERM=xterm-256color, LANG=C.UTF-8; medians of %d runs each, program, cat and "
+              "floor taking turns\n\n",
               repetitions);
-  std::printf("%-33s %8s %8s %8s %8s %9s %9s %9s %8s %8s\n", "case", "wall ms", "cat ms", "wall/cat",
-              "CPU ms", "bytes", "cat bytes", "bytes/cat", "RSS KiB", "cat RSS");
-  double worst_wall = 0, worst_bytes = 0;
+  std::printf("%-33s %8s %7s %8s %8s %8s %7s %8s %9s %8s %8s %8s %8s\n", "case", "wall ms", "cat ms", "floor ms",
+              "wall/cat", "/floor", "CPU ms", "bytes", "bytes/cat", "RSS KiB", "cat RSS", "floor", "target");
+  double worst_bytes = 0;
+  bool all_walls_pass = true;
   long peak_kib = startup_peak_kib;
-  bool all_ran = startup_failure.empty();
+  bool all_ran = program_startup.failure.empty() && floor_startup.failure.empty();
   for (const Row& row : rows) {
-    worst_wall = std::max(worst_wall, row.wall_ratio());
+    const bool wall_pass = row.wall_ratio() <= row.wall_target;
+    all_walls_pass = all_walls_pass && wall_pass;
     worst_bytes = std::max(worst_bytes, row.bytes_ratio());
     peak_kib = std::max(peak_kib, row.program.peak_rss_kib);
-    std::printf("%-33s %8.1f %8.1f %7.2f%s %8.1f %9.0f %9.0f %8.2f%s %8s %8s\n", row.label.c_str(),
-                row.program.wall_ms, row.cat.wall_ms, row.wall_ratio(),
-                row.wall_ratio() <= wall_ratio_target ? " " : "*", row.program.cpu_ms, row.program.bytes,
-                row.cat.bytes, row.bytes_ratio(), row.bytes_ratio() <= bytes_ratio_target ? " " : "*",
-                kib(row.program.peak_rss_kib).c_str(), kib(row.cat.peak_rss_kib).c_str());
+    std::printf("%-33s %8.1f %7.1f %8s %7.2f%s %8s %7.1f %8.0f %8.2f%s %8s %8s %8s %8.1f\n", row.label.c_str(),
+                row.program.wall_ms, row.cat.wall_ms, milliseconds(row.floor.wall_ms).c_str(), row.wall_ratio(),
+                wall_pass ? " " : "*", ratio(row.floor_ratio()).c_str(), row.program.cpu_ms, row.program.bytes,
+                row.bytes_ratio(), row.bytes_ratio() <= bytes_ratio_target ? " " : "*",
+                kib(row.program.peak_rss_kib).c_str(), kib(row.cat.peak_rss_kib).c_str(),
+                kib(row.floor.peak_rss_kib).c_str(), row.wall_target);
     if (!row.note.empty()) std::printf("%-33s   %s\n", "", row.note.c_str());
-    for (const std::string* failure : {&row.program.failure, &row.cat.failure}) {
+    for (const std::string* failure : {&row.program.failure, &row.cat.failure, &row.floor.failure}) {
       if (failure->empty()) continue;
       all_ran = false;
       std::printf("%-33s   FAILED: %s\n", "", failure->c_str());
@@ -472,29 +530,58 @@ int main(int argc, char** argv) {
   }
   std::printf("%-33s   (* misses its target; RSS of case 0 is the harness's own fork: not shown)\n", "");
 
-  const double first_prompt_ms = median(first_prompt_cpu);
-  std::printf("\nstart-up, medians of %d runs:\n", startup_repetitions);
-  std::printf("  CPU until \"Title:\" waits for its key  %6.2f ms  the child's CPU clock (clock_getcpuclockid),\n"
-              "                                                 read once it sleeps in the read of the key\n",
-              first_prompt_ms);
-  std::printf("  whole run Enter, 1, 1, Enter           %6.2f ms CPU (wait4 user+sys), %.2f ms wall\n",
-              median(short_cpu), median(short_wall));
-  std::printf("  `true` in the same harness             %6.2f ms CPU: fork, exec and libc alone\n",
-              median(true_cpu));
-  if (!startup_failure.empty()) std::printf("  FAILED: %s\n", startup_failure.c_str());
+  std::printf("\nstart-up, medians of %d runs, program and floor taking turns:   program    floor\n",
+              startup_repetitions);
+  const auto startup_line = [&](const char* what, double program_value, double floor_value) {
+    std::printf("  %-58s %6.2f ms %6.2f ms\n", what, program_value, floor_value);
+  };
+  const double first_prompt_ms = median(program_startup.first_prompt);
+  const double first_prompt_cpu_ms = median(program_startup.first_prompt_cpu);
+  startup_line("\"Title:\" read from the pty, after the child's exec", first_prompt_ms,
+               median(floor_startup.first_prompt));
+  startup_line("CPU until \"Title:\" waits for its key (the child's clock)", first_prompt_cpu_ms,
+               median(floor_startup.first_prompt_cpu));
+  startup_line("whole run Enter, 1, 1, Enter: CPU (wait4 user+sys)", median(program_startup.short_cpu),
+               median(floor_startup.short_cpu));
+  startup_line("whole run Enter, 1, 1, Enter: wall", median(program_startup.short_wall),
+               median(floor_startup.short_wall));
+  std::printf("  `true` in the same harness: %.2f ms CPU (fork, exec and libc alone)\n", median(true_cpu));
+  for (const std::string* failure : {&program_startup.failure, &floor_startup.failure}) {
+    if (!failure->empty()) std::printf("  FAILED: %s\n", failure->c_str());
+  }
   std::printf("\npeak RSS of the program over every run above: %s KiB: VmHWM read at its exit (a ptrace\n"
               "  exit stop); wait4's ru_maxrss is not used, as a forked child inherits the harness's mark\n",
               kib(peak_kib).c_str());
 
+  // What each case showed, to compare two builds: the same hashes, the same bytes.
+  std::printf("\nFNV-1a of the bytes each case showed (program):");
+  bool output_steady = true;
+  for (const Row& row : rows) {
+    std::printf(" %.3s %016llx%s", row.label.c_str(), static_cast<unsigned long long>(row.program.bytes_hash),
+                row.program.output_varies ? " (VARIES)" : "");
+    output_steady = output_steady && !row.program.output_varies;
+  }
+  std::printf("\n");
+
+  const Row& empty_lines = rows[2];
+  const Row& long_field = rows[3];
+  const long growth_kib = empty_lines.program.peak_rss_kib - long_field.program.peak_rss_kib;
+  const bool growth_measured = empty_lines.program.peak_rss_kib >= 0 && long_field.program.peak_rss_kib >= 0;
+
   std::printf("\ntargets:\n");
-  std::printf("  wall time / cat <= %.1f in every case   worst %6.2f     %s\n", wall_ratio_target, worst_wall,
-              verdict(worst_wall <= wall_ratio_target));
-  std::printf("  bytes / cat     <= %.1f in every case   worst %6.2f     %s\n", bytes_ratio_target,
+  std::printf("  wall time / cat within each case's target (last column)       %s\n", verdict(all_walls_pass));
+  std::printf("  bytes / cat     <= %.1f in every case   worst %6.2f            %s\n", bytes_ratio_target,
               worst_bytes, verdict(worst_bytes <= bytes_ratio_target));
-  std::printf("  peak RSS        <  %ld KiB                    %6s KiB %s\n", peak_rss_target_kib,
-              kib(peak_kib).c_str(), verdict(peak_kib >= 0, peak_kib < peak_rss_target_kib));
-  std::printf("  start-up CPU    <  %.0f ms                      %6.2f ms  %s\n", startup_cpu_target_ms,
-              first_prompt_ms, verdict(first_prompt_ms >= 0, first_prompt_ms < startup_cpu_target_ms));
+  std::printf("  first prompt after exec <= %.1f ms            %6.2f ms          %s\n", first_prompt_target_ms,
+              first_prompt_ms, verdict(first_prompt_ms >= 0, first_prompt_ms <= first_prompt_target_ms));
+  std::printf("  CPU to the first prompt <= %.1f ms            %6.2f ms          %s\n", first_prompt_cpu_target_ms,
+              first_prompt_cpu_ms,
+              verdict(first_prompt_cpu_ms >= 0, first_prompt_cpu_ms <= first_prompt_cpu_target_ms));
+  std::printf("  peak RSS        <= %ld KiB                     %6s KiB         %s\n", peak_rss_target_kib,
+              kib(peak_kib).c_str(), verdict(peak_kib >= 0, peak_kib <= peak_rss_target_kib));
+  std::printf("  RSS of (b) - RSS of (c) <= %ld KiB              %6ld KiB         %s\n", rss_growth_target_kib,
+              growth_kib, verdict(growth_measured, growth_kib <= rss_growth_target_kib));
+  std::printf("  the same bytes shown by every run of a case                    %s\n", verdict(output_steady));
   if (!all_ran) std::printf("\nsome runs FAILED (see above)\n");
   const int without_questions = run_without_questions(program, book_cases, temp, repetitions);
   return all_ran && without_questions == 0 ? 0 : 1;

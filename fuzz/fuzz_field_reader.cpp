@@ -5,8 +5,9 @@
 // file opened by its /proc path through open_text_file, read in blocks of 128
 // bytes); bits 2 and 3 both set, with at most 16 bytes following, repeat them
 // until they are over 33000 bytes long, so that fields and the collected text
-// can pass the text limit (slow runs: the short patterns keep them few). The
-// other bytes are the file.
+// can pass the text limit (slow runs: the short patterns keep them few); bits
+// 4-7 give a disk file in memory its blocks, of 1 to 16 bytes (a device holds
+// one byte). The other bytes are the file.
 //
 // The program's loop runs as the main sequence runs it: while the data have
 // not ended, read a field and append it to the collected text (one space at
@@ -17,7 +18,7 @@
 //     the same byte;
 //   - the only failures are 62 (no data left) and 15 (past the text limit);
 //   - each read consumes at least one byte or fails, so reading ends; a byte
-//     is consumed only after it was looked at;
+//     is consumed only after it was looked at, and no more than were held;
 //   - no field exceeds 32750 bytes, nor the collected text; the fields
 //     together hold no more bytes than the file.
 
@@ -26,7 +27,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,17 +50,18 @@ constexpr std::uint8_t end_mark = 0x1A;
 
 class MemorySource final : public text::ByteSource {
  public:
-  MemorySource(std::string_view bytes, bool device) : bytes_(bytes), device_(device) {}
+  MemorySource(std::string_view bytes, bool device, std::size_t block_size)
+      : bytes_(bytes), device_(device), block_size_(device ? 1 : block_size) {}
 
-  std::optional<std::uint8_t> peek() override {
-    looked_at_byte_ = next_ < bytes_.size();
-    if (!looked_at_byte_) return std::nullopt;
-    return static_cast<std::uint8_t>(bytes_[next_]);
+  std::span<const std::uint8_t> held_bytes() override {
+    const std::size_t block_end = std::min(bytes_.size(), (next_ / block_size_ + 1) * block_size_);
+    held_ = block_end - next_;
+    return {reinterpret_cast<const std::uint8_t*>(bytes_.data()) + next_, held_};
   }
-  void consume() override {
-    FUZZ_CHECK(looked_at_byte_);
-    looked_at_byte_ = false;
-    ++next_;
+  void consume(std::size_t count) override {
+    FUZZ_CHECK(count >= 1 && count <= held_);
+    held_ = 0;
+    next_ += count;
   }
   bool data_ended() override {
     return next_ == bytes_.size() || (!device_ && static_cast<std::uint8_t>(bytes_[next_]) == end_mark);
@@ -68,8 +72,9 @@ class MemorySource final : public text::ByteSource {
  private:
   std::string_view bytes_;
   bool device_;
+  std::size_t block_size_;
   std::size_t next_ = 0;
-  bool looked_at_byte_ = false;
+  std::size_t held_ = 0;  // what the last look showed
 };
 
 // The field rules, read straight off an array.
@@ -223,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (setting & 3) {
     case 0:
     case 1: {
-      MemorySource source(bytes, (setting & 3) == 1);
+      MemorySource source(bytes, (setting & 3) == 1, static_cast<std::size_t>(setting >> 4) + 1);
       collect(bytes, &source);
       break;
     }

@@ -25,22 +25,36 @@ Screen::Screen(Size size)
   entry_bytes_.reserve(entry_room);
 }
 
-char& Screen::at(int row, int column) {
-  return cells_[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))];
+std::size_t Screen::row_start(int row) const {
+  const int area = last_output_row();
+  const int place = row > area ? row - 1 : (first_output_row_ + row - 1) % area;
+  return static_cast<std::size_t>(place) * static_cast<std::size_t>(size_.columns);
 }
 
+// Puts the output area's row 1 in the first place again, for the work that
+// takes the area's cells as one run.
+void Screen::straighten_rows() {
+  if (first_output_row_ == 0) return;
+  const auto columns = static_cast<std::ptrdiff_t>(size_.columns);
+  std::rotate(cells_.begin(), cells_.begin() + first_output_row_ * columns,
+              cells_.begin() + last_output_row() * columns);
+  first_output_row_ = 0;
+}
+
+char& Screen::at(int row, int column) { return cells_[row_start(row) + static_cast<std::size_t>(column - 1)]; }
+
 std::uint8_t Screen::cell(int row, int column) const {
-  return static_cast<std::uint8_t>(cells_[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))]);
+  return static_cast<std::uint8_t>(cells_[row_start(row) + static_cast<std::size_t>(column - 1)]);
 }
 
 std::string_view Screen::row(int row) const {
-  return std::string_view(cells_).substr(static_cast<std::size_t>((row - 1) * size_.columns),
-                                         static_cast<std::size_t>(size_.columns));
+  return std::string_view(cells_).substr(row_start(row), static_cast<std::size_t>(size_.columns));
 }
 
 void Screen::clear() {
   take_new_size();
   std::fill(cells_.begin(), cells_.end(), blank);
+  first_output_row_ = 0;
   cursor_ = {1, 1};
   if (observer_ != nullptr) observer_->screen_cleared();
 }
@@ -76,11 +90,11 @@ void Screen::next_row() {
   }
 }
 
+// The top row goes round to the bottom, blanked: no other cell moves.
 void Screen::scroll_output_area() {
-  const auto row_length = static_cast<std::ptrdiff_t>(size_.columns);
-  const auto output_end = cells_.begin() + row_length * last_output_row();
-  std::copy(cells_.begin() + row_length, output_end, cells_.begin());
-  std::fill(output_end - row_length, output_end, blank);
+  const auto top = cells_.begin() + static_cast<std::ptrdiff_t>(row_start(1));
+  std::fill(top, top + size_.columns, blank);
+  first_output_row_ = (first_output_row_ + 1) % last_output_row();
   cursor_.row = last_output_row();
   if (entry_start_) --entry_start_->row;
   if (observer_ != nullptr) observer_->output_area_scrolled();
@@ -122,6 +136,7 @@ void Screen::resize(Size size) {
   // stays whole at its old size for the failure report.
   const Size wanted = usable(size);
   std::string cells(static_cast<std::size_t>(wanted.columns) * static_cast<std::size_t>(wanted.rows), blank);
+  straighten_rows();
   const Size old = size_;
   size_ = wanted;
   // Rows scrolled off the top so that the cursor's row stays in the output area.
@@ -174,6 +189,7 @@ Position Screen::position_at(std::ptrdiff_t cell_count) const {
 // would have: everything after the start is the entry, and the area scrolls
 // up when the cursor would end below it.
 void Screen::lay_out_entry_again(Position start) {
+  straighten_rows();
   const std::ptrdiff_t area = cell_count_at({last_output_row() + 1, 1});
   const auto length = static_cast<std::ptrdiff_t>(entry_bytes_.size());
   std::ptrdiff_t first = cell_count_at(start);

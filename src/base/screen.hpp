@@ -78,6 +78,9 @@ class Screen {
   [[nodiscard]] std::string_view row(int row) const;
 
  private:
+  // Where a row's cells start in cells_.
+  [[nodiscard]] std::size_t row_start(int row) const;
+  void straighten_rows();
   char& at(int row, int column);
   [[nodiscard]] int last_output_row() const { return size_.rows - 1; }
   void next_row();
@@ -89,7 +92,10 @@ class Screen {
   void lay_out_entry_again(Position start);
 
   Size size_;
-  std::string cells_;  // row after row
+  // Row after row; the output area's rows are a ring whose row 1 is in place
+  // first_output_row_, so that a scroll moves no cells. Row H is the last.
+  std::string cells_;
+  int first_output_row_ = 0;
   Position cursor_;
   bool cursor_visible_ = false;
   ScreenObserver* observer_ = nullptr;

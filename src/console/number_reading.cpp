@@ -1,7 +1,9 @@
 #include "console/number_reading.hpp"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
+#include <charconv>
+#include <cstdlib>
 
 #include "console/answer_blanks.hpp"
 
@@ -12,7 +14,6 @@ namespace {
 constexpr int significant_digits_used = 18;
 constexpr int exponent_cap = 9999;
 constexpr int decimal_exponent_limit = 4933;
-constexpr int exact_power_limit = 27;  // 5^27 still fits a 64-bit mantissa
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -52,27 +53,18 @@ long double read_based_number(std::string_view digits) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
 
-long double power_of_ten(int exponent) {
-  if (exponent <= exact_power_limit) {
-    long double power = 1;
-    for (int i = 0; i < exponent; ++i) power *= 10;
-    return power;
-  }
-  return std::pow(10.0L, static_cast<long double>(exponent));
-}
-
-// digits x 10^exponent; a large negative exponent is taken in two steps so
-// that the divisor stays finite.
+// digits x 10^exponent, rounded once to the nearest long double: the C
+// library reads "DIGITSeEXPONENT", which holds no decimal point and so does
+// not depend on the locale. (Not by the maths library's powers, which the
+// program would otherwise load at every start for this alone.)
 long double scale_by_ten(std::uint64_t digits, int exponent) {
-  auto value = static_cast<long double>(digits);
-  if (exponent >= 0) return value * power_of_ten(exponent);
-  int divisor_exponent = -exponent;
-  constexpr int largest_finite_step = 4900;
-  if (divisor_exponent > largest_finite_step) {
-    value /= power_of_ten(largest_finite_step);
-    divisor_exponent -= largest_finite_step;
-  }
-  return value / power_of_ten(divisor_exponent);
+  std::array<char, 32> text{};  // 20 digits, 'e', a sign and 5 digits at most
+  char* const last = text.data() + text.size() - 1;  // room for the ending 0
+  char* end = std::to_chars(text.data(), last, digits).ptr;
+  *end++ = 'e';
+  end = std::to_chars(end, last, exponent).ptr;
+  *end = '\0';
+  return std::strtold(text.data(), nullptr);
 }
 
 long double read_decimal_number(std::string_view s) {
@@ -131,7 +123,7 @@ long double read_decimal_number(std::string_view s) {
   const int magnitude = point + exponent;
   long double value = 0;
   if (magnitude >= decimal_exponent_limit) {
-    value = std::ldexp(1.0L, 127);
+    value = 0x1p127L;
   } else if (magnitude > -decimal_exponent_limit) {
     value = scale_by_ten(digits, magnitude - digits_used);
   }
@@ -147,9 +139,17 @@ long double read_number_answer(std::string_view line) {
 }
 
 std::optional<std::int16_t> to_16_bit_integer(long double value) {
-  const long double rounded = std::nearbyint(value);  // the default mode: halves to even
-  if (!(rounded >= -32768.0L && rounded <= 32767.0L)) return std::nullopt;
-  return static_cast<std::int16_t>(rounded);
+  // Far outside, or not a number: nothing to round.
+  if (!(value > -32769.0L && value < 32768.0L)) return std::nullopt;
+  // To the nearest whole number, halves to the even one, as the default
+  // rounding mode does.
+  auto whole = static_cast<long>(value);  // toward zero
+  const long double rest = value - static_cast<long double>(whole);  // exact at this size
+  const bool odd = whole % 2 != 0;
+  if (rest > 0.5L || (rest == 0.5L && odd)) ++whole;
+  if (rest < -0.5L || (rest == -0.5L && odd)) --whole;
+  if (whole < -32768 || whole > 32767) return std::nullopt;
+  return static_cast<std::int16_t>(whole);
 }
 
 }  // namespace console

@@ -19,7 +19,9 @@ inline constexpr FileNumber record_file_number = 2;
 enum class Mode : std::uint8_t { sequential_input, sequential_output };
 
 // An entry of the list of open files. The text file's entry adds its text
-// reader, the record file's entry what its device needs.
+// reader, the record file's entry what its device needs. Each kind of entry
+// names its mode as `direction`, and one kind holds each mode: the mode of
+// an entry tells its kind.
 class OpenFile {
  public:
   OpenFile(FileNumber number, Mode mode) : number_(number), mode_(mode) {}
@@ -53,9 +55,8 @@ template <typename Entry>
 Entry& open_entry_of(FileNumber number) {
   OpenFile* entry = find_open_file(number);
   if (entry == nullptr) failure::raise_failure(failure::file_not_open);
-  auto* of_this_direction = dynamic_cast<Entry*>(entry);
-  if (of_this_direction == nullptr) failure::raise_failure(failure::wrong_device_direction);
-  return *of_this_direction;
+  if (entry->mode() != Entry::direction) failure::raise_failure(failure::wrong_device_direction);
+  return static_cast<Entry&>(*entry);
 }
 
 // True when an entry other than this one is open on the same kind (a serial
@@ -70,12 +71,13 @@ void check_number_free(FileNumber number);  // raises 55
 OpenFile& put_in_front(std::unique_ptr<OpenFile> entry);
 }  // namespace detail
 
-// A new entry for the number, in front of the list. Raises 55 when the number
-// is open already; running out of memory for the entry is failure 7.
+// A new entry for the number, in its kind's mode, in front of the list.
+// Raises 55 when the number is open already; running out of memory for the
+// entry is failure 7.
 template <typename Entry>
-Entry& add_open_file(FileNumber number, Mode mode) {
+Entry& add_open_file(FileNumber number) {
   detail::check_number_free(number);
-  auto entry = std::make_unique<Entry>(number, mode);
+  auto entry = std::make_unique<Entry>(number, Entry::direction);
   Entry& added = *entry;
   detail::put_in_front(std::move(entry));
   return added;

@@ -12,9 +12,9 @@ namespace files {
 // added for the direction (55, 7); a named device gives the entry its kind.
 // What remains is the direction's own open.
 template <typename Entry>
-Entry& begin_open(std::string_view name, FileNumber number, Mode mode, PreparedName& prepared) {
+Entry& begin_open(std::string_view name, FileNumber number, PreparedName& prepared) {
   prepared = prepare_file_name(name);
-  Entry& entry = add_open_file<Entry>(number, mode);
+  Entry& entry = add_open_file<Entry>(number);
   if (const auto device = named_device_kind(prepared.upper_case)) entry.kind = *device;
   return entry;
 }

@@ -135,15 +135,25 @@ GlyphTable::GlyphTable() {
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = names_utf8(codeset);
   if (utf8_) {
-    for (unsigned byte = 0; byte <= 0xFF; ++byte) {
-      const char32_t character = cp437_glyph(static_cast<std::uint8_t>(byte));
-      glyphs_[byte] = utf8_encoding(character);
-      may_draw_wide_[byte] =
-          std::binary_search(ambiguous_width.begin(), ambiguous_width.end(), character);
-    }
-    return;
+    fill_utf8_table();
+  } else {
+    fill_single_byte_table(codeset);
   }
+  for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+    shown_as_itself_[byte] = !may_draw_wide_[byte] && glyphs_[byte].size() == 1 &&
+                             static_cast<std::uint8_t>(glyphs_[byte].front()) == byte;
+  }
+}
 
+void GlyphTable::fill_utf8_table() {
+  for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+    const char32_t character = cp437_glyph(static_cast<std::uint8_t>(byte));
+    glyphs_[byte] = utf8_encoding(character);
+    may_draw_wide_[byte] = std::binary_search(ambiguous_width.begin(), ambiguous_width.end(), character);
+  }
+}
+
+void GlyphTable::fill_single_byte_table(const char* codeset) {
   // The C locale shows only 20h-7Eh; so does a set iconv cannot convert into.
   const iconv_t to = std::strcmp(codeset, "ANSI_X3.4-1968") == 0
                          ? reinterpret_cast<iconv_t>(-1)

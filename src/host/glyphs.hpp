@@ -35,11 +35,18 @@ class GlyphTable {
   // True where the glyph is one that terminals draw one or two cells wide
   // (Unicode's East Asian Ambiguous width); only a UTF-8 table has such.
   [[nodiscard]] bool may_draw_wide(std::uint8_t byte) const { return may_draw_wide_[byte]; }
+  // True where the glyph is the byte itself, one cell wide: such bytes are
+  // sent as they are, a run at a time.
+  [[nodiscard]] bool shown_as_itself(std::uint8_t byte) const { return shown_as_itself_[byte]; }
   [[nodiscard]] bool utf8() const { return utf8_; }
 
  private:
+  void fill_utf8_table();
+  void fill_single_byte_table(const char* codeset);
+
   std::array<std::string, 256> glyphs_;
   std::array<bool, 256> may_draw_wide_{};
+  std::array<bool, 256> shown_as_itself_{};
   bool utf8_ = false;
 };
 

@@ -30,10 +30,16 @@ Usage usage_now() {
   return usage;
 }
 
-std::optional<std::uint64_t> room_under(int resource, std::uint64_t used) {
+// The limit of a resource; none when it is not set.
+std::optional<std::uint64_t> limit_of(int resource) {
   struct rlimit limit {};
   if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
-  return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+  return limit.rlim_cur;
+}
+
+std::optional<std::uint64_t> room_under(std::optional<std::uint64_t> limit, std::uint64_t used) {
+  if (!limit) return std::nullopt;
+  return *limit > used ? *limit - used : 0;
 }
 
 }  // namespace
@@ -45,9 +51,13 @@ int kernel_major_version() {
 }
 
 std::optional<std::uint64_t> memory_room() {
+  const auto address_limit = limit_of(RLIMIT_AS);
+  const auto data_limit = limit_of(RLIMIT_DATA);
+  // What the program uses is read only when there is a limit to hold it against.
+  if (!address_limit && !data_limit) return std::nullopt;
   const Usage usage = usage_now();
-  const auto address_room = room_under(RLIMIT_AS, usage.address_space);
-  const auto data_room = room_under(RLIMIT_DATA, usage.data);
+  const auto address_room = room_under(address_limit, usage.address_space);
+  const auto data_room = room_under(data_limit, usage.data);
   if (address_room && data_room) return std::min(*address_room, *data_room);
   return address_room ? address_room : data_room;
 }

@@ -56,6 +56,7 @@ namespace {
 constexpr std::size_t buffer_limit = 64 * 1024;
 // Room past the limit for the piece that crosses it: no piece is longer.
 constexpr std::size_t buffer_slack = 256;
+constexpr std::size_t buffer_size = buffer_limit + buffer_slack;
 // Room for the end's bytes: a scroll region, a cursor move and two short
 // capabilities.
 constexpr std::size_t ending_room = 256;
@@ -67,8 +68,10 @@ TerminalRenderer::TerminalRenderer(ByteSink& terminal, const TerminalCapabilitie
       screen_(screen),
       glyphs_(glyphs),
       capabilities_(capabilities),
-      line_mode_(!capabilities_.addresses_cursor()) {
-  buffer_.resize(buffer_limit + buffer_slack);
+      line_mode_(!capabilities_.addresses_cursor()),
+      // Not filled: every byte is written before it is sent, and the pages of
+      // a buffer that a short run never fills are never touched.
+      buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)) {
   ending_.reserve(ending_room);
   prepare_ending();
 }
@@ -76,9 +79,9 @@ TerminalRenderer::TerminalRenderer(ByteSink& terminal, const TerminalCapabilitie
 // The buffer never grows past what it took at start, so drawing (and so the
 // failure report) needs no memory once the program runs.
 void TerminalRenderer::send(std::string_view bytes) {
-  if (used_ + bytes.size() > buffer_.size()) write_out();
-  bytes = bytes.substr(0, buffer_.size());
-  std::copy(bytes.begin(), bytes.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
+  if (used_ + bytes.size() > buffer_size) write_out();
+  bytes = bytes.substr(0, buffer_size);
+  std::copy(bytes.begin(), bytes.end(), buffer_.get() + used_);
   used_ += bytes.size();
   if (used_ >= buffer_limit) write_out();
 }
@@ -87,7 +90,7 @@ void TerminalRenderer::write_out() {
   // From now on the terminal may show what the buffer holds.
   prepare_ending();
   // The terminal is gone: end as a hang-up does.
-  if (used_ > 0 && !terminal_.write_all({buffer_.data(), used_})) note_termination(SIGHUP);
+  if (used_ > 0 && !terminal_.write_all({buffer_.get(), used_})) note_termination(SIGHUP);
   used_ = 0;
   // A termination signal that came during the write is acted on once the
   // buffer is out, so that the clean-up's own drawing starts afresh.
@@ -173,20 +176,53 @@ void TerminalRenderer::screen_cleared() {
   terminal_cursor_ = console::Position{1, 1};
 }
 
-// The hot path of every echoed byte: glyphs are copied straight in. After a
+// Bytes that are their own glyphs, in one piece where the buffer has room
+// for them; else in pieces, written out where the buffer is full, as byte
+// after byte would be.
+void TerminalRenderer::send_run(std::string_view bytes) {
+  if (used_ + bytes.size() > buffer_size) {
+    send_in_pieces(bytes);
+    return;
+  }
+  std::copy_n(bytes.begin(), bytes.size(), buffer_.get() + used_);
+  used_ += bytes.size();
+}
+
+void TerminalRenderer::send_in_pieces(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ == buffer_size) write_out();
+    const std::size_t part = std::min(bytes.size(), buffer_size - used_);
+    std::copy_n(bytes.begin(), part, buffer_.get() + used_);
+    used_ += part;
+    bytes.remove_prefix(part);
+  }
+}
+
+// The hot path of every echoed byte: glyphs are copied straight in, runs of
+// bytes that are their own glyphs (ASCII text) in one piece each. After a
 // glyph that the terminal may draw two cells wide, the cursor is put on the
 // next cell's column, so that later cells stand where the screen has them.
 void TerminalRenderer::send_glyphs(int row, int column, std::string_view bytes) {
   const int columns = screen_.size().columns;
-  for (const char byte : bytes) {
-    const auto code = static_cast<std::uint8_t>(byte);
+  while (!bytes.empty()) {
+    std::size_t run = 0;
+    while (run < bytes.size() && glyphs_.shown_as_itself(static_cast<std::uint8_t>(bytes[run]))) ++run;
+    if (run > 0) {
+      send_run(bytes.substr(0, run));
+      column += static_cast<int>(run);
+      bytes.remove_prefix(run);
+      continue;
+    }
+    const auto code = static_cast<std::uint8_t>(bytes.front());
     const std::string_view glyph = glyphs_.glyph(code);
-    if (used_ + glyph.size() > buffer_.size()) write_out();
-    for (const char glyph_byte : glyph) buffer_[used_++] = glyph_byte;
+    if (used_ + glyph.size() > buffer_size) write_out();
+    std::copy(glyph.begin(), glyph.end(), buffer_.get() + used_);
+    used_ += glyph.size();
     ++column;
     if (glyphs_.may_draw_wide(code) && column <= columns && !line_mode_) {
       send(capabilities_.move_to_column(row, column));
     }
+    bytes.remove_prefix(1);
   }
 }
 

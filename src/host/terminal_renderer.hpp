@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,8 @@ class TerminalRenderer final : public console::ScreenObserver {
   void move_to(console::Position where);
   void move_along_lines(console::Position where);
   void send_glyphs(int row, int column, std::string_view bytes);
+  void send_run(std::string_view bytes);
+  void send_in_pieces(std::string_view bytes);
   void draw_output_area_again();
   void set_scroll_region();
   // Rewrites one row in place: addressed, written, erased to its end.
@@ -61,7 +64,7 @@ class TerminalRenderer final : public console::ScreenObserver {
   const GlyphTable& glyphs_;
   TerminalCapabilities capabilities_;
   const bool line_mode_;  // no cursor addressing: only CR LF, BS and glyphs
-  std::string buffer_;  // a fixed size; the first used_ bytes wait to be written
+  std::unique_ptr<char[]> buffer_;  // a fixed size; the first used_ bytes wait to be written
   std::size_t used_ = 0;
   std::optional<console::Position> terminal_cursor_;  // none when unknown
   bool drawn_ = false;  // the screen has been cleared once: the region is ours

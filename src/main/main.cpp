@@ -85,7 +85,10 @@ int hold_dialogue() {
 
 int main(int argc, char* argv[]) {
   host::fill_closed_standard_handles();
-  std::setlocale(LC_ALL, "");
+  // The character set is the only part of the locale the program uses (the
+  // glyphs, the keys, the names); numbers are read with the C locale's point.
+  // A locale that is missing for another category cannot turn it off.
+  std::setlocale(LC_CTYPE, "");
   const command_line::Request request = command_line::parse_command_line(argc, argv);
   if (std::holds_alternative<command_line::HoldDialogue>(request)) return hold_dialogue();
   if (const auto* book = std::get_if<command_line::BookRequest>(&request)) return make_book_without_questions(*book);

@@ -15,6 +15,7 @@ namespace {
 // The record file's entry: the common fields and where its pieces go.
 class RecordFile final : public files::OpenFile {
  public:
+  static constexpr files::Mode direction = files::Mode::sequential_output;
   using OpenFile::OpenFile;
 
   failure::FailureNumber close_out_of_list() override {
@@ -76,7 +77,7 @@ void open_file(RecordFile& file, const files::PreparedName& prepared, bool stand
 
 void open_record_file(std::string_view name, files::FileNumber number, files::DashName dash) {
   files::PreparedName prepared;
-  auto& file = files::begin_open<RecordFile>(name, number, files::Mode::sequential_output, prepared);
+  auto& file = files::begin_open<RecordFile>(name, number, prepared);
   files::HalfOpenEntry half_open(file);
   if (file.kind == files::Kind::disk_file) {
     open_file(file, prepared, files::names_standard_stream(name, dash));

@@ -1,6 +1,11 @@
 #include "text/field_reader.hpp"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string_view>
 
 #include "base/failure_state.hpp"
 
@@ -15,20 +20,82 @@ constexpr std::uint8_t carriage_return = '\r';
 constexpr std::uint8_t comma = ',';
 constexpr std::uint8_t double_quote = '"';
 
-bool next_is(ByteSource& source, std::uint8_t byte) {
-  const auto next = source.peek();
-  return next && *next == byte;
+// The bytes that end a run of ordinary bytes: a run goes into the field as
+// it is, a stop byte is handled on its own.
+using StopBytes = std::array<bool, 256>;
+
+constexpr StopBytes stop_bytes(std::initializer_list<std::uint8_t> stops) {
+  StopBytes table{};
+  for (const std::uint8_t stop : stops) table[stop] = true;
+  return table;
 }
 
+constexpr StopBytes quoted_stops = stop_bytes({double_quote});
+constexpr StopBytes unquoted_stops = stop_bytes({comma, carriage_return, end_mark, line_feed, tab});
+
+// The source's bytes as the field reader goes through them: the bytes the
+// source holds are looked at here, and what was taken of them is consumed
+// from the source when more are needed and when the field is done. Only peek
+// asks the source for more, where a reading byte by byte would look at the
+// next byte with none held, so the source makes the same requests.
+class Cursor {
+ public:
+  explicit Cursor(ByteSource& source) : source_(source) {}
+
+  [[nodiscard]] bool is_device() const { return source_.is_device(); }
+
+  std::optional<std::uint8_t> peek() {
+    if (taken_ == held_.size()) take_more();
+    if (held_.empty()) return std::nullopt;
+    return held_[taken_];
+  }
+  bool next_is(std::uint8_t byte) {
+    const auto next = peek();
+    return next && *next == byte;
+  }
+  void consume() { ++taken_; }
+
+  // Takes the bytes held from the next one on, up to a stop byte or to the
+  // end of those held; empty when the next byte is a stop byte or none is
+  // held.
+  std::span<const std::uint8_t> take_run(const StopBytes& stops) {
+    const std::size_t start = taken_;
+    while (taken_ < held_.size() && !stops[held_[taken_]]) ++taken_;
+    return held_.subspan(start, taken_ - start);
+  }
+
+  // The source consumes what was taken.
+  void finish() {
+    if (taken_ > 0) source_.consume(taken_);
+    taken_ = 0;
+    held_ = {};
+  }
+
+ private:
+  void take_more() {
+    finish();
+    held_ = source_.held_bytes();
+  }
+
+  ByteSource& source_;
+  std::span<const std::uint8_t> held_;
+  std::size_t taken_ = 0;
+};
+
 // A field's bytes are gathered in a chunk of 256 and handed on a chunk at a
-// time: a byte costs a store, not a string's growth check.
+// time: a run costs a copy, not a string's growth check.
 class FieldBuilder {
  public:
   explicit FieldBuilder(FieldPieces& pieces) : pieces_(pieces) {}
 
-  void add(std::uint8_t byte) {
-    if (used_ == chunk_.size()) flush();
-    chunk_[used_++] = static_cast<char>(byte);
+  void add(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+      if (used_ == chunk_.size()) flush();
+      const std::size_t part = std::min(bytes.size(), chunk_.size() - used_);
+      std::copy_n(bytes.begin(), part, chunk_.begin() + static_cast<std::ptrdiff_t>(used_));
+      used_ += part;
+      bytes = bytes.subspan(part);
+    }
   }
 
   void finish() { flush(); }
@@ -55,52 +122,55 @@ class WholeField final : public FieldPieces {
 };
 
 // CR is taken with the one LF that may follow it in a disk file.
-void take_line_end(ByteSource& source) {
-  source.consume();
-  if (!source.is_device() && next_is(source, line_feed)) source.consume();
+void take_line_end(Cursor& cursor) {
+  cursor.consume();
+  if (!cursor.is_device() && cursor.next_is(line_feed)) cursor.consume();
 }
 
-void read_quoted_field(ByteSource& source, FieldBuilder& field) {
-  source.consume();  // the opening quote
+void read_quoted_field(Cursor& cursor, FieldBuilder& field) {
+  cursor.consume();  // the opening quote
   for (;;) {
-    const auto byte = source.peek();
+    if (const auto run = cursor.take_run(quoted_stops); !run.empty()) {
+      field.add(run);
+      continue;
+    }
+    const auto byte = cursor.peek();
     if (!byte) return;  // the end of the data ends the field, separator and all
-    source.consume();
     if (*byte == double_quote) break;
-    field.add(*byte);
   }
-  if (source.is_device()) return;
-  for (auto next = source.peek(); next && (*next == line_feed || *next == space || *next == tab);
-       next = source.peek()) {
-    source.consume();
+  cursor.consume();  // the closing quote
+  if (cursor.is_device()) return;
+  for (auto next = cursor.peek(); next && (*next == line_feed || *next == space || *next == tab);
+       next = cursor.peek()) {
+    cursor.consume();
   }
-  if (next_is(source, comma)) {
-    source.consume();
-  } else if (next_is(source, carriage_return)) {
-    take_line_end(source);
+  if (cursor.next_is(comma)) {
+    cursor.consume();
+  } else if (cursor.next_is(carriage_return)) {
+    take_line_end(cursor);
   }
 }
 
-void read_unquoted_field(ByteSource& source, FieldBuilder& field) {
+void read_unquoted_field(Cursor& cursor, FieldBuilder& field) {
   for (;;) {
-    const auto byte = source.peek();
+    if (const auto run = cursor.take_run(unquoted_stops); !run.empty()) {
+      field.add(run);
+      continue;
+    }
+    const auto byte = cursor.peek();
     if (!byte) return;
+    if (!unquoted_stops[*byte]) continue;  // more bytes are held now
     switch (*byte) {
       case comma:
-        source.consume();
+        cursor.consume();
         return;
       case carriage_return:
-        take_line_end(source);
+        take_line_end(cursor);
         return;
       case end_mark:
         return;
-      case line_feed:
-      case tab:
-        source.consume();
-        break;
-      default:
-        field.add(*byte);
-        source.consume();
+      default:  // LF and TAB, dropped
+        cursor.consume();
         break;
     }
   }
@@ -109,15 +179,17 @@ void read_unquoted_field(ByteSource& source, FieldBuilder& field) {
 }  // namespace
 
 void read_field(ByteSource& source, FieldPieces& pieces) {
-  while (next_is(source, space)) source.consume();
-  const auto first = source.peek();
+  Cursor cursor(source);
+  while (cursor.next_is(space)) cursor.consume();
+  const auto first = cursor.peek();
   if (!first || *first == end_mark) failure::raise_failure(failure::no_data_left);
   FieldBuilder field(pieces);
   if (*first == double_quote) {
-    read_quoted_field(source, field);
+    read_quoted_field(cursor, field);
   } else {
-    read_unquoted_field(source, field);
+    read_unquoted_field(cursor, field);
   }
+  cursor.finish();
   field.finish();
 }
 

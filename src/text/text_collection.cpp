@@ -17,6 +17,7 @@ namespace {
 // The text file's entry: the common fields and its reader.
 class TextFile final : public files::OpenFile {
  public:
+  static constexpr files::Mode direction = files::Mode::sequential_input;
   using OpenFile::OpenFile;
 
   failure::FailureNumber close_out_of_list() override {
@@ -72,7 +73,7 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, bo
 
 void open_text_file(std::string_view name, files::FileNumber number, files::DashName dash) {
   files::PreparedName prepared;
-  auto& file = files::begin_open<TextFile>(name, number, files::Mode::sequential_input, prepared);
+  auto& file = files::begin_open<TextFile>(name, number, prepared);
   files::HalfOpenEntry half_open(file);
   if (file.kind == files::Kind::disk_file) {
     open_disk_or_device(file, prepared, files::names_standard_stream(name, dash));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "base/failure_numbers.hpp"
 
@@ -10,47 +12,71 @@ namespace text {
 
 inline constexpr std::uint8_t end_mark = 0x1A;
 
-// Where the text file's bytes come from, looked at one at a time.
+// Where the text file's bytes come from. A source holds some of them at a
+// time: the field reader looks through the bytes held and consumes what it
+// takes of them.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // The next unread byte, without consuming it; none when the data have ended.
-  virtual std::optional<std::uint8_t> peek() = 0;
-  // Consumes the byte that peek gave.
-  virtual void consume() = 0;
+  // The unread bytes held, from the next one on, taking more when none is
+  // held; empty when the data have ended. Consumes nothing.
+  virtual std::span<const std::uint8_t> held_bytes() = 0;
+  // Consumes the first `count` of the bytes held (1 up to all of them).
+  virtual void consume(std::size_t count = 1) = 0;
   // The end-of-data test of this kind of source. Consumes nothing.
   virtual bool data_ended() = 0;
   // True for a device, whose next byte may not have come yet: the field
   // reader reads nothing past the comma, CR or closing quote that ends a field.
   [[nodiscard]] virtual bool is_device() const = 0;
+
+  // The next unread byte, without consuming it; none when the data have ended.
+  std::optional<std::uint8_t> peek() {
+    const auto held = held_bytes();
+    if (held.empty()) return std::nullopt;
+    return held.front();
+  }
 };
 
 // A disk file, read in blocks of 128 bytes; one block is held at a time. The
 // next unread byte lies at block_position + next_index. Positions are 64-bit:
-// a file of any size is read to its end.
+// a file of any size is read to its end. The blocks are served from reads of
+// up to 4 KiB ahead, which give the same bytes as a read of each block would;
+// the file is positioned only where it does not stand at the read's start
+// already (a read leaves it where the next one starts).
 class BlockReader final : public ByteSource {
  public:
   static constexpr std::uint16_t buffer_size = 128;
+  static constexpr std::size_t read_ahead_size = 4096;
 
   // Reading starts at `start`: the file's beginning, for a file just opened.
   explicit BlockReader(int handle, std::int64_t start = 0) : handle_(handle), block_position_(start) {}
 
-  // Moves on to the next block (the first, at first): positions the file at
-  // block_position + next_index and reads up to 128 bytes. Returns the
-  // failure number of a refused request, 0 when it went through.
+  // Moves on to the next block (the first, at first): block_position +
+  // next_index. Where the bytes read ahead end before it, the file is read
+  // from there. Returns the failure number of a refused request, 0 when it
+  // went through.
   failure::FailureNumber refill();
 
-  std::optional<std::uint8_t> peek() override;
-  void consume() override { ++next_index_; }
+  // The rest of the block.
+  std::span<const std::uint8_t> held_bytes() override;
+  void consume(std::size_t count = 1) override { next_index_ = static_cast<std::uint16_t>(next_index_ + count); }
   bool data_ended() override;  // no byte left, or the end mark next
   [[nodiscard]] bool is_device() const override { return false; }
 
  private:
+  failure::FailureNumber read_ahead();
+
   int handle_;
   std::int64_t block_position_;
   std::uint16_t next_index_ = 0;
   std::uint16_t byte_count_ = 0;
-  std::array<std::uint8_t, buffer_size> buffer_{};
+  // The last read: ahead_count_ bytes from ahead_position_ on, of which the
+  // block is the part from block_offset_ on.
+  std::array<std::uint8_t, read_ahead_size> ahead_;  // only the bytes read are ever looked at
+  std::int64_t ahead_position_ = 0;
+  std::size_t ahead_count_ = 0;
+  std::size_t block_offset_ = 0;
+  std::optional<std::int64_t> file_position_;  // where this reader's last read left the file
 };
 
 // A character device or a pipe read through the file system: one byte at a
@@ -60,9 +86,10 @@ class DeviceReader : public ByteSource {
  public:
   explicit DeviceReader(int handle) : handle_(handle) {}
 
-  std::optional<std::uint8_t> peek() override;
-  void consume() override { held_.reset(); }
-  bool data_ended() override { return !peek(); }
+  // The one byte looked at.
+  std::span<const std::uint8_t> held_bytes() override;
+  void consume(std::size_t /*count: the byte held*/ = 1) override { held_.reset(); }
+  bool data_ended() override { return held_bytes().empty(); }
   [[nodiscard]] bool is_device() const override { return true; }
 
  protected:

@@ -122,6 +122,21 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase{"MixedCaseNameOpensAsTyped", "Once\r\n", {"Once"}, " Once", "Story.TXT", "Story.TXT"}),
     [](const auto& tried) { return tried.param.name; });
 
+// The character set comes from the character-type category alone: a locale
+// named for another category that is not installed leaves the glyphs UTF-8.
+TEST(TextE2eLocale, TheGlyphsFollowTheCharacterTypeWhateverTheOtherCategoriesName) {
+  ScratchDir dir("text-e2e");
+  write_file(dir / "in.txt", "\"" + bytes_01_to_1f() + "\"");
+  auto run = start_mkbook(
+      {.rows = 40, .env = {"LC_ALL", "LANG=C.UTF-8", "LC_TIME=xx_XX.UTF-8", "LC_NUMERIC=xx_XX.UTF-8"},
+       .cwd = dir.path().string()});
+  run->term().send(answers_with_text_file("in.txt"));
+  ASSERT_TRUE(run->term().wait_for_text("Save as:")) << run->where();
+  EXPECT_EQ(run->echoed_rows(), (std::vector<std::string>{std::string(control_glyphs)})) << run->where();
+  run->term().send(typed_lines({"NULL:"}));
+  EXPECT_TRUE(run->wait_exit().exited_with(0));
+}
+
 // ---- A text file's name typed on the terminal ----
 
 // The code page has no euro sign: its key gives the byte 0, which must not

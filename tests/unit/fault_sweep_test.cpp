@@ -21,6 +21,7 @@
 #include "files/os_request.hpp"
 #include "main/console_conversation.hpp"
 #include "main/main_sequence.hpp"
+#include "text/text_reader.hpp"
 
 namespace {
 
@@ -35,8 +36,9 @@ struct Outcome {
   std::vector<std::string> rows;
 };
 
-Outcome run_entry(const std::string& keys, unsigned refused_request, int error) {
-  fakes::FakeConsole c(keys, {80, 60});  // tall enough that nothing scrolls away
+// The screen is large enough that nothing scrolls away.
+Outcome run_entry(const std::string& keys, unsigned refused_request, int error, console::Size screen = {80, 60}) {
+  fakes::FakeConsole c(keys, screen);
   Outcome outcome;
   {
     const console::UseConsole use(c.console);
@@ -103,7 +105,7 @@ class TypicalRun : public testing::Test {
   static std::vector<Request> requests() {
     std::vector<Request> all;
     append(all, repeated(559, Kind::other, 4));  // open, device information, seek, first block
-    append(all, repeated(580, Kind::other, 2));  // the next block: seek, read (none left)
+    append(all, repeated(580, Kind::other, 1));  // the next block, where the first read ended: none left
     // open (no file), create, the test against the text file, device information, seek, cut
     append(all, repeated(791, Kind::other, 6));
     for (const unsigned item : {809U, 846U}) {   // the title and the intro name: three pieces and a line end
@@ -124,8 +126,8 @@ class TypicalRun : public testing::Test {
 
   // The record file once this many requests of the run went through.
   std::optional<std::string> record_after(std::size_t requests_through) const {
-    constexpr std::size_t created_by = 8;   // the create
-    constexpr std::size_t first_write = 12;  // requests before the first piece
+    constexpr std::size_t created_by = 7;   // the create
+    constexpr std::size_t first_write = 11;  // requests before the first piece
     if (requests_through < created_by) return std::nullopt;
     std::string written;
     for (std::size_t i = first_write; i < requests_through && i - first_write < record_pieces.size(); ++i) {
@@ -192,17 +194,23 @@ INSTANTIATE_TEST_SUITE_P(Errors, WholeRunSweep, testing::Values(EIO, ENOSPC),
                            return std::string(param.param == EIO ? "EIO" : "ENOSPC");
                          });
 
-// The text reading alone: a file of several blocks read with the record going
-// to the null device, which makes no request. Every open, seek, read and the
-// close are refused in turn.
+// The text reading alone: a file of several reads ahead, read with the record
+// going to the null device, which makes no request. Every open, seek, read
+// and the close are refused in turn.
 TEST(TextReadingSweep, EveryRefusedReadIsReportedAfterTheFieldsBeforeIt) {
+  constexpr std::size_t read_size = text::BlockReader::read_ahead_size;
+  // Lines of 1 KiB, mostly of TABs (dropped), so that the fields fit the text
+  // limit and a row of the screen.
+  constexpr std::size_t line_length = 1024;
+  const console::Size screen{120, 3 * static_cast<int>(read_size / line_length) + 40};
   std::string text;
-  for (int i = 0; i < 12; ++i) {
-    text += "line " + std::to_string(i) + " of the text, " + std::string(20, static_cast<char>('a' + i)) + "\r\n";
-    if (i == 2) text += "x,";  // a field that ends where the second block starts
+  for (int i = 0; text.size() <= 3 * read_size; ++i) {
+    const std::string start = "line " + std::to_string(i) + " " + std::string(20, static_cast<char>('a' + i % 26));
+    text += start + std::string(line_length - 2 - start.size(), '\t') + "\r\n";
+    if (text.size() == read_size) text += "x,";  // a field ends where the second read starts, none where the third does
   }
-  ASSERT_EQ(text.find("x,"), 126U);
-  ASSERT_GT(text.size(), 3U * 128U);
+  ASSERT_EQ(text.find("x,"), read_size);
+  ASSERT_GT(text.size(), 3U * read_size);
   std::set<unsigned> refill_positions;
   const std::string keys = dialogue::answers("text.txt", "NULL:").keys();
 
@@ -217,14 +225,15 @@ TEST(TextReadingSweep, EveryRefusedReadIsReportedAfterTheFieldsBeforeIt) {
     const fixtures::TempDir dir;
     fixtures::write_file("text.txt", text);
     const unsigned before = files::os_requests_made();
-    const Outcome clean = run_entry(keys, 0, 0);
+    const Outcome clean = run_entry(keys, 0, 0, screen);
     clean_requests = files::os_requests_made() - before;
     ASSERT_EQ(clean.failure, (Raised{}));
     clean_rows = rows_after_prompt(clean.rows);
   }
-  // Four to open, two for each further block and the empty one, and the close.
-  const unsigned blocks_after_the_first = static_cast<unsigned>(text.size() / 128);
-  EXPECT_EQ(clean_requests, 4U + 2U * (blocks_after_the_first + 1U) + 1U);
+  // Four to open, one for each further read and the empty one (each where
+  // the last one ended, so with no seek), and the close.
+  const unsigned reads_after_the_first = static_cast<unsigned>(text.size() / read_size);
+  EXPECT_EQ(clean_requests, 4U + (reads_after_the_first + 1U) + 1U);
 
   // Where each field ends in the file, its separator included: after each
   // comma and each line end.
@@ -238,7 +247,7 @@ TEST(TextReadingSweep, EveryRefusedReadIsReportedAfterTheFieldsBeforeIt) {
     const fixtures::TempDir dir;
     fixtures::write_file("text.txt", text);
     const int descriptors = fixtures::open_descriptor_count();
-    const Outcome outcome = run_entry(keys, n, EIO);
+    const Outcome outcome = run_entry(keys, n, EIO, screen);
     const auto rows = rows_after_prompt(outcome.rows);
     EXPECT_TRUE(outcome.list_empty);
     if (n == clean_requests + 1) {
@@ -262,13 +271,13 @@ TEST(TextReadingSweep, EveryRefusedReadIsReportedAfterTheFieldsBeforeIt) {
     ASSERT_LE(echoed.size(), clean_rows.size());
     EXPECT_TRUE(std::equal(echoed.begin(), echoed.end(), clean_rows.begin()));
     if (!opening && !closing) {
-      // The refill of the block that starts here: the fields that end before
-      // it were echoed. It is the end test's when a field ends right there,
-      // the field reading's when a field runs on into the block.
-      const std::size_t block_start = std::min<std::size_t>(128 * ((n - 5) / 2 + 1), text.size());
+      // The read that starts here: the fields that end before it were
+      // echoed. It is the end test's when a field ends right there, the field
+      // reading's when a field runs on into the bytes it reads.
+      const std::size_t read_start = std::min<std::size_t>(read_size * (n - 4), text.size());
       const auto ended = static_cast<std::size_t>(
-          std::count_if(field_ends.begin(), field_ends.end(), [&](std::size_t end) { return end <= block_start; }));
-      const bool at_a_field_end = std::find(field_ends.begin(), field_ends.end(), block_start) != field_ends.end();
+          std::count_if(field_ends.begin(), field_ends.end(), [&](std::size_t end) { return end <= read_start; }));
+      const bool at_a_field_end = std::find(field_ends.begin(), field_ends.end(), read_start) != field_ends.end();
       EXPECT_EQ(outcome.failure, (Raised{57, at_a_field_end ? 580U : 599U}));
       refill_positions.insert(outcome.failure.position);
       EXPECT_EQ(echoed.size(), ended);

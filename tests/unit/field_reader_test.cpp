@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,17 +21,23 @@ namespace {
 using fixtures::raised_by;
 
 // The bytes of a text file, or of a device. A disk file's data end at the end
-// mark too; a device's end only where its bytes end.
+// mark too; a device's end only where its bytes end. A disk file's bytes are
+// held a block at a time, as the text reader holds them, so that fields and
+// separators cross the blocks' ends everywhere; a device holds one byte.
 class MemorySource final : public text::ByteSource {
  public:
-  MemorySource(std::string bytes, bool device) : bytes_(std::move(bytes)), device_(device) {}
+  MemorySource(std::string bytes, bool device, std::size_t block_size)
+      : bytes_(std::move(bytes)), device_(device), block_size_(device ? 1 : block_size) {}
 
-  std::optional<std::uint8_t> peek() override {
-    if (next_ >= bytes_.size()) return std::nullopt;
-    return static_cast<std::uint8_t>(bytes_[next_]);
+  std::span<const std::uint8_t> held_bytes() override {
+    const std::size_t block_end = std::min(bytes_.size(), (next_ / block_size_ + 1) * block_size_);
+    held_ = block_end - next_;
+    return {reinterpret_cast<const std::uint8_t*>(bytes_.data()) + next_, held_};
   }
-  void consume() override {
-    if (next_ < bytes_.size()) ++next_;
+  void consume(std::size_t count) override {
+    EXPECT_LE(count, held_) << "consumed past the bytes held";
+    next_ = std::min(next_ + count, bytes_.size());
+    held_ = 0;
   }
   bool data_ended() override {
     const auto next = peek();
@@ -41,24 +48,37 @@ class MemorySource final : public text::ByteSource {
  private:
   std::string bytes_;
   std::size_t next_ = 0;
+  std::size_t held_ = 0;  // what the last look showed
   bool device_;
+  std::size_t block_size_;
 };
 
 struct Reading {
   std::vector<std::string> fields;
   unsigned failure = 0;
+  friend bool operator==(const Reading&, const Reading&) = default;
 };
 
 // Reads field after field, as the main sequence does, until the data end or
 // a failure stops the reading.
-Reading read_all(const std::string& bytes, bool device) {
+Reading read_all(const std::string& bytes, bool device, std::size_t block_size) {
   fakes::FakeConsole c;
-  MemorySource source(bytes, device);
+  MemorySource source(bytes, device, block_size);
   Reading reading;
   reading.failure = raised_by(c, [&] {
     while (!source.data_ended()) reading.fields.push_back(text::read_field(source));
   }).number;
   return reading;
+}
+
+// The same with the bytes held in blocks of the text reader's size and of
+// smaller ones, down to a byte at a time: all must read alike.
+Reading read_all(const std::string& bytes, bool device) {
+  const Reading whole = read_all(bytes, device, text::BlockReader::buffer_size);
+  for (const std::size_t block_size : {1U, 2U, 3U, 5U, 64U}) {
+    EXPECT_EQ(read_all(bytes, device, block_size), whole) << "held in blocks of " << block_size;
+  }
+  return whole;
 }
 
 // The same reading with each field handed on in pieces; also records the
@@ -75,7 +95,7 @@ class JoinedPieces final : public text::FieldPieces {
 
 Reading read_all_in_pieces(const std::string& bytes, bool device, std::size_t* longest_piece = nullptr) {
   fakes::FakeConsole c;
-  MemorySource source(bytes, device);
+  MemorySource source(bytes, device, text::BlockReader::buffer_size);
   Reading reading;
   reading.failure = raised_by(c, [&] {
     while (!source.data_ended()) {

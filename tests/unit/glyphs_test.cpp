@@ -85,6 +85,15 @@ void expect_no_control_characters(const host::GlyphTable& table) {
   }
 }
 
+// The renderer sends these bytes as they are, a run at a time: in every table
+// they are the printable ASCII bytes, and only they.
+void expect_printable_ascii_sent_as_itself(const host::GlyphTable& table) {
+  for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+    EXPECT_EQ(table.shown_as_itself(static_cast<std::uint8_t>(byte)), byte >= 0x20 && byte < 0x7F)
+        << "byte " << byte;
+  }
+}
+
 // Every glyph the screen shows, typed back on the same terminal, gives its
 // byte again (00h excepted: its glyph is the space of 20h).
 TEST(GlyphTable, Utf8TableTypesBackAsItsBytes) {
@@ -104,6 +113,7 @@ TEST(GlyphTable, Utf8TableTypesBackAsItsBytes) {
     EXPECT_EQ(decoder.next_key(), std::nullopt) << "byte " << byte;
   }
   expect_no_control_characters(table);
+  expect_printable_ascii_sent_as_itself(table);
 }
 
 TEST(GlyphTable, CLocaleShowsOnlyPrintableAscii) {
@@ -114,6 +124,7 @@ TEST(GlyphTable, CLocaleShowsOnlyPrintableAscii) {
     const std::string expected(1, byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?');
     EXPECT_EQ(table.glyph(static_cast<std::uint8_t>(byte)), expected) << "byte " << byte;
   }
+  expect_printable_ascii_sent_as_itself(table);
 }
 
 struct ShownCase {
@@ -139,6 +150,7 @@ void expect_single_byte_glyphs(const char* locale_name, const char* codeset,
     EXPECT_FALSE(table.may_draw_wide(static_cast<std::uint8_t>(byte))) << "byte " << byte;
   }
   expect_no_control_characters(table);
+  expect_printable_ascii_sent_as_itself(table);
 }
 
 TEST(GlyphTable, Latin1ShowsTheGlyphsItHas) {

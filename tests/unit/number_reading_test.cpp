@@ -40,10 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"1E", 1}, NumberCase{"1E+", 1}, NumberCase{"1E-", 1}, NumberCase{"5e+3", 5000},
         NumberCase{"1E5", std::nullopt}, NumberCase{"1E99999", std::nullopt},
         NumberCase{"1E-99999", 0}, NumberCase{"0E9999", 0}, NumberCase{"-1E4932", std::nullopt},
-        NumberCase{"123456789012345678901234E-20", 1235},
+        NumberCase{"123456789012345678901234E-20", 1235}, NumberCase{"1E28", std::nullopt},
+        NumberCase{"-3E40", std::nullopt}, NumberCase{"9E-28", 0}, NumberCase{"-4E-300", 0},
         // Rounding halves to even.
         NumberCase{"1.5", 2}, NumberCase{"2.5", 2}, NumberCase{"0.5", 0}, NumberCase{"-2.5", -2},
-        NumberCase{"-0.5", 0}, NumberCase{"3.5", 4}, NumberCase{"2.51", 3},
+        NumberCase{"-0.5", 0}, NumberCase{"3.5", 4}, NumberCase{"2.51", 3}, NumberCase{"-3.5", -4},
+        NumberCase{"-2.51", -3}, NumberCase{"0.49999999999999999", 0}, NumberCase{"-32768.49", -32768},
+        NumberCase{"-32768.51", std::nullopt}, NumberCase{"32766.5", 32766},
         NumberCase{"32767.4", 32767}, NumberCase{"-32768.5", -32768},
         NumberCase{"32767.5", std::nullopt}, NumberCase{"32768", std::nullopt},
         NumberCase{"99999", std::nullopt}, NumberCase{"-40000", std::nullopt},
@@ -67,6 +70,16 @@ TEST(NumberValue, HugeExponentsStopAtTwoToThe127) {
   // Short of the limits the value is computed.
   EXPECT_GT(console::read_number_answer("1E4931"), std::ldexp(1.0L, 127));
   EXPECT_GT(console::read_number_answer("1E-4933"), 0.0L);
+}
+
+TEST(NumberValue, PowersOfTenBeyondTheExactOnesStayWithinTheirLastPlaces) {
+  for (const int exponent : {28, 29, 64, 300, 1000, 4095, 4096, 4900, 4931}) {
+    const long double expected = std::pow(10.0L, static_cast<long double>(exponent));
+    const std::string power = "1E" + std::to_string(exponent);
+    EXPECT_LT(std::fabs(console::read_number_answer(power) / expected - 1), 1e-17L) << power;
+    const std::string inverse = "1E-" + std::to_string(exponent);
+    EXPECT_LT(std::fabs(console::read_number_answer(inverse) * expected - 1), 1e-17L) << inverse;
+  }
 }
 
 TEST(NumberValue, IsComputedInExtendedPrecision) {

@@ -231,6 +231,20 @@ TEST_F(OpenFiles, WritingToTheTextFileIs54) {
   EXPECT_EQ(*fixtures::read_file("in.txt"), "a,b\r\n");
 }
 
+TEST_F(OpenFiles, ReadingTheRecordFileIs54) {
+  const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+      {"text_at_end", [] { text::text_at_end(2); }},
+      {"read_field", [] { text::read_field(2); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    const Raised raised = raised_by(console_, [&operation] {
+      record::open_record_file("out.txt", 2);
+      operation();
+    }, 580);
+    EXPECT_EQ(raised, (Raised{54, 580})) << name;
+  }
+}
+
 TEST_F(OpenFiles, ClosingANumberNotOpenDoesNothing) {
   const unsigned before = files::os_requests_made();
   const Raised raised = raised_by(console_, [] {

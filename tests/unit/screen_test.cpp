@@ -64,6 +64,37 @@ TEST(Screen, TheOutputAreaScrollsAndTheLastRowNeverMoves) {
   EXPECT_EQ(c.screen.cursor(), (Position{4, 1}));
 }
 
+// Scrolled round the area many times over, at each count of lines: the rows
+// hold the last lines in order, and a resize or a clear finds them so.
+TEST(Screen, TheRowsKeepTheirOrderHoweverOftenTheAreaScrolled) {
+  for (int lines = 1; lines <= 13; ++lines) {
+    SCOPED_TRACE(std::to_string(lines) + " lines");
+    FakeConsole c({}, {12, 5});
+    const console::UseConsole use(c.console);
+    console::clear_screen();
+    for (int line = 1; line <= lines; ++line) console::print_line("line " + std::to_string(line));
+    const int first_shown = std::max(1, lines - 2);
+    for (int row = 1; row <= 3; ++row) {
+      const int line = first_shown + row - 1;
+      EXPECT_EQ(c.row(row), line <= lines ? "line " + std::to_string(line) : "") << "row " << row;
+    }
+    EXPECT_EQ(c.row(5), "");
+    // One row less: the cursor's row stays in the area, the last line above it.
+    c.screen.resize({8, 4});
+    const int cursor_row = c.screen.cursor().row;
+    ASSERT_GE(cursor_row, 2);
+    EXPECT_EQ(c.row(cursor_row - 1), "line " + std::to_string(lines));
+    EXPECT_EQ(c.row(cursor_row), "");
+    console::print_line("after");
+    EXPECT_EQ(c.row(c.screen.cursor().row - 1), "after");
+    EXPECT_EQ(c.row(c.screen.cursor().row - 2), "line " + std::to_string(lines));
+    console::clear_screen();
+    console::print_line("new");
+    EXPECT_EQ(c.row(1), "new");
+    EXPECT_EQ(c.row(2), "");
+  }
+}
+
 TEST(Screen, WritingIntoTheLastCellOfTheAreaScrolls) {
   FakeConsole c({}, {4, 3});
   const console::UseConsole use(c.console);

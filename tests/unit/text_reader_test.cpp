@@ -1,5 +1,5 @@
-// The block reader of disk files: where it reads from, past every 32-bit
-// position.
+// The block reader of disk files: what it serves from its reads ahead, and
+// where it reads from, past every 32-bit position.
 
 #include "text/text_reader.hpp"
 
@@ -11,8 +11,34 @@
 #include <string>
 
 #include "file_fixtures.hpp"
+#include "files/os_request.hpp"
 
 namespace {
+
+// A file of a few reads ahead, of no round size, comes out byte for byte as
+// it is held, the end mark included (the reader only looks at bytes): one
+// seek to its start, then each read where the last one ended.
+TEST(BlockReader, ServesTheFileAsItIsFromReadsAhead) {
+  const fixtures::TempDir dir;
+  std::string bytes;
+  for (std::size_t i = 0; i < 2 * text::BlockReader::read_ahead_size + 1000; ++i) {
+    bytes += static_cast<char>((i * 7 + i / 300) % 256);
+  }
+  fixtures::write_file("some.bin", bytes);
+  const int handle = ::open("some.bin", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(handle, 0);
+  const unsigned before = files::os_requests_made();
+  text::BlockReader reader(handle);
+  std::string read;
+  for (auto next = reader.peek(); next; next = reader.peek()) {
+    read += static_cast<char>(*next);
+    reader.consume();
+  }
+  const unsigned requests = files::os_requests_made() - before;
+  ::close(handle);
+  EXPECT_EQ(read, bytes);
+  EXPECT_EQ(requests, 1U + 3U + 1U);  // the seek, three reads, the empty one
+}
 
 // A sparse file that holds its only bytes on both sides of 4 GiB: its size
 // is past 2^32, yet it takes no room on the disk.
