@@ -301,7 +301,7 @@ std::string expected_line(const Keys& keys, std::size_t& next) {
 
 void check_screen(const console::Screen& screen) {
   const console::Size size = screen.size();
-  const console::Position cursor = screen.cursor();
+  const console::Cell cursor = screen.cursor();
   FUZZ_CHECK(cursor.row >= 1 && cursor.row <= size.rows - 1);
   FUZZ_CHECK(cursor.column >= 1 && cursor.column <= size.columns);
   for (int column = 1; column <= size.columns; ++column) FUZZ_CHECK(screen.cell(size.rows, column) == ' ');
@@ -310,7 +310,7 @@ void check_screen(const console::Screen& screen) {
 // The cells before the cursor, in reading order, end with the last bytes of
 // what was written: as many as there are cells, or all of them.
 void check_shown(const console::Screen& screen, std::string_view written) {
-  const console::Position cursor = screen.cursor();
+  const console::Cell cursor = screen.cursor();
   const int columns = screen.size().columns;
   std::size_t cells_before = static_cast<std::size_t>((cursor.row - 1) * columns + cursor.column - 1);
   std::size_t count = std::min(cells_before, written.size());

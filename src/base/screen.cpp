@@ -104,7 +104,7 @@ void Screen::rub_out() {
   take_new_size();
   if (entry_start_ && !entry_bytes_.empty()) {
     entry_bytes_.pop_back();
-    if (cursor_ == Position{1, 1} && entry_start_->row < 1) {
+    if (cursor_ == Cell{1, 1} && entry_start_->row < 1) {
       // The entry's row above scrolled away: it comes back from the entry's
       // bytes, so that the screen still shows what the line holds.
       ++entry_start_->row;
@@ -153,8 +153,8 @@ void Screen::resize(Size size) {
   if (entry_start_) {
     // A start that had scrolled away is taken as the top left corner: the
     // rows above it are gone.
-    const Position start{entry_start_->row - shift, std::min(entry_start_->column, size_.columns)};
-    lay_out_entry_again(start.row < 1 ? Position{1, 1} : start);
+    const Cell start{entry_start_->row - shift, std::min(entry_start_->column, size_.columns)};
+    lay_out_entry_again(start.row < 1 ? Cell{1, 1} : start);
   }
   if (observer_ != nullptr) observer_->screen_resized();
 }
@@ -174,11 +174,11 @@ void Screen::end_entry() {
   entry_bytes_.clear();
 }
 
-std::ptrdiff_t Screen::cell_count_at(Position where) const {
+std::ptrdiff_t Screen::cell_count_at(Cell where) const {
   return static_cast<std::ptrdiff_t>(where.row - 1) * size_.columns + (where.column - 1);
 }
 
-Position Screen::position_at(std::ptrdiff_t cell_count) const {
+Cell Screen::cell_at(std::ptrdiff_t cell_count) const {
   const std::ptrdiff_t columns = size_.columns;
   // Rounded down, so that a position above row 1 keeps its column.
   const std::ptrdiff_t rows = cell_count >= 0 ? cell_count / columns : -((-cell_count + columns - 1) / columns);
@@ -188,7 +188,7 @@ Position Screen::position_at(std::ptrdiff_t cell_count) const {
 // Writes the entry's bytes again from `start`, as writing them at this width
 // would have: everything after the start is the entry, and the area scrolls
 // up when the cursor would end below it.
-void Screen::lay_out_entry_again(Position start) {
+void Screen::lay_out_entry_again(Cell start) {
   straighten_rows();
   const std::ptrdiff_t area = cell_count_at({last_output_row() + 1, 1});
   const auto length = static_cast<std::ptrdiff_t>(entry_bytes_.size());
@@ -203,8 +203,8 @@ void Screen::lay_out_entry_again(Position start) {
   for (std::ptrdiff_t i = std::max<std::ptrdiff_t>(-first, 0); i < length; ++i) {
     cells_[static_cast<std::size_t>(first + i)] = entry_bytes_[static_cast<std::size_t>(i)];
   }
-  entry_start_ = position_at(first);
-  cursor_ = position_at(first + length);
+  entry_start_ = cell_at(first);
+  cursor_ = cell_at(first + length);
 }
 
 }  // namespace console

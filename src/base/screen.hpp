@@ -12,10 +12,11 @@ struct Size {
   int rows = 25;
 };
 
-struct Position {
+// Where a cell of the screen stands.
+struct Cell {
   int row = 1;  // counted from 1
   int column = 1;
-  friend bool operator==(const Position&, const Position&) = default;
+  friend bool operator==(const Cell&, const Cell&) = default;
 };
 
 // A display that mirrors the screen: the terminal's renderer, or nothing at
@@ -25,7 +26,7 @@ class ScreenObserver {
   virtual ~ScreenObserver() = default;
   virtual void screen_cleared() = 0;
   // Bytes written into consecutive cells of one row, from `where` on.
-  virtual void cells_written(Position where, std::string_view bytes) = 0;
+  virtual void cells_written(Cell where, std::string_view bytes) = 0;
   virtual void output_area_scrolled() = 0;
   virtual void cursor_shown(bool visible) = 0;
   virtual void screen_resized() = 0;  // redraw everything from the screen
@@ -71,7 +72,7 @@ class Screen {
   void take_new_size();
 
   [[nodiscard]] Size size() const { return size_; }
-  [[nodiscard]] Position cursor() const { return cursor_; }
+  [[nodiscard]] Cell cursor() const { return cursor_; }
   [[nodiscard]] bool cursor_visible() const { return cursor_visible_; }
   [[nodiscard]] std::uint8_t cell(int row, int column) const;
   // The bytes of a whole row.
@@ -87,21 +88,21 @@ class Screen {
   void scroll_output_area();
   // The cells of an output-area position counted from row 1, column 1; a
   // position before it (a negative count) lies on rows scrolled away.
-  [[nodiscard]] Position position_at(std::ptrdiff_t cell_count) const;
-  [[nodiscard]] std::ptrdiff_t cell_count_at(Position where) const;
-  void lay_out_entry_again(Position start);
+  [[nodiscard]] Cell cell_at(std::ptrdiff_t cell_count) const;
+  [[nodiscard]] std::ptrdiff_t cell_count_at(Cell where) const;
+  void lay_out_entry_again(Cell start);
 
   Size size_;
   // Row after row; the output area's rows are a ring whose row 1 is in place
   // first_output_row_, so that a scroll moves no cells. Row H is the last.
   std::string cells_;
   int first_output_row_ = 0;
-  Position cursor_;
+  Cell cursor_;
   bool cursor_visible_ = false;
   ScreenObserver* observer_ = nullptr;
   // The question being answered: where its prompt began (a row above row 1
   // once it scrolled away) and its bytes since.
-  std::optional<Position> entry_start_;
+  std::optional<Cell> entry_start_;
   std::string entry_bytes_;
 };
 

@@ -112,7 +112,7 @@ void TerminalRenderer::set_scroll_region() {
   terminal_cursor_.reset();  // setting the region homes the cursor on most terminals
 }
 
-void TerminalRenderer::move_to(console::Position where) {
+void TerminalRenderer::move_to(console::Cell where) {
   if (terminal_cursor_ == where) return;
   if (line_mode_) {
     move_along_lines(where);
@@ -140,13 +140,13 @@ void TerminalRenderer::move_to(console::Position where) {
 // A terminal without cursor addressing only goes forward: to a later row by
 // line ends, back in its row by BS, forward by showing the cells passed over.
 // A row above cannot be reached: it is shown again on a new line.
-void TerminalRenderer::move_along_lines(console::Position where) {
+void TerminalRenderer::move_along_lines(console::Cell where) {
   if (!terminal_cursor_ || where.row != terminal_cursor_->row) {
     const int line_ends = terminal_cursor_ && where.row > terminal_cursor_->row
                               ? where.row - terminal_cursor_->row
                               : 1;
     for (int line = 0; line < line_ends; ++line) send("\r\n");
-    terminal_cursor_ = console::Position{where.row, 1};
+    terminal_cursor_ = console::Cell{where.row, 1};
   }
   for (; terminal_cursor_->column > where.column; --terminal_cursor_->column) send("\b");
   if (terminal_cursor_->column < where.column) {
@@ -163,7 +163,7 @@ void TerminalRenderer::screen_cleared() {
     // Nothing to blank on a teletype: the screen starts on a line of its own.
     if (drawn_) send("\r\n");
     drawn_ = true;
-    terminal_cursor_ = console::Position{1, 1};
+    terminal_cursor_ = console::Cell{1, 1};
     return;
   }
   if (!drawn_) {
@@ -173,7 +173,7 @@ void TerminalRenderer::screen_cleared() {
   }
   send(capabilities_.reset_attributes);
   send(capabilities_.blank_screen);
-  terminal_cursor_ = console::Position{1, 1};
+  terminal_cursor_ = console::Cell{1, 1};
 }
 
 // Bytes that are their own glyphs, in one piece where the buffer has room
@@ -226,7 +226,7 @@ void TerminalRenderer::send_glyphs(int row, int column, std::string_view bytes) 
   }
 }
 
-void TerminalRenderer::cells_written(console::Position where, std::string_view bytes) {
+void TerminalRenderer::cells_written(console::Cell where, std::string_view bytes) {
   move_to(where);
   send_glyphs(where.row, where.column, bytes);
   terminal_cursor_->column += static_cast<int>(bytes.size());
@@ -314,7 +314,7 @@ void TerminalRenderer::finish() {
       send(capabilities_.scroll_region(1, size.rows));
       terminal_cursor_.reset();
     }
-    console::Position end = screen_.cursor();
+    console::Cell end = screen_.cursor();
     if (end.column != 1) end = {end.row + 1, 1};
     move_to(end);
   }
@@ -328,8 +328,8 @@ void TerminalRenderer::finish() {
 void TerminalRenderer::prepare_ending() {
   ending_.clear();
   if (drawn_) {
-    const console::Position last = screen_.cursor();
-    const console::Position end = last.column != 1 ? console::Position{last.row + 1, 1} : last;
+    const console::Cell last = screen_.cursor();
+    const console::Cell end = last.column != 1 ? console::Cell{last.row + 1, 1} : last;
     if (line_mode_) {
       if (end != last) ending_ += "\r\n";
     } else {

@@ -27,7 +27,7 @@ class TerminalRenderer final : public console::ScreenObserver {
                    const GlyphTable& glyphs);
 
   void screen_cleared() override;
-  void cells_written(console::Position where, std::string_view bytes) override;
+  void cells_written(console::Cell where, std::string_view bytes) override;
   void output_area_scrolled() override;
   void cursor_shown(bool visible) override;
   void screen_resized() override;
@@ -45,8 +45,8 @@ class TerminalRenderer final : public console::ScreenObserver {
 
  private:
   void send(std::string_view bytes);
-  void move_to(console::Position where);
-  void move_along_lines(console::Position where);
+  void move_to(console::Cell where);
+  void move_along_lines(console::Cell where);
   void send_glyphs(int row, int column, std::string_view bytes);
   void send_run(std::string_view bytes);
   void send_in_pieces(std::string_view bytes);
@@ -66,7 +66,7 @@ class TerminalRenderer final : public console::ScreenObserver {
   const bool line_mode_;  // no cursor addressing: only CR LF, BS and glyphs
   std::unique_ptr<char[]> buffer_;  // a fixed size; the first used_ bytes wait to be written
   std::size_t used_ = 0;
-  std::optional<console::Position> terminal_cursor_;  // none when unknown
+  std::optional<console::Cell> terminal_cursor_;  // none when unknown
   bool drawn_ = false;  // the screen has been cleared once: the region is ours
   bool region_set_ = false;
   bool finished_ = false;

@@ -236,7 +236,7 @@ class ReadBack {
       return;
     }
     EXPECT_TRUE(emulator_->cursor_visible());
-    const console::Position end = screen.cursor();
+    const console::Cell end = screen.cursor();
     EXPECT_EQ(emulator_->cursor(), (e2e::CursorPos{end.column == 1 ? end.row : end.row + 1, 1}));
   }
 

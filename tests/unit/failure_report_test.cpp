@@ -52,7 +52,7 @@ TEST_P(Report, ShowsTheNumberAndForAnOrdinaryFailureItsPosition) {
   // The report starts with a line end, even from row 1, column 1.
   EXPECT_EQ(console.rows(), (std::vector<std::string>{"", c.row}));
   // Nothing follows the message, not even a line break.
-  EXPECT_EQ(console.screen.cursor(), (console::Position{2, static_cast<int>(c.row.size()) + 1}));
+  EXPECT_EQ(console.screen.cursor(), (console::Cell{2, static_cast<int>(c.row.size()) + 1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

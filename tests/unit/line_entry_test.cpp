@@ -71,7 +71,7 @@ TEST(LineEntryScreen, RuboutBlanksTheCellAndCrossesRows) {
   console::take_answer_line(c.console);
   EXPECT_EQ(c.row(1), std::string(9, 'x'));
   EXPECT_EQ(c.row(2), "");
-  EXPECT_EQ(c.screen.cursor(), (console::Position{1, 10}));
+  EXPECT_EQ(c.screen.cursor(), (console::Cell{1, 10}));
 }
 
 TEST(LineEntryScreen, EscLeavesTheCursorAfterThePrompt) {
@@ -81,7 +81,7 @@ TEST(LineEntryScreen, EscLeavesTheCursorAfterThePrompt) {
   console::print_text("Title:");
   console::take_answer_line(c.console);
   EXPECT_EQ(c.row(1), "Title:");
-  EXPECT_EQ(c.screen.cursor(), (console::Position{1, 7}));
+  EXPECT_EQ(c.screen.cursor(), (console::Cell{1, 7}));
 }
 
 TEST(Questions, AskTextShowsPromptAndAnswerThenEndsTheRow) {
@@ -90,7 +90,7 @@ TEST(Questions, AskTextShowsPromptAndAnswerThenEndsTheRow) {
   console::clear_screen();
   EXPECT_EQ(console::ask_text("File with Text:"), "story.txt");
   EXPECT_EQ(c.row(1), "File with Text:  story.txt, ignored");
-  EXPECT_EQ(c.screen.cursor(), (console::Position{2, 1}));
+  EXPECT_EQ(c.screen.cursor(), (console::Cell{2, 1}));
 }
 
 TEST(Questions, APromptAndAnswerFillingTheRowLeaveAnEmptyRow) {
@@ -99,7 +99,7 @@ TEST(Questions, APromptAndAnswerFillingTheRowLeaveAnEmptyRow) {
   console::clear_screen();
   console::ask_text("Title:");
   EXPECT_EQ(c.row(1), "Title:" + std::string(74, 'a'));
-  EXPECT_EQ(c.screen.cursor(), (console::Position{3, 1}));
+  EXPECT_EQ(c.screen.cursor(), (console::Cell{3, 1}));
 }
 
 }  // namespace

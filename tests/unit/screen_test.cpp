@@ -15,7 +15,7 @@
 
 namespace {
 
-using console::Position;
+using console::Cell;
 using fakes::FakeConsole;
 
 TEST(Screen, ClearBlanksEveryRowAndHomesTheCursor) {
@@ -24,7 +24,7 @@ TEST(Screen, ClearBlanksEveryRowAndHomesTheCursor) {
   console::print_line("x");
   console::clear_screen();
   EXPECT_TRUE(c.rows().empty());
-  EXPECT_EQ(c.screen.cursor(), (Position{1, 1}));
+  EXPECT_EQ(c.screen.cursor(), (Cell{1, 1}));
   EXPECT_FALSE(c.screen.cursor_visible());
 }
 
@@ -35,7 +35,7 @@ TEST(Screen, ControlBytesAreShownNotActedOn) {
   const std::string bytes = "\a\b\t\n\r\x1b[2J";
   console::print_text(bytes);
   EXPECT_EQ(c.row(1), bytes);
-  EXPECT_EQ(c.screen.cursor(), (Position{1, static_cast<int>(bytes.size()) + 1}));
+  EXPECT_EQ(c.screen.cursor(), (Cell{1, static_cast<int>(bytes.size()) + 1}));
 }
 
 TEST(Screen, ARowFilledExactlyThenEndedLeavesAnEmptyRow) {
@@ -61,7 +61,7 @@ TEST(Screen, TheOutputAreaScrollsAndTheLastRowNeverMoves) {
   EXPECT_EQ(c.row(3), "six");
   EXPECT_EQ(c.row(4), "");
   EXPECT_EQ(c.row(5), "");
-  EXPECT_EQ(c.screen.cursor(), (Position{4, 1}));
+  EXPECT_EQ(c.screen.cursor(), (Cell{4, 1}));
 }
 
 // Scrolled round the area many times over, at each count of lines: the rows
@@ -103,7 +103,7 @@ TEST(Screen, WritingIntoTheLastCellOfTheAreaScrolls) {
   EXPECT_EQ(c.row(1), "efgh");
   EXPECT_EQ(c.row(2), "");
   EXPECT_EQ(c.row(3), "");
-  EXPECT_EQ(c.screen.cursor(), (Position{2, 1}));
+  EXPECT_EQ(c.screen.cursor(), (Cell{2, 1}));
 }
 
 TEST(Screen, ResizeKeepsTheCursorRowInTheOutputArea) {
@@ -113,13 +113,13 @@ TEST(Screen, ResizeKeepsTheCursorRowInTheOutputArea) {
   for (int i = 1; i <= 20; ++i) console::print_line("line " + std::to_string(i));
   console::print_text("Title:");
   c.screen.resize({40, 10});
-  EXPECT_EQ(c.screen.cursor(), (Position{9, 7}));
+  EXPECT_EQ(c.screen.cursor(), (Cell{9, 7}));
   EXPECT_EQ(c.row(9), "Title:");
   EXPECT_EQ(c.row(8), "line 20");
   EXPECT_EQ(c.row(10), "");
   c.screen.resize({5, 10});
   EXPECT_EQ(c.row(9), "Title");
-  EXPECT_EQ(c.screen.cursor(), (Position{9, 5}));
+  EXPECT_EQ(c.screen.cursor(), (Cell{9, 5}));
 }
 
 // Sizes a terminal may report, from the smallest to the largest a window
@@ -163,9 +163,9 @@ struct EntryCase {
   std::size_t typed;
   console::Size after;
   std::vector<std::string> rows;  // once resized
-  Position cursor;
+  Cell cursor;
   std::vector<std::string> rows_rubbed_out;  // once every typed byte is rubbed out
-  Position cursor_rubbed_out;
+  Cell cursor_rubbed_out;
 };
 
 std::ostream& operator<<(std::ostream& out, const EntryCase& c) { return out << c.label; }
@@ -268,7 +268,7 @@ class ResizedOnce final : public console::ScreenObserver {
  public:
   explicit ResizedOnce(console::Size size) : size_(size) {}
   void screen_cleared() override {}
-  void cells_written(Position, std::string_view) override {}
+  void cells_written(Cell, std::string_view) override {}
   void output_area_scrolled() override {}
   void cursor_shown(bool) override {}
   void screen_resized() override { ++redraws; }
