@@ -1,5 +1,7 @@
 #include "base/failure_state.hpp"
 
+#include "base/memory_reserve.hpp"
+
 namespace failure {
 
 namespace {
@@ -30,6 +32,8 @@ void raise_failure(FailureNumber number) {
     state.failure_number = number;
     if (number < first_internal_failure) state.failure_position = state.current_position;
   }
+  // A failure ends the run: its report may find the heap full.
+  release_memory_reserve();
   throw FailureRaised{};
 }
 

@@ -1,5 +1,6 @@
 #include "failure/startup.hpp"
 
+#include "base/memory_reserve.hpp"
 #include "host/os_calls.hpp"
 #include "host/process_facts.hpp"
 
@@ -16,8 +17,14 @@ void print_startup_refusal(std::string_view refusal) {
   host::write_bytes(host::standard_output, refusal.data(), refusal.size());
 }
 
+std::optional<std::uint64_t> memory_room_at_start() {
+  const auto room = host::memory_room();
+  if (!set_aside_memory_reserve()) return 0;
+  return room;
+}
+
 bool check_startup() {
-  const auto refusal = startup_refusal(host::kernel_major_version(), host::memory_room());
+  const auto refusal = startup_refusal(host::kernel_major_version(), memory_room_at_start());
   if (!refusal) return true;
   print_startup_refusal(*refusal);
   return false;

@@ -20,6 +20,11 @@ void print_startup_refusal(std::string_view refusal);
 std::optional<std::string_view> startup_refusal(int kernel_major_version,
                                                 std::optional<std::uint64_t> memory_room);
 
+// The room that the memory limits leave above what the program uses at
+// start; none when even the reserve for the end of a run cannot be set
+// aside, since then the heap cannot grow at all.
+std::optional<std::uint64_t> memory_room_at_start();
+
 // Runs before anything else: true when the program may run; otherwise the
 // refusal has been written to standard output with no line break, the screen
 // untouched.

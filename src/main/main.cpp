@@ -47,7 +47,7 @@ int reply_to(const command_line::Request& request) {
 // A book without questions. The refusals at start are failures here, on
 // standard error: standard output may be where the record goes.
 int make_book_without_questions(const command_line::BookRequest& request) {
-  auto refusal = failure::startup_refusal(host::kernel_major_version(), host::memory_room());
+  auto refusal = failure::startup_refusal(host::kernel_major_version(), failure::memory_room_at_start());
   if (!refusal) {
     host::set_termination_cleanup(clean_up_before_signal_end);
     try {

@@ -321,9 +321,11 @@ TEST(CommandLineE2e, AFullDiskKeepsWhatFittedInTheRecord) {
   EXPECT_EQ(read_file(dir / "small" / "out.txt"), full.substr(0, room));
 }
 
-// Lowered step by step, a memory limit ends the run in the book or in the
-// report of failure 7, never in a crash or a silent end, until the room
-// left at start is too small and the program refuses to begin.
+// Lowered step by step, a memory limit ends the run in the book, in the
+// report of failure 7 or in the refusal to begin, never in a crash or a
+// silent end, down to the limit under which the system cannot start the
+// program at all: its loader fails before the program's first instruction.
+// Where a step first misses the book, the limit goes down page by page.
 class CommandLineE2eMemory : public testing::TestWithParam<mkbook_e2e::MemoryLimit> {};
 
 TEST_P(CommandLineE2eMemory, EveryLimitEndsInTheBookOrInAReport) {
@@ -331,27 +333,61 @@ TEST_P(CommandLineE2eMemory, EveryLimitEndsInTheBookOrInAReport) {
   GTEST_SKIP() << "AddressSanitizer needs more address space than any limit that tests the room";
 #endif
   ScratchDir dir("command-line-e2e");
-  write_file(dir / "in.txt", "Once upon a time,\r\nthere was a book\r\n");
-  const std::string book = record(text_item("Untitled"), "0", "0", "0", text_item(" Once upon a timethere was a book"));
+  // Fields that fill most of the collected text, so that some limits leave
+  // too little memory for it.
+  std::string text;
+  std::string fields;
+  for (int field = 0; field < 800; ++field) {
+    const std::string bytes(40, static_cast<char>('a' + field % 26));
+    text += bytes + "\r\n";
+    fields += bytes;
+  }
+  write_file(dir / "in.txt", text);
+  const std::string book = record(text_item("Untitled"), "0", "0", "0", text_item(" " + fields));
   const std::regex out_of_memory("mkbook: Error 7 at pgm-ctr: [0-9]+(: [^:]+)?: out of memory\n");
-  bool made = false;
-  for (std::uint64_t bytes = 8 << 20; bytes >= 64 << 10; bytes -= 16 << 10) {
+  const Words words = {"-o", "out.txt", "in.txt"};
+  int made = 0;
+  int reported = 0;
+  int refused = 0;
+  constexpr std::uint64_t page = 4096;
+  std::uint64_t step = 16 * 1024;
+  for (std::uint64_t bytes = 8 << 20; bytes > step; bytes -= step) {
     SCOPED_TRACE(std::string(GetParam().prlimit_option) + "=" + std::to_string(bytes));
     std::filesystem::remove(dir / "out.txt");
     BatchOptions options = in_dir(dir);
     options.wrapper = {"prlimit", std::string(GetParam().prlimit_option) + "=" + std::to_string(bytes), "--"};
-    const BatchRun run = run_batch({"-o", "out.txt", "in.txt"}, options);
-    if (run.status.exited_with(0) && run.err.empty() && read_file(dir / "out.txt") == book) {
-      made = true;
+    const BatchRun run = run_batch(words, options);
+    const std::string written = read_file(dir / "out.txt").value_or("");
+    if (run.status.exited_with(0) && run.err.empty() && written == book) {
+      ++made;
       continue;
     }
-    if (run.status.exited_with(1) && std::regex_match(run.err, out_of_memory)) continue;
-    EXPECT_TRUE(made) << "not one book was made";
-    EXPECT_EQ(run.err, "mkbook: Program too big\n");
-    EXPECT_TRUE(run.status.exited_with(1)) << run.status;
+    step = page;
+    if (run.status.exited_with(1) && std::regex_match(run.err, out_of_memory)) {
+      ++reported;
+      EXPECT_TRUE(book.starts_with(written)) << "the record is not a prefix of the book";
+      continue;
+    }
+    if (run.status.exited_with(1) && run.err == "mkbook: Program too big\n") {
+      ++refused;
+      EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
+      continue;
+    }
+    // The same words and --version: the program answers whenever the system
+    // can start it.
+    Words asking_version = words;
+    asking_version.push_back("--version");
+    const BatchRun version = run_batch(asking_version, options);
+    EXPECT_FALSE(version.status.exited_with(0) && version.out.starts_with("mkbook "))
+        << "the program starts under this limit, yet the run ended " << run.status << ": " << run.err;
+    RecordProperty("made", made);
+    RecordProperty("reported", reported);
+    RecordProperty("refused", refused);
+    EXPECT_GT(made, 0) << "not one book was made";
+    EXPECT_GT(refused, 0) << "no limit brought the refusal";
     return;
   }
-  FAIL() << "no limit brought the refusal";
+  FAIL() << "the program started under every limit";
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, CommandLineE2eMemory, mkbook_e2e::both_memory_limits,

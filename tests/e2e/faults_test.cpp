@@ -156,6 +156,16 @@ e2e::PtyOptions limited(const ScratchDir& dir, const MemoryLimit& limit, std::ui
   return options;
 }
 
+// Whether the system can start the program under `bytes` of the limit:
+// below some limit its loader fails before the program's first instruction,
+// and not even --version is answered. That one word makes the start take
+// no less room than the dialogue's, which has none.
+bool program_starts_under(const MemoryLimit& limit, std::uint64_t bytes) {
+  ScratchDir dir;
+  e2e::PtyTerminal run(MKBOOK_BINARY, {"--version"}, limited(dir, limit, bytes));
+  return run.wait_exit().exited_with(0) && read_file(dir / "stdout").value_or("").starts_with("mkbook ");
+}
+
 // One whole run with the text at the limit under `bytes` of the limit; checks
 // that it ends in one of the three ways and counts which.
 void check_run_under(const MemoryLimit& limit, std::uint64_t bytes, const std::string& text,
@@ -203,7 +213,11 @@ void check_run_under(const MemoryLimit& limit, std::uint64_t bytes, const std::s
 class FaultMemoryLimit : public testing::TestWithParam<MemoryLimit> {};
 
 // Finds the lowest limit under which the first question comes, then runs the
-// whole dialogue with the largest text under every page of limit around it.
+// whole dialogue with the largest text under every page of limit from a
+// little above it down to where the system cannot start the program at all.
+// Just above that floor a limit leaves too little room for the heap to grow
+// at all: it must be refused as well, not end in a crash at the first
+// allocation.
 //
 // In this build no limit in that window brings "Error 7": everything a run
 // allocates (the collected text of at most 32,750 bytes, the fields, the
@@ -253,7 +267,7 @@ TEST_P(FaultMemoryLimit, EveryLimitEndsTheRunCleanly) {
   }
 
   Tally tally;
-  for (std::uint64_t bytes = enough - 4 * page; bytes <= enough + 24 * page; bytes += page) {
+  for (std::uint64_t bytes = enough + 24 * page; program_starts_under(limit, bytes); bytes -= page) {
     check_run_under(limit, bytes, text, record, tally);
     if (HasFatalFailure()) return;
   }
