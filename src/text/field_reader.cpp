@@ -176,6 +176,38 @@ void read_unquoted_field(Cursor& cursor, FieldBuilder& field) {
   }
 }
 
+// A field that lies whole in the bytes a disk file holds, separator and all:
+// an unquoted one ended by a comma, or by a CR whose next byte is held too.
+// Its bytes are taken as they stand into `field`; false when the field goes
+// on past the bytes held or needs the other rules, and then nothing is
+// consumed.
+bool take_held_short_field(ByteSource& source, Text& field) {
+  if (source.is_device()) return false;
+  const auto held = source.held_bytes();
+  if (held.empty()) {
+    // The reading byte by byte asks once more before it finds no field (a
+    // source at its end makes its request again); so does this one.
+    source.held_bytes();
+    failure::raise_failure(failure::no_data_left);
+  }
+  std::size_t start = 0;
+  while (start < held.size() && held[start] == space) ++start;
+  if (start == held.size() || held[start] == double_quote) return false;
+  std::size_t end = start;
+  while (end < held.size() && !unquoted_stops[held[end]]) ++end;
+  if (end == start || end == held.size()) return false;
+  std::size_t taken = end + 1;
+  if (held[end] == carriage_return) {
+    if (taken == held.size()) return false;  // whether an LF follows is not held yet
+    if (held[taken] == line_feed) ++taken;
+  } else if (held[end] != comma) {
+    return false;
+  }
+  field.assign(reinterpret_cast<const char*>(held.data() + start), end - start);
+  source.consume(taken);
+  return true;
+}
+
 }  // namespace
 
 void read_field(ByteSource& source, FieldPieces& pieces) {
@@ -194,6 +226,7 @@ void read_field(ByteSource& source, FieldPieces& pieces) {
 }
 
 Text read_field(ByteSource& source) {
+  if (Text field; take_held_short_field(source, field)) return field;
   WholeField whole;
   read_field(source, whole);
   return std::move(whole.field);

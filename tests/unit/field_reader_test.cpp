@@ -31,6 +31,10 @@ class MemorySource final : public text::ByteSource {
 
   std::span<const std::uint8_t> held_bytes() override {
     const std::size_t block_end = std::min(bytes_.size(), (next_ / block_size_ + 1) * block_size_);
+    if (fetches.empty() || next_ >= fetched_end_) {
+      fetches.push_back(next_);
+      fetched_end_ = block_end;
+    }
     held_ = block_end - next_;
     return {reinterpret_cast<const std::uint8_t*>(bytes_.data()) + next_, held_};
   }
@@ -45,10 +49,15 @@ class MemorySource final : public text::ByteSource {
   }
   [[nodiscard]] bool is_device() const override { return device_; }
 
+  // Where a look found none of the fetched bytes left, so that a file's
+  // reader would read (again, at the end of the data).
+  std::vector<std::size_t> fetches;
+
  private:
   std::string bytes_;
   std::size_t next_ = 0;
   std::size_t held_ = 0;  // what the last look showed
+  std::size_t fetched_end_ = 0;
   bool device_;
   std::size_t block_size_;
 };
@@ -108,6 +117,27 @@ Reading read_all_in_pieces(const std::string& bytes, bool device, std::size_t* l
   return reading;
 }
 
+// Where the source fetched bytes while the fields were read whole or in
+// pieces, and then while one more was asked for past the end.
+std::vector<std::size_t> fetches_of(const std::string& bytes, bool device, std::size_t block_size,
+                                    bool in_pieces) {
+  fakes::FakeConsole c;
+  MemorySource source(bytes, device, block_size);
+  const auto read_one = [&] {
+    JoinedPieces pieces;
+    if (in_pieces) {
+      text::read_field(source, pieces);
+    } else {
+      text::read_field(source);
+    }
+  };
+  raised_by(c, [&] {
+    while (!source.data_ended()) read_one();
+  });
+  raised_by(c, read_one);
+  return source.fetches;
+}
+
 enum Source { disk, device };
 
 struct FieldCase {
@@ -131,6 +161,17 @@ TEST_P(Fields, AreReadByTheFieldRules) {
   const Reading in_pieces = read_all_in_pieces(c.bytes, c.source == device);
   EXPECT_EQ(in_pieces.fields, c.fields) << "in pieces";
   EXPECT_EQ(in_pieces.failure, c.failure) << "in pieces";
+}
+
+// A field read whole makes the requests of one read in pieces, where the
+// fields end inside a block and where they cross its end.
+TEST_P(Fields, AreFetchedAlikeWholeAndInPieces) {
+  const FieldCase& c = GetParam();
+  for (const std::size_t block_size : {1U, 2U, 3U, 5U, 64U, 128U}) {
+    EXPECT_EQ(fetches_of(c.bytes, c.source == device, block_size, false),
+              fetches_of(c.bytes, c.source == device, block_size, true))
+        << "held in blocks of " << block_size;
+  }
 }
 
 using S = std::string;
