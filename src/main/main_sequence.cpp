@@ -114,7 +114,7 @@ void collect_text(Conversation& conversation, Book& book, files::DashName dash) 
     conversation.show_field_bytes(field);
     conversation.end_field_line();
     mark_call_site(call_sites::append_field);
-    book.collected_text = text::append_field(std::move(book.collected_text), field);
+    text::append_field(book.collected_text, field);
   }
   print_advice(conversation);
 }
