@@ -178,11 +178,16 @@ void read_unquoted_field(Cursor& cursor, FieldBuilder& field) {
 
 // A field that lies whole in the bytes a disk file holds, separator and all:
 // an unquoted one ended by a comma, or by a CR whose next byte is held too.
-// Its bytes are taken as they stand into `field`; false when the field goes
-// on past the bytes held or needs the other rules, and then nothing is
-// consumed.
-bool take_held_short_field(ByteSource& source, Text& field) {
-  if (source.is_device()) return false;
+// Its bytes as they stand and the count of bytes it takes, separator and
+// all; none when the field goes on past the bytes held or needs the other
+// rules. Consumes nothing.
+struct HeldField {
+  std::string_view bytes;
+  std::size_t taken;
+};
+
+std::optional<HeldField> held_short_field(ByteSource& source) {
+  if (source.is_device()) return std::nullopt;
   const auto held = source.held_bytes();
   if (held.empty()) {
     // The reading byte by byte asks once more before it finds no field (a
@@ -192,20 +197,18 @@ bool take_held_short_field(ByteSource& source, Text& field) {
   }
   std::size_t start = 0;
   while (start < held.size() && held[start] == space) ++start;
-  if (start == held.size() || held[start] == double_quote) return false;
+  if (start == held.size() || held[start] == double_quote) return std::nullopt;
   std::size_t end = start;
   while (end < held.size() && !unquoted_stops[held[end]]) ++end;
-  if (end == start || end == held.size()) return false;
+  if (end == start || end == held.size()) return std::nullopt;
   std::size_t taken = end + 1;
   if (held[end] == carriage_return) {
-    if (taken == held.size()) return false;  // whether an LF follows is not held yet
+    if (taken == held.size()) return std::nullopt;  // whether an LF follows is not held yet
     if (held[taken] == line_feed) ++taken;
   } else if (held[end] != comma) {
-    return false;
+    return std::nullopt;
   }
-  field.assign(reinterpret_cast<const char*>(held.data() + start), end - start);
-  source.consume(taken);
-  return true;
+  return HeldField{{reinterpret_cast<const char*>(held.data() + start), end - start}, taken};
 }
 
 }  // namespace
@@ -226,7 +229,11 @@ void read_field(ByteSource& source, FieldPieces& pieces) {
 }
 
 Text read_field(ByteSource& source) {
-  if (Text field; take_held_short_field(source, field)) return field;
+  if (const auto held = held_short_field(source)) {
+    Text field(held->bytes);
+    source.consume(held->taken);
+    return field;
+  }
   WholeField whole;
   read_field(source, whole);
   return std::move(whole.field);
