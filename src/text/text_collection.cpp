@@ -101,6 +101,10 @@ void append_field(Text& collected_text, std::string_view field) {
   collected_text.append(field);
 }
 
+void append_fields_in_hand(files::FileNumber number, Text& collected_text) {
+  append_fields_in_hand(reader_of(files::open_entry_of<TextFile>(number)), collected_text);
+}
+
 void close_text_file(files::FileNumber number) { files::close_file(number); }
 
 }  // namespace text

@@ -32,6 +32,11 @@ void read_field(files::FileNumber number, FieldPieces& pieces);
 // and then the collected text is left as it was.
 void append_field(Text& collected_text, std::string_view field);
 
+// After a field, the fields that follow whole in the bytes held, appended to
+// the collected text as far as each would go in with no request, allocation
+// or failure of its own. 52 when the number is not open.
+void append_fields_in_hand(files::FileNumber number, Text& collected_text);
+
 // Closes the file and releases its reader; a number that is not open is
 // ignored. A refused close is raised.
 void close_text_file(files::FileNumber number);
