@@ -177,7 +177,7 @@ void collect(std::string_view bytes, MemorySource* source) {
 
     const bool fits = collected.size() + field.size() <= text::text_limit;
     try {
-      collected = text::append_field(std::move(collected), field);
+      text::append_field(collected, field);
     } catch (const failure::FailureRaised&) {
       FUZZ_CHECK(!fits);
       FUZZ_CHECK(ended_with() == failure::text_too_long);

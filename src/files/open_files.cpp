@@ -10,10 +10,12 @@ namespace {
 std::vector<std::unique_ptr<OpenFile>> open_files;
 }  // namespace
 
+// Asked twice for every field: a plain walk of the one or two entries.
 OpenFile* find_open_file(FileNumber number) {
-  const auto found = std::find_if(open_files.begin(), open_files.end(),
-                                  [number](const auto& entry) { return entry->number() == number; });
-  return found == open_files.end() ? nullptr : found->get();
+  for (const auto& entry : open_files) {
+    if (entry->number() == number) return entry.get();
+  }
+  return nullptr;
 }
 
 bool kind_open_elsewhere(const OpenFile& entry) {

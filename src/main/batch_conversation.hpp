@@ -26,6 +26,7 @@ class BatchConversation final : public Conversation {
   void print_line(std::string_view) override {}
   void show_field_bytes(std::string_view bytes) override;
   void end_field_line() override;
+  [[nodiscard]] bool shows_fields() const override { return request_.verbose; }
   text::Text ask_text(Question question) override;
   std::int16_t ask_number(Question question) override;
 

@@ -33,6 +33,8 @@ class Conversation {
   // several, then the end of its line.
   virtual void show_field_bytes(std::string_view bytes) = 0;
   virtual void end_field_line() = 0;
+  // False when the fields are shown nowhere.
+  [[nodiscard]] virtual bool shows_fields() const { return true; }
   virtual text::Text ask_text(Question question) = 0;
   // The answer as a menu's number, not yet limited; a value that does not
   // fit records failure 6 as the pending failure.

@@ -114,7 +114,11 @@ void collect_text(Conversation& conversation, Book& book, files::DashName dash) 
     conversation.show_field_bytes(field);
     conversation.end_field_line();
     mark_call_site(call_sites::append_field);
-    book.collected_text = text::append_field(std::move(book.collected_text), field);
+    text::append_field(book.collected_text, field);
+    // Fields shown nowhere that follow whole in the bytes held go in at once,
+    // at this same call site: each would pass the end test and be read with
+    // no request, and be appended within the limit.
+    if (!conversation.shows_fields()) text::append_fields_in_hand(text_file_number, book.collected_text);
   }
   print_advice(conversation);
 }

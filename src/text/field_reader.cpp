@@ -176,6 +176,48 @@ void read_unquoted_field(Cursor& cursor, FieldBuilder& field) {
   }
 }
 
+// A field's bytes as they stand, and the count of bytes it takes with its
+// separator.
+struct HeldField {
+  std::string_view bytes;
+  std::size_t taken;
+};
+
+// A field that lies whole in bytes of a disk file, separator and all: an
+// unquoted one ended by a comma, or by a CR whose next byte is there too.
+// Its bytes as they stand and the count of bytes it takes, separator and
+// all; none when the field goes on past the bytes or needs the other rules.
+std::optional<HeldField> short_field_in(std::span<const std::uint8_t> held) {
+  std::size_t start = 0;
+  while (start < held.size() && held[start] == space) ++start;
+  if (start == held.size() || held[start] == double_quote) return std::nullopt;
+  std::size_t end = start;
+  while (end < held.size() && !unquoted_stops[held[end]]) ++end;
+  if (end == start || end == held.size()) return std::nullopt;
+  std::size_t taken = end + 1;
+  if (held[end] == carriage_return) {
+    if (taken == held.size()) return std::nullopt;  // whether an LF follows is not there yet
+    if (held[taken] == line_feed) ++taken;
+  } else if (held[end] != comma) {
+    return std::nullopt;
+  }
+  return HeldField{{reinterpret_cast<const char*>(held.data() + start), end - start}, taken};
+}
+
+// The same in the bytes the source holds, fetching them as the reading byte
+// by byte would. Consumes nothing.
+std::optional<HeldField> held_short_field(ByteSource& source) {
+  if (source.is_device()) return std::nullopt;
+  const auto held = source.held_bytes();
+  if (held.empty()) {
+    // The reading byte by byte asks once more before it finds no field (a
+    // source at its end makes its request again); so does this one.
+    source.held_bytes();
+    failure::raise_failure(failure::no_data_left);
+  }
+  return short_field_in(held);
+}
+
 }  // namespace
 
 void read_field(ByteSource& source, FieldPieces& pieces) {
@@ -194,9 +236,32 @@ void read_field(ByteSource& source, FieldPieces& pieces) {
 }
 
 Text read_field(ByteSource& source) {
+  if (const auto held = held_short_field(source)) {
+    Text field(held->bytes);
+    source.consume(held->taken);
+    return field;
+  }
   WholeField whole;
   read_field(source, whole);
   return std::move(whole.field);
+}
+
+std::size_t append_fields_in_hand(ByteSource& source, Text& collected_text) {
+  if (source.is_device()) return 0;
+  // No field here needs a text of its own, as none of these would.
+  const std::size_t in_place = Text().capacity();
+  const auto in_hand = source.bytes_in_hand();
+  std::size_t next = 0;
+  std::size_t count = 0;
+  while (next < in_hand.size() && in_hand[next] != end_mark) {
+    const auto field = short_field_in(in_hand.subspan(next));
+    if (!field || field->bytes.size() > in_place || collected_text.size() + field->bytes.size() > text_limit) break;
+    collected_text.append(field->bytes);
+    next += field->taken;
+    ++count;
+  }
+  if (next > 0) source.consume(next);
+  return count;
 }
 
 }  // namespace text

@@ -31,4 +31,11 @@ class FieldPieces {
 // no limit to its length.
 void read_field(ByteSource& source, FieldPieces& pieces);
 
+// Appends to the collected text the fields that lie whole in the bytes a disk
+// file holds, one after another, as far as reading each by read_field and
+// appending it would make no request, no allocation of its own and no
+// failure; returns how many. The bytes next are then those of a field that
+// needs read_field, or none is held.
+std::size_t append_fields_in_hand(ByteSource& source, Text& collected_text);
+
 }  // namespace text

@@ -96,10 +96,13 @@ void read_field(files::FileNumber number, FieldPieces& pieces) {
   read_field(reader_of(files::open_entry_of<TextFile>(number)), pieces);
 }
 
-Text append_field(Text collected_text, std::string_view field) {
+void append_field(Text& collected_text, std::string_view field) {
   if (collected_text.size() + field.size() > text_limit) failure::raise_failure(failure::text_too_long);
   collected_text.append(field);
-  return collected_text;
+}
+
+void append_fields_in_hand(files::FileNumber number, Text& collected_text) {
+  append_fields_in_hand(reader_of(files::open_entry_of<TextFile>(number)), collected_text);
 }
 
 void close_text_file(files::FileNumber number) { files::close_file(number); }

@@ -28,10 +28,14 @@ Text read_field(files::FileNumber number);
 // The same, handed on in pieces as it is read, with no limit to its length.
 void read_field(files::FileNumber number, FieldPieces& pieces);
 
-// The collected text followed by the field; 15 past the text limit. Takes the
-// collected text by value so that a caller who moves it in pays for the
-// field's bytes only.
-Text append_field(Text collected_text, std::string_view field);
+// Adds the field to the end of the collected text; 15 past the text limit,
+// and then the collected text is left as it was.
+void append_field(Text& collected_text, std::string_view field);
+
+// After a field, the fields that follow whole in the bytes held, appended to
+// the collected text as far as each would go in with no request, allocation
+// or failure of its own. 52 when the number is not open.
+void append_fields_in_hand(files::FileNumber number, Text& collected_text);
 
 // Closes the file and releases its reader; a number that is not open is
 // ignored. A refused close is raised.

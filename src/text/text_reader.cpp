@@ -56,6 +56,8 @@ std::span<const std::uint8_t> BlockReader::held_bytes() {
 }
 
 bool BlockReader::data_ended() {
+  // Asked before every field: the block in hand answers without a call.
+  if (next_index_ < byte_count_) return ahead_[block_offset_ + next_index_] == end_mark;
   const auto next = peek();
   return !next || *next == end_mark;
 }

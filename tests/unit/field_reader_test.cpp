@@ -31,6 +31,10 @@ class MemorySource final : public text::ByteSource {
 
   std::span<const std::uint8_t> held_bytes() override {
     const std::size_t block_end = std::min(bytes_.size(), (next_ / block_size_ + 1) * block_size_);
+    if (fetches.empty() || next_ >= fetched_end_) {
+      fetches.push_back(next_);
+      fetched_end_ = block_end;
+    }
     held_ = block_end - next_;
     return {reinterpret_cast<const std::uint8_t*>(bytes_.data()) + next_, held_};
   }
@@ -44,11 +48,20 @@ class MemorySource final : public text::ByteSource {
     return !next || (!device_ && *next == text::end_mark);
   }
   [[nodiscard]] bool is_device() const override { return device_; }
+  std::span<const std::uint8_t> bytes_in_hand() override {
+    held_ = fetched_end_ > next_ ? fetched_end_ - next_ : 0;
+    return {reinterpret_cast<const std::uint8_t*>(bytes_.data()) + next_, held_};
+  }
+
+  // Where a look found none of the fetched bytes left, so that a file's
+  // reader would read (again, at the end of the data).
+  std::vector<std::size_t> fetches;
 
  private:
   std::string bytes_;
   std::size_t next_ = 0;
   std::size_t held_ = 0;  // what the last look showed
+  std::size_t fetched_end_ = 0;
   bool device_;
   std::size_t block_size_;
 };
@@ -108,6 +121,50 @@ Reading read_all_in_pieces(const std::string& bytes, bool device, std::size_t* l
   return reading;
 }
 
+// Where the source fetched bytes while the fields were read whole or in
+// pieces, and then while one more was asked for past the end.
+std::vector<std::size_t> fetches_of(const std::string& bytes, bool device, std::size_t block_size,
+                                    bool in_pieces) {
+  fakes::FakeConsole c;
+  MemorySource source(bytes, device, block_size);
+  const auto read_one = [&] {
+    JoinedPieces pieces;
+    if (in_pieces) {
+      text::read_field(source, pieces);
+    } else {
+      text::read_field(source);
+    }
+  };
+  raised_by(c, [&] {
+    while (!source.data_ended()) read_one();
+  });
+  raised_by(c, read_one);
+  return source.fetches;
+}
+
+// The collected text of the fields read one by one, or with the fields in
+// hand after each appended at once, and where the source fetched bytes.
+struct Collected {
+  std::string text;
+  unsigned failure = 0;
+  std::vector<std::size_t> fetches;
+  friend bool operator==(const Collected&, const Collected&) = default;
+};
+
+Collected collect(const std::string& bytes, bool device, std::size_t block_size, bool fields_in_hand) {
+  fakes::FakeConsole c;
+  MemorySource source(bytes, device, block_size);
+  Collected collected;
+  collected.failure = raised_by(c, [&] {
+    while (!source.data_ended()) {
+      collected.text += text::read_field(source);
+      if (fields_in_hand) text::append_fields_in_hand(source, collected.text);
+    }
+  }).number;
+  collected.fetches = source.fetches;
+  return collected;
+}
+
 enum Source { disk, device };
 
 struct FieldCase {
@@ -131,6 +188,22 @@ TEST_P(Fields, AreReadByTheFieldRules) {
   const Reading in_pieces = read_all_in_pieces(c.bytes, c.source == device);
   EXPECT_EQ(in_pieces.fields, c.fields) << "in pieces";
   EXPECT_EQ(in_pieces.failure, c.failure) << "in pieces";
+}
+
+// A field read whole makes the requests of one read in pieces, and the
+// fields in hand appended at once give the text and the requests of the
+// fields appended one by one, where the fields end inside a block and where
+// they cross its end.
+TEST_P(Fields, AreFetchedAlikeWholeInPiecesAndInHand) {
+  const FieldCase& c = GetParam();
+  for (const std::size_t block_size : {1U, 2U, 3U, 5U, 64U, 128U}) {
+    EXPECT_EQ(fetches_of(c.bytes, c.source == device, block_size, false),
+              fetches_of(c.bytes, c.source == device, block_size, true))
+        << "held in blocks of " << block_size;
+    EXPECT_EQ(collect(c.bytes, c.source == device, block_size, true),
+              collect(c.bytes, c.source == device, block_size, false))
+        << "in hand, held in blocks of " << block_size;
+  }
 }
 
 using S = std::string;
@@ -215,6 +288,39 @@ TEST(Fields, DeviceAndDiskDifferOnlyInTheSeparators) {
   const std::string bytes = "\"a\" ,b\r\n\"c\"\r\nd,e";
   EXPECT_EQ(read_all(bytes, false).fields, (F{"a", "b", "c", "d", "e"}));
   EXPECT_EQ(read_all(bytes, true).fields, (F{"a", "", "b", "\"c\"", "d", "e"}));
+}
+
+// In hand, a field is appended only where it needs no text of its own, goes
+// within the limit and is known to end where the bytes held end; the next
+// field is left to read_field.
+TEST(Fields, InHandStopAtAFieldThatNeedsTheReading) {
+  struct Case {
+    const char* label;
+    std::string collected;
+    std::string bytes;
+    bool device;
+    std::size_t appended;
+    std::string next_field;
+  };
+  const std::string almost_full(text::text_limit - 1, 'x');
+  for (const Case& c : std::vector<Case>{
+           {"up to the limit", almost_full, "a,b,c", false, 1, "b"},
+           {"a field longer than a text holds in place", " ", "a,0123456789abcdef,b", false, 1, "0123456789abcdef"},
+           {"a CR that ends the bytes", " ", "a,b\r", false, 1, "b"},
+           {"the end mark", " ", "a,\x1A", false, 1, ""},
+           {"a quoted field", " ", "a,\"b\",c", false, 1, "b"},
+           {"a device", " ", "a,b,c", true, 0, "a"},
+       }) {
+    fakes::FakeConsole console;
+    MemorySource source(c.bytes, c.device, text::BlockReader::buffer_size);
+    source.held_bytes();
+    std::string collected = c.collected;
+    EXPECT_EQ(text::append_fields_in_hand(source, collected), c.appended) << c.label;
+    EXPECT_EQ(collected.size(), c.collected.size() + c.appended) << c.label;
+    std::string next;
+    raised_by(console, [&] { next = text::read_field(source); });
+    EXPECT_EQ(next, c.next_field) << c.label;
+  }
 }
 
 // A field may be as long as the text limit, not a byte longer.
