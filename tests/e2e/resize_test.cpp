@@ -5,6 +5,7 @@
 #include "mkbook_session.hpp"
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,20 @@ TEST(Resize, AnAnswerBeingTypedIsLaidOutAgainFromItsPrompt) {
   EXPECT_EQ(run.rows(12, 17), (Rows{"Style:1", "", prompt + "missing.txt", "", "Error 53 at pgm-ctr: 559", ""}));
 }
 
+// True once the program sleeps in the open of a file (a FIFO without a
+// writer): a resize sent earlier could come just before that open begins,
+// and is then drawn when the open returns.
+bool waits_in_open(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream syscall_file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (syscall_file >> number && number == SYS_openat) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 // While the program waits for a FIFO's writer, a lower terminal is drawn at
 // once: the cursor's row stays in the output area, the last row blank.
 TEST(Resize, AResizeWhileTheTextFileKeepsTheProgramWaitingIsDrawnAtOnce) {
@@ -77,6 +92,7 @@ TEST(Resize, AResizeWhileTheTextFileKeepsTheProgramWaitingIsDrawnAtOnce) {
   MkbookSession run(options);
   ASSERT_TRUE(run.answer_all({{"Title:", ""}, {"Intro:", "1"}, {"Style:", "1"}, {prompt, "pipe"}}));
   ASSERT_TRUE(run.term().wait_for_row(14, prompt + "pipe"));
+  ASSERT_TRUE(waits_in_open(run.term().child_pid())) << run.where();
 
   run.term().resize(10, 80);
   EXPECT_TRUE(shows(run, 1,
