@@ -123,6 +123,17 @@ void install(int signal_number, void (*handler)(int), int flags) {
   }
 }
 
+// The signal's default action, at once and also where it was blocked.
+// Async-signal-safe.
+void take_default_action(int signal_number) {
+  ::signal(signal_number, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(signal_number);
+}
+
 void take_terminal_again() {
   if (restore_armed != 0) {
     const int saved_errno = errno;
@@ -139,12 +150,7 @@ void on_stop(int) {
   // the terminal again. The system does not stop a process group that no
   // shell watches over (an orphaned one): then it goes on at once, and the
   // terminal is taken again here.
-  ::signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  ::raise(SIGTSTP);
+  take_default_action(SIGTSTP);
   struct sigaction again {};
   again.sa_handler = on_stop;
   sigemptyset(&again.sa_mask);
@@ -223,12 +229,7 @@ void end_if_signalled() {
   if (signal_number == 0 || ending) return;
   ending = true;
   if (termination_cleanup != nullptr) termination_cleanup();
-  ::signal(signal_number, SIG_DFL);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signal_number);
-  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  ::raise(signal_number);
+  take_default_action(signal_number);
   ::_exit(128 + signal_number);  // only if the signal did not end the program
 }
 

@@ -51,8 +51,7 @@ std::span<const std::uint8_t> BlockReader::held_bytes() {
   if (next_index_ >= byte_count_) {
     if (const auto refused = refill(); refused != failure::no_failure) failure::raise_failure(refused);
   }
-  return std::span<const std::uint8_t>(ahead_).subspan(block_offset_ + next_index_,
-                                                       static_cast<std::size_t>(byte_count_ - next_index_));
+  return bytes_in_hand();
 }
 
 bool BlockReader::data_ended() {
