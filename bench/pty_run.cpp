@@ -18,6 +18,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "proc_status.hpp"
+
 namespace bench {
 
 namespace {
@@ -42,19 +44,10 @@ double timeval_ms(const struct timeval& value) {
   return static_cast<double>(value.tv_sec) * 1e3 + static_cast<double>(value.tv_usec) / 1e3;
 }
 
-// The state letter of /proc/<pid>/stat: the first field after the name.
-char process_state(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto name_end = line.rfind(')');
-  return name_end == std::string::npos || name_end + 2 >= line.size() ? '?' : line[name_end + 2];
-}
-
 // Waits (up to 200 ms) until the child sleeps, i.e. is blocked reading the
 // key: then its CPU clock holds the whole start-up and nothing after it.
 double cpu_ms_once_waiting(pid_t pid) {
-  for (int tries = 0; tries < 10'000 && process_state(pid) != 'S'; ++tries) {
+  for (int tries = 0; tries < 10'000 && proc_status::process_state(pid) != 'S'; ++tries) {
     const struct timespec pause {0, 20'000};
     ::nanosleep(&pause, nullptr);
   }

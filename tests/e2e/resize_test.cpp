@@ -3,6 +3,7 @@
 // at once, and the dialogue goes on as if it had always had that size.
 
 #include "mkbook_session.hpp"
+#include "proc_status.hpp"
 
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -73,9 +74,7 @@ TEST(Resize, AnAnswerBeingTypedIsLaidOutAgainFromItsPrompt) {
 bool waits_in_open(pid_t pid) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream syscall_file("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    if (syscall_file >> number && number == SYS_openat) return true;
+    if (proc_status::sleeping_system_call(pid) == SYS_openat) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;

@@ -3,6 +3,7 @@
 // the terminal as its end would, then takes it again and goes on.
 
 #include "mkbook_session.hpp"
+#include "proc_status.hpp"
 
 #include <signal.h>
 #include <unistd.h>
@@ -111,15 +112,6 @@ INSTANTIATE_TEST_SUITE_P(Stalls, SignalWithTheTerminalStalled,
 
 // ---- Stop and continue ----
 
-// The process state letter from /proc/<pid>/stat: 'T' while stopped.
-char process_state(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto after_name = line.rfind(')');
-  return after_name == std::string::npos || after_name + 2 >= line.size() ? '?' : line[after_name + 2];
-}
-
 // The job shell's one child: the program.
 pid_t job_of(pid_t shell) {
   std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
@@ -132,7 +124,7 @@ pid_t job_of(pid_t shell) {
 // the terminal's output cannot be what wakes the wait.
 testing::AssertionResult wait_until_stopped(e2e::PtyTerminal& term, pid_t program) {
   for (int tries = 0; tries < 2000; ++tries) {
-    if (process_state(program) == 'T') return testing::AssertionSuccess();
+    if (proc_status::process_state(program) == 'T') return testing::AssertionSuccess();
     term.pump(milliseconds(5));
   }
   return testing::AssertionFailure() << "the program did not stop";
