@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "host/glyphs.hpp"
 #include "dialogue.hpp"
 #include "host/terminal.hpp"
 #include "main/run_on_terminal.hpp"
@@ -70,7 +70,7 @@ int echo_program(console::Console& console) {
 }
 
 void echo_through_console() {
-  std::setlocale(LC_CTYPE, "");  // as the program does
+  host::take_character_set_when_needed();  // as the program does
   const auto terminal = host::Terminal::open();
   if (!terminal) ::_exit(126);
   ::_exit(main_sequence::run_on_terminal(*terminal, echo_program));

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
 #include <strings.h>
 
@@ -129,9 +130,36 @@ std::optional<std::uint8_t> cp437_byte(char32_t character) {
   return std::nullopt;
 }
 
-bool locale_uses_utf8() { return names_utf8(nl_langinfo(CODESET)); }
+namespace {
 
-GlyphTable::GlyphTable() {
+bool character_set_left_for_later = false;
+
+// Loads the character set that main left for later, once.
+void take_character_set_now() {
+  if (!character_set_left_for_later) return;
+  character_set_left_for_later = false;
+  std::setlocale(LC_CTYPE, "");
+}
+
+}  // namespace
+
+void take_character_set_when_needed() { character_set_left_for_later = true; }
+
+bool locale_uses_utf8() {
+  take_character_set_now();
+  return names_utf8(nl_langinfo(CODESET));
+}
+
+GlyphTable::GlyphTable(WhenFirstNeeded) {
+  for (unsigned byte = 0x20; byte < 0x7F; ++byte) glyphs_[byte] = std::string(1, static_cast<char>(byte));
+}
+
+GlyphTable::GlyphTable() : GlyphTable(WhenFirstNeeded{}) { fill(); }
+
+void GlyphTable::fill() const {
+  if (filled_) return;
+  filled_ = true;
+  take_character_set_now();
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = names_utf8(codeset);
   if (utf8_) {
@@ -145,7 +173,7 @@ GlyphTable::GlyphTable() {
   }
 }
 
-void GlyphTable::fill_utf8_table() {
+void GlyphTable::fill_utf8_table() const {
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
     const char32_t character = cp437_glyph(static_cast<std::uint8_t>(byte));
     glyphs_[byte] = utf8_encoding(character);
@@ -153,7 +181,7 @@ void GlyphTable::fill_utf8_table() {
   }
 }
 
-void GlyphTable::fill_single_byte_table(const char* codeset) {
+void GlyphTable::fill_single_byte_table(const char* codeset) const {
   // The C locale shows only 20h-7Eh; so does a set iconv cannot convert into.
   const iconv_t to = std::strcmp(codeset, "ANSI_X3.4-1968") == 0
                          ? reinterpret_cast<iconv_t>(-1)

@@ -19,6 +19,15 @@ std::optional<std::uint8_t> cp437_byte(char32_t character);
 // The UTF-8 form of a character of the Basic Multilingual Plane.
 std::string utf8_encoding(char32_t character);
 
+// The program takes only the character set from the user's locale
+// (LC_CTYPE), and only once it needs it: loading it is a tenth of the
+// start-up, and printable ASCII looks the same in every set. main calls this
+// in place of setlocale; the character set is then loaded the first time a
+// glyph outside printable ASCII is shown, a byte that may begin a UTF-8
+// character is typed, or a name is converted. Without the call (the tests)
+// the locale in force is used as it is.
+void take_character_set_when_needed();
+
 // True when the character set of the locale in force (LC_CTYPE) is UTF-8.
 bool locale_uses_utf8();
 
@@ -27,27 +36,51 @@ bool locale_uses_utf8();
 // set uses its single character for the glyph where iconv finds one and '?'
 // otherwise; the C locale shows 20h-7Eh as themselves and every other byte as
 // '?'. No entry holds a control character, 8-bit ones (80h-9Fh of a
-// single-byte set) included.
+// single-byte set) included. Printable ASCII (20h-7Eh) shows as itself in
+// every table.
 class GlyphTable {
  public:
-  GlyphTable();  // for the current locale
-  [[nodiscard]] std::string_view glyph(std::uint8_t byte) const { return glyphs_[byte]; }
+  GlyphTable();  // for the locale in force now
+  // The table the program draws with: filled for the run's character set the
+  // first time a byte outside printable ASCII is asked for.
+  struct WhenFirstNeeded {};
+  explicit GlyphTable(WhenFirstNeeded);
+
+  [[nodiscard]] std::string_view glyph(std::uint8_t byte) const {
+    if (!printable_ascii(byte)) fill();
+    return glyphs_[byte];
+  }
   // True where the glyph is one that terminals draw one or two cells wide
   // (Unicode's East Asian Ambiguous width); only a UTF-8 table has such.
-  [[nodiscard]] bool may_draw_wide(std::uint8_t byte) const { return may_draw_wide_[byte]; }
+  [[nodiscard]] bool may_draw_wide(std::uint8_t byte) const {
+    if (printable_ascii(byte)) return false;
+    fill();
+    return may_draw_wide_[byte];
+  }
   // True where the glyph is the byte itself, one cell wide: such bytes are
   // sent as they are, a run at a time.
-  [[nodiscard]] bool shown_as_itself(std::uint8_t byte) const { return shown_as_itself_[byte]; }
-  [[nodiscard]] bool utf8() const { return utf8_; }
+  [[nodiscard]] bool shown_as_itself(std::uint8_t byte) const {
+    if (printable_ascii(byte)) return true;
+    fill();
+    return shown_as_itself_[byte];
+  }
+  [[nodiscard]] bool utf8() const {
+    fill();
+    return utf8_;
+  }
 
  private:
-  void fill_utf8_table();
-  void fill_single_byte_table(const char* codeset);
+  static bool printable_ascii(std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
+  void fill() const;
+  void fill_utf8_table() const;
+  void fill_single_byte_table(const char* codeset) const;
 
-  std::array<std::string, 256> glyphs_;
-  std::array<bool, 256> may_draw_wide_{};
-  std::array<bool, 256> shown_as_itself_{};
-  bool utf8_ = false;
+  // Filled at most once, on first use: a cache of what the locale gives.
+  mutable std::array<std::string, 256> glyphs_;
+  mutable std::array<bool, 256> may_draw_wide_{};
+  mutable std::array<bool, 256> shown_as_itself_{};
+  mutable bool utf8_ = false;
+  mutable bool filled_ = false;
 };
 
 }  // namespace host

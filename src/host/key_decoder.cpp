@@ -60,7 +60,7 @@ bool KeyDecoder::continue_open(std::uint8_t byte) {
         start_sequence(byte == '[' ? Open::csi : Open::ss3, false);
       } else if (byte == esc) {
         open_ = Open::escape_escape;
-      } else if (utf8_ && utf8_length(byte) != 0) {
+      } else if (begins_utf8_char(byte)) {
         start_utf8_char(byte, true);
       } else {
         // Alt with a key: ESC and whatever single byte follows, controls and
@@ -158,11 +158,17 @@ void KeyDecoder::start(std::uint8_t byte) {
     emit(console::key_enter);
   } else if (byte == del || byte == bs) {
     emit(console::key_backspace);
-  } else if (utf8_ && utf8_length(byte) != 0) {
+  } else if (begins_utf8_char(byte)) {
     start_utf8_char(byte, false);
   } else {
     emit(byte);  // NUL gives 0, which is also the key with no code
   }
+}
+
+bool KeyDecoder::begins_utf8_char(std::uint8_t byte) {
+  if (utf8_length(byte) == 0) return false;
+  if (!utf8_) utf8_ = ask_utf8_();
+  return *utf8_;
 }
 
 void KeyDecoder::start_utf8_char(std::uint8_t lead, bool after_escape) {

@@ -28,6 +28,9 @@ namespace host {
 class KeyDecoder {
  public:
   explicit KeyDecoder(bool utf8_terminal) : utf8_(utf8_terminal) {}
+  // The terminal's character set asked for the first time a byte that may
+  // begin a UTF-8 character arrives (loading it is left until then).
+  explicit KeyDecoder(bool (*utf8_terminal)()) : ask_utf8_(utf8_terminal) {}
 
   void push(std::uint8_t byte);
   // The Esc delay passed with no further byte: what is open is complete.
@@ -60,8 +63,11 @@ class KeyDecoder {
   void finish_ss3(std::uint8_t final_byte);
   void abandon_utf8_char();
   void emit(console::Key key) { keys_.push_back(key); }
+  // Whether the byte begins a UTF-8 character on this terminal.
+  bool begins_utf8_char(std::uint8_t byte);
 
-  bool utf8_;
+  std::optional<bool> utf8_;
+  bool (*ask_utf8_)() = nullptr;
   Open open_ = Open::nothing;
   // The open sequence follows another ESC (ESC ESC [ ..., ESC ESC O x) or the
   // open UTF-8 character follows ESC: whatever completes it, it is one key 0.

@@ -1,19 +1,20 @@
 #pragma once
 
 #include "base/keyboard.hpp"
+#include "host/glyphs.hpp"
 #include "host/key_decoder.hpp"
 #include "host/terminal.hpp"
 #include "host/terminal_renderer.hpp"
 
 namespace host {
 
-// Keys from the terminal. Output is flushed before every wait; a lone Esc
-// waits 50 ms for a following byte. A terminal that hangs up ends the
-// program as SIGHUP does.
+// Keys from the terminal, in the character set of the run's locale. Output is
+// flushed before every wait; a lone Esc waits 50 ms for a following byte. A
+// terminal that hangs up ends the program as SIGHUP does.
 class TerminalKeyboard final : public console::Keyboard {
  public:
-  TerminalKeyboard(Terminal& terminal, TerminalRenderer& renderer, bool utf8_terminal)
-      : terminal_(terminal), renderer_(renderer), decoder_(utf8_terminal) {}
+  TerminalKeyboard(Terminal& terminal, TerminalRenderer& renderer)
+      : terminal_(terminal), renderer_(renderer), decoder_(&locale_uses_utf8) {}
 
   console::Key next_key() override;
 

@@ -2,13 +2,13 @@
 // name on the terminal, and writes the five-line book record file that the
 // calculator's book reader loads; or, given a text file and options on the
 // command line, writes that record without asking.
-#include <clocale>
 #include <new>
 #include <string_view>
 #include <variant>
 
 #include "failure/program_end.hpp"
 #include "failure/startup.hpp"
+#include "host/glyphs.hpp"
 #include "host/os_calls.hpp"
 #include "host/process_facts.hpp"
 #include "host/signals.hpp"
@@ -86,9 +86,10 @@ int hold_dialogue() {
 int main(int argc, char* argv[]) {
   host::fill_closed_standard_handles();
   // The character set is the only part of the locale the program uses (the
-  // glyphs, the keys, the names); numbers are read with the C locale's point.
-  // A locale that is missing for another category cannot turn it off.
-  std::setlocale(LC_CTYPE, "");
+  // glyphs, the keys, the names), loaded when first needed; numbers are read
+  // with the C locale's point. A locale that is missing for another category
+  // cannot turn it off.
+  host::take_character_set_when_needed();
   const command_line::Request request = command_line::parse_command_line(argc, argv);
   if (std::holds_alternative<command_line::HoldDialogue>(request)) return hold_dialogue();
   if (const auto* book = std::get_if<command_line::BookRequest>(&request)) return make_book_without_questions(*book);

@@ -11,12 +11,12 @@ namespace main_sequence {
 
 int run_on_terminal(host::Terminal& terminal, int (*program)(console::Console&)) {
   const host::SignalHandling signals;
-  const host::GlyphTable glyphs;
+  const host::GlyphTable glyphs(host::GlyphTable::WhenFirstNeeded{});
   console::Screen screen(terminal.size());
   const host::TerminalCapabilities capabilities(terminal.handle());
   host::TerminalRenderer renderer(terminal, capabilities, screen, glyphs);
   screen.attach(&renderer);
-  host::TerminalKeyboard keyboard(terminal, renderer, glyphs.utf8());
+  host::TerminalKeyboard keyboard(terminal, renderer);
   console::Console console{screen, keyboard};
   const host::TerminalSession session(terminal, renderer);
   return program(console);

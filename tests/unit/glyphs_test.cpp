@@ -5,6 +5,7 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -187,6 +188,50 @@ TEST(GlyphTable, Utf8MarksTheGlyphsThatMayBeDrawnWide) {
   int marked = 0;
   for (unsigned byte = 0; byte <= 0xFF; ++byte) marked += table.may_draw_wide(static_cast<std::uint8_t>(byte));
   EXPECT_EQ(marked, 112);
+}
+
+// The table the program draws with is filled when first needed, for the same
+// locale, and then holds what a table made at once holds.
+TEST(GlyphTable, LeftForLaterItHoldsWhatATableMadeAtOnceHolds) {
+  for (const char* name : {"C", "C.UTF-8", "en_US.ISO-8859-1", "ru_RU.KOI8-R"}) {
+    const test_locales::ScopedLocpath locpath(name);
+    const CtypeLocale locale(name);
+    ASSERT_TRUE(locale.found()) << name;
+    const host::GlyphTable at_once;
+    const host::GlyphTable later(host::GlyphTable::WhenFirstNeeded{});
+    for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+      const auto code = static_cast<std::uint8_t>(byte);
+      EXPECT_EQ(later.glyph(code), at_once.glyph(code)) << name << " byte " << byte;
+      EXPECT_EQ(later.may_draw_wide(code), at_once.may_draw_wide(code)) << name << " byte " << byte;
+      EXPECT_EQ(later.shown_as_itself(code), at_once.shown_as_itself(code)) << name << " byte " << byte;
+    }
+    EXPECT_EQ(later.utf8(), at_once.utf8()) << name;
+  }
+}
+
+// Left for later, the user's character set is loaded by the first glyph
+// outside printable ASCII, not before.
+TEST(GlyphTable, PrintableAsciiShowsWithoutLoadingTheCharacterSet) {
+  const CtypeLocale before("C");
+  const char* saved = std::getenv("LC_ALL");
+  const std::string saved_value = saved != nullptr ? saved : "";
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  host::take_character_set_when_needed();
+  const host::GlyphTable table(host::GlyphTable::WhenFirstNeeded{});
+  for (unsigned byte = 0x20; byte < 0x7F; ++byte) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    EXPECT_EQ(table.glyph(code), std::string(1, static_cast<char>(byte)));
+    EXPECT_TRUE(table.shown_as_itself(code));
+    EXPECT_FALSE(table.may_draw_wide(code));
+  }
+  EXPECT_STREQ(nl_langinfo(CODESET), "ANSI_X3.4-1968");
+  EXPECT_EQ(table.glyph(0x82), "\xc3\xa9");
+  EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+  if (saved != nullptr) {
+    ::setenv("LC_ALL", saved_value.c_str(), 1);
+  } else {
+    ::unsetenv("LC_ALL");
+  }
 }
 
 }  // namespace

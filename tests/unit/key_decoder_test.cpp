@@ -183,6 +183,26 @@ TEST_P(KeyDecoding, GivesTheKeys) {
 INSTANTIATE_TEST_SUITE_P(Table, KeyDecoding, testing::ValuesIn(key_cases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The program's decoder asks for the character set only when a byte that may
+// begin a UTF-8 character comes, and once: its loading waits until then.
+int character_set_asked = 0;
+bool utf8_when_asked() {
+  ++character_set_asked;
+  return true;
+}
+
+TEST(KeyDecoding, AsksForTheCharacterSetAtTheFirstByteThatMayBeginAUtf8Character) {
+  character_set_asked = 0;
+  host::KeyDecoder decoder(&utf8_when_asked);
+  for (const char byte : "Abc\x1b[D\x7f\x80\xc1"s) decoder.push(static_cast<std::uint8_t>(byte));
+  EXPECT_EQ(character_set_asked, 0);
+  for (const char byte : "\xc3\xa9\xe2\x98\xba"s) decoder.push(static_cast<std::uint8_t>(byte));
+  EXPECT_EQ(character_set_asked, 1);
+  std::vector<int> keys;
+  while (auto key = decoder.next_key()) keys.push_back(*key);
+  EXPECT_EQ(keys, (std::vector<int>{'A', 'b', 'c', 8, 8, 0x80, 0xc1, 0x82, 0x01}));
+}
+
 // What is open makes the reader wait for the Esc delay; nothing is given
 // for it until it completes.
 struct OpenCase {
