@@ -7,7 +7,8 @@
 namespace host {
 
 std::string file_system_name(std::string_view typed) {
-  if (!locale_uses_utf8()) return std::string(typed);
+  // ASCII is the same in every locale: the character set is not loaded for it.
+  if (all_ascii(typed) || !locale_uses_utf8()) return std::string(typed);
   std::string name;
   name.reserve(typed.size());
   for (const char byte : typed) {

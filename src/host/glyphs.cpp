@@ -150,6 +150,10 @@ bool locale_uses_utf8() {
   return names_utf8(nl_langinfo(CODESET));
 }
 
+bool all_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
 GlyphTable::GlyphTable(WhenFirstNeeded) {
   for (unsigned byte = 0x20; byte < 0x7F; ++byte) glyphs_[byte] = std::string(1, static_cast<char>(byte));
 }

@@ -31,6 +31,10 @@ void take_character_set_when_needed();
 // True when the character set of the locale in force (LC_CTYPE) is UTF-8.
 bool locale_uses_utf8();
 
+// True when every byte is below 80h: such a text is the same in every
+// character set, so nothing needs loading to convert it.
+bool all_ascii(std::string_view text);
+
 // What the terminal is sent to show each byte, for the character set of the
 // locale in force when it is made (LC_CTYPE): UTF-8 uses cp437_glyph; another
 // set uses its single character for the glyph where iconv finds one and '?'

@@ -7,7 +7,8 @@
 namespace host {
 
 std::string typed_form(std::string_view locale_text) {
-  if (!locale_uses_utf8()) return std::string(locale_text);
+  // ASCII is the same in every locale: the character set is not loaded for it.
+  if (all_ascii(locale_text) || !locale_uses_utf8()) return std::string(locale_text);
   std::string typed;
   typed.reserve(locale_text.size());
   std::mbstate_t state{};

@@ -5,11 +5,11 @@
 #include <langinfo.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "character_set_left_for_later.hpp"
 #include "ctype_locale.hpp"
 #include "host/key_decoder.hpp"
 #include "test_locales.hpp"
@@ -212,11 +212,7 @@ TEST(GlyphTable, LeftForLaterItHoldsWhatATableMadeAtOnceHolds) {
 // Left for later, the user's character set is loaded by the first glyph
 // outside printable ASCII, not before.
 TEST(GlyphTable, PrintableAsciiShowsWithoutLoadingTheCharacterSet) {
-  const CtypeLocale before("C");
-  const char* saved = std::getenv("LC_ALL");
-  const std::string saved_value = saved != nullptr ? saved : "";
-  ::setenv("LC_ALL", "C.UTF-8", 1);
-  host::take_character_set_when_needed();
+  const fixtures::CharacterSetLeftForLater start;
   const host::GlyphTable table(host::GlyphTable::WhenFirstNeeded{});
   for (unsigned byte = 0x20; byte < 0x7F; ++byte) {
     const auto code = static_cast<std::uint8_t>(byte);
@@ -224,14 +220,9 @@ TEST(GlyphTable, PrintableAsciiShowsWithoutLoadingTheCharacterSet) {
     EXPECT_TRUE(table.shown_as_itself(code));
     EXPECT_FALSE(table.may_draw_wide(code));
   }
-  EXPECT_STREQ(nl_langinfo(CODESET), "ANSI_X3.4-1968");
+  EXPECT_FALSE(start.loaded());
   EXPECT_EQ(table.glyph(0x82), "\xc3\xa9");
-  EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
-  if (saved != nullptr) {
-    ::setenv("LC_ALL", saved_value.c_str(), 1);
-  } else {
-    ::unsetenv("LC_ALL");
-  }
+  EXPECT_TRUE(start.loaded());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "character_set_left_for_later.hpp"
 #include "host/file_system_names.hpp"
 
 namespace {
@@ -44,6 +45,17 @@ TEST_F(TypedForm, GivesTheFileSystemTheNameBack) {
   for (const std::string name : {"caf\xC3\xA9" ".txt", "\xC3\xBC" "ber/\xC3\xA7" "a.txt", "plain.txt"}) {
     EXPECT_EQ(host::file_system_name(host::typed_form(name)), name);
   }
+}
+
+// ASCII names and texts are the same in every locale: converting them loads
+// no character set; the first that holds more does.
+TEST(TypedFormOfAscii, NeedsNoCharacterSet) {
+  const fixtures::CharacterSetLeftForLater start;
+  EXPECT_EQ(host::file_system_name("story.txt"), "story.txt");
+  EXPECT_EQ(host::typed_form("My Book"), "My Book");
+  EXPECT_FALSE(start.loaded());
+  EXPECT_EQ(host::file_system_name("caf\x82.txt"), "caf\xC3\xA9.txt");
+  EXPECT_TRUE(start.loaded());
 }
 
 TEST(TypedFormOutsideUtf8, LeavesTheBytesAsTheyAre) {
