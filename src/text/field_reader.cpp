@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -60,8 +61,10 @@ class Cursor {
   // held.
   std::span<const std::uint8_t> take_run(const StopBytes& stops) {
     const std::size_t start = taken_;
-    while (taken_ < held_.size() && !stops[held_[taken_]]) ++taken_;
-    return held_.subspan(start, taken_ - start);
+    std::size_t end = start;  // a local, so that the scan stays in registers
+    while (end < held_.size() && !stops[held_[end]]) ++end;
+    taken_ = end;
+    return held_.subspan(start, end - start);
   }
 
   // The source consumes what was taken.
@@ -92,7 +95,7 @@ class FieldBuilder {
     while (!bytes.empty()) {
       if (used_ == chunk_.size()) flush();
       const std::size_t part = std::min(bytes.size(), chunk_.size() - used_);
-      std::copy_n(bytes.begin(), part, chunk_.begin() + static_cast<std::ptrdiff_t>(used_));
+      std::memcpy(chunk_.data() + used_, bytes.data(), part);  // bytes to chars: one copy, not a loop
       used_ += part;
       bytes = bytes.subspan(part);
     }
