@@ -9,8 +9,14 @@
  * 64 KiB reads with no seek. It leaves out everything a real program needs
  * beyond that: no locale (bytes outside printable ASCII show as '?', which
  * the benchmark texts never hold), no terminfo, no signals, no named devices
- * but "NULL:", no memory checks. A failure shows "Error N" and ends. */
+ * but "NULL:", no memory checks. A failure shows "Error N" and ends.
+ *
+ * Built with FLOOR_KEEPS_THE_RULES it also pays what the program may not
+ * leave out: it loads the shared terminfo library and reads the terminal's
+ * entry with setupterm, and it installs (and at the end puts back) the
+ * program's 56 signal dispositions. That is the floor within the rules. */
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -106,6 +112,45 @@ static void put_decimal(unsigned value) {
 
 /* The scroll region cleared (which homes the cursor, hence the save and
  * restore around it), the cursor on a row of its own, the modes back. */
+#ifdef FLOOR_KEEPS_THE_RULES
+#include <term.h>
+
+/* The signals the program handles: termination, restoring, real-time (added
+ * by number), ignored, and stop, continue and resize. */
+static const int handled_signals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,  SIGSEGV,   SIGBUS,  SIGFPE,
+                                      SIGABRT, SIGILL,  SIGTRAP, SIGSYS,  SIGXCPU,   SIGALRM, SIGUSR1,
+                                      SIGUSR2, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPWR, SIGIO, SIGPIPE,
+                                      SIGXFSZ, SIGTSTP, SIGCONT, SIGWINCH};
+static struct sigaction saved_actions[NSIG];
+
+static void on_signal(int signal_number) { (void)signal_number; }
+
+static void install_one(int signal_number) {
+  struct sigaction action = {0};
+  action.sa_handler = on_signal;
+  sigaction(signal_number, &action, &saved_actions[signal_number]);
+}
+
+static void take_what_the_rules_keep(void) {
+  for (unsigned i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) install_one(handled_signals[i]);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) install_one(signal_number);
+  int error = 0;
+  setupterm(0, tty, &error);
+}
+
+static void put_signals_back(void) {
+  for (unsigned i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
+    sigaction(handled_signals[i], &saved_actions[handled_signals[i]], 0);
+  }
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    sigaction(signal_number, &saved_actions[signal_number], 0);
+  }
+}
+#else
+static void take_what_the_rules_keep(void) {}
+static void put_signals_back(void) {}
+#endif
+
 static void end_run(void) {
   put_string("\0337\033[1;");
   put_decimal(screen_height);
@@ -113,6 +158,7 @@ static void end_run(void) {
   if (column != 0) new_line();
   flush_output();
   tcsetattr(tty, TCSANOW, &saved_modes);
+  put_signals_back();
   _exit(0);
 }
 
@@ -284,6 +330,7 @@ static int is_null_device(const char *name) {
 int main(void) {
   tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0 || tcgetattr(tty, &saved_modes) != 0) return 0;
+  take_what_the_rules_keep();
   struct termios raw = saved_modes;
   raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_iflag &= ~(tcflag_t)(ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | BRKINT);

@@ -46,6 +46,7 @@ constexpr std::size_t empty_line_count = 1'000'000;
 constexpr std::size_t long_field_length = 32'749;  // with the leading space, the text limit
 constexpr std::size_t full_text_line_length = 32'754;  // quote, space, text, quote, CR LF
 constexpr int startup_repetitions = 31;
+constexpr int memory_repetitions = 5;
 
 constexpr double wall_ratio_target = 1.3;  // where a case names none of its own
 constexpr double bytes_ratio_target = 1.2;
@@ -172,14 +173,15 @@ struct Runner {
   bench::ChildBody body;
   RunOptions options;
   std::function<std::string()> check;  // after each run: empty when the outcome is right
-  bool measure_memory = false;         // one more run, traced at its exit
+  bool measure_memory = false;         // a few more runs, traced at their exit
 };
 
 struct Summary {
   double wall_ms = -1;
   double cpu_ms = -1;
   double bytes = -1;
-  long peak_rss_kib = -1;
+  long peak_rss_kib = -1;     // the median of the traced runs' high-water marks
+  long highest_rss_kib = -1;  // the highest of them
   std::uint64_t bytes_hash = 0;  // of the first run's output
   bool output_varies = false;    // a later run showed other bytes
   std::string failure;
@@ -216,13 +218,25 @@ void run_once(const Runner& runner, Samples& samples, Summary& summary) {
   samples.add(run);
 }
 
+// The median of a few traced runs: which pages of the shared libraries a run
+// finds in the page cache, and so maps with the page it touches, moves the
+// high-water mark by some tens of KiB from one run to the next.
 void measure_memory(const Runner& runner, Summary& summary) {
   if (!runner.measure_memory || !summary.failure.empty()) return;
   RunOptions traced = runner.options;
   traced.measure_peak_memory = true;
-  const RunResult run = bench::run_in_pty(runner.body, traced);
-  if (!run.ended) summary.failure = run.failure;
-  summary.peak_rss_kib = run.peak_rss_kib;
+  std::vector<double> peaks;
+  for (int run_number = 0; run_number < memory_repetitions; ++run_number) {
+    const RunResult run = bench::run_in_pty(runner.body, traced);
+    if (!run.ended) {
+      summary.failure = run.failure;
+      return;
+    }
+    if (run.peak_rss_kib < 0) return;  // ptrace refused: not measured
+    peaks.push_back(static_cast<double>(run.peak_rss_kib));
+  }
+  summary.peak_rss_kib = static_cast<long>(median(peaks));
+  summary.highest_rss_kib = static_cast<long>(*std::max_element(peaks.begin(), peaks.end()));
 }
 
 struct Row {
@@ -231,30 +245,40 @@ struct Row {
   Summary program;
   Summary cat;
   Summary floor;  // not run for case 0, which is no dialogue
+  Summary kept;   // the floor with what the rules keep (neither for case 0)
   std::string note;
   [[nodiscard]] double wall_ratio() const { return program.wall_ms / cat.wall_ms; }
   [[nodiscard]] double floor_ratio() const { return program.wall_ms / floor.wall_ms; }
+  [[nodiscard]] double kept_ratio() const { return program.wall_ms / kept.wall_ms; }
   [[nodiscard]] double bytes_ratio() const { return program.bytes / cat.bytes; }
 };
 
-// The program, cat and the floor take turns, run by run.
-Row compare(std::string label, double wall_target, const Runner& program, const Runner& cat,
-            const Runner* floor, int repetitions) {
+// The dialogue's floors: the bare one, and the one with what the rules keep.
+struct Floors {
+  const Runner* bare = nullptr;
+  const Runner* kept = nullptr;
+};
+
+// The program, cat and the floors take turns, run by run.
+Row compare(std::string label, double wall_target, const Runner& program, const Runner& cat, Floors floors,
+            int repetitions) {
   Row row;
   row.label = std::move(label);
   row.wall_target = wall_target;
-  Samples program_samples, cat_samples, floor_samples;
+  Samples program_samples, cat_samples, floor_samples, kept_samples;
   for (int repetition = 0; repetition < repetitions; ++repetition) {
     run_once(program, program_samples, row.program);
     run_once(cat, cat_samples, row.cat);
-    if (floor != nullptr) run_once(*floor, floor_samples, row.floor);
+    if (floors.bare != nullptr) run_once(*floors.bare, floor_samples, row.floor);
+    if (floors.kept != nullptr) run_once(*floors.kept, kept_samples, row.kept);
   }
   program_samples.fill(row.program);
   cat_samples.fill(row.cat);
   floor_samples.fill(row.floor);
+  kept_samples.fill(row.kept);
   measure_memory(program, row.program);
   measure_memory(cat, row.cat);
-  if (floor != nullptr) measure_memory(*floor, row.floor);
+  if (floors.bare != nullptr) measure_memory(*floors.bare, row.floor);
   return row;
 }
 
@@ -361,7 +385,7 @@ int run_without_questions(const std::string& program, const std::vector<BookCase
     const Row row = compare(each.label + " to a file", batch_wall_ratio_target,
                             {bench::exec_program({program, "-o", record, each.text_path}), {}, check, true},
                             {bench::exec_program_to_file({"cat", each.text_path}, (temp / "batch-copy.txt").string()), {}, {}, true},
-                            nullptr, repetitions);
+                            {}, repetitions);
     worst_wall = std::max(worst_wall, row.wall_ratio());
     std::printf("%-33s %8.1f %8.1f %7.2f%s %8.1f %8s %8s\n", row.label.c_str(), row.program.wall_ms,
                 row.cat.wall_ms, row.wall_ratio(), row.wall_ratio() <= batch_wall_ratio_target ? " " : "*",
@@ -435,6 +459,7 @@ int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const std::string program = std::filesystem::absolute(argc > 2 ? argv[2] : MKBOOK_BINARY).string();
   const std::string floor_program = MKBOOK_FLOOR;
+  const std::string kept_floor_program = MKBOOK_FLOOR_KEPT;
   const scratch::ScratchDir temp("mkbook-bench");
   std::filesystem::current_path(temp.path());
 
@@ -454,7 +479,7 @@ int main(int argc, char** argv) {
   std::vector<Row> rows;
   rows.push_back(compare("(0) console echo, 100,000 lines", wall_ratio_target,
                          {echo_through_console, {}, {}, false},
-                         {bench::exec_program({"cat", echo_rows_path}), {}, {}, false}, nullptr, repetitions));
+                         {bench::exec_program({"cat", echo_rows_path}), {}, {}, false}, {}, repetitions));
   {
     char note[64];
     std::snprintf(note, sizeof note, "bytes a line: %.2f (cat %.2f)", rows.back().program.bytes / echo_line_count,
@@ -471,8 +496,9 @@ int main(int argc, char** argv) {
     }
     const std::vector<Answer> answers = dialogue_answers(dialogue::answers(each.text_path, each.save_as));
     const Runner floor{bench::exec_program({floor_program}), {answers}, check, true};
+    const Runner kept{bench::exec_program({kept_floor_program}), {answers}, check, false};
     rows.push_back(compare(each.label, each.wall_target, {bench::exec_program({program}), {answers}, check, true},
-                           {bench::exec_program({"cat", each.baseline_path}), {}, {}, true}, &floor,
+                           {bench::exec_program({"cat", each.baseline_path}), {}, {}, true}, {&floor, &kept},
                            repetitions));
     if (!each.expected_record.empty()) {
       rows.back().note = "record checked after every run: " + std::to_string(each.expected_record.size()) +
@@ -483,7 +509,7 @@ int main(int argc, char** argv) {
 
   // Start-up: the program and the floor taking turns, with `true` in the
   // same harness for fork, exec and libc alone.
-  StartupSamples program_startup, floor_startup;
+  StartupSamples program_startup, floor_startup, kept_startup;
   std::vector<double> true_cpu;
   long startup_peak_kib = -1;
   const std::vector<Answer> short_dialogue = {
@@ -491,6 +517,7 @@ int main(int argc, char** argv) {
   for (int repetition = 0; repetition < startup_repetitions && program_startup.failure.empty(); ++repetition) {
     program_startup.add(bench::run_in_pty(bench::exec_program({program}), {short_dialogue, false, true}));
     floor_startup.add(bench::run_in_pty(bench::exec_program({floor_program}), {short_dialogue, false, true}));
+    kept_startup.add(bench::run_in_pty(bench::exec_program({kept_floor_program}), {short_dialogue, false, true}));
     true_cpu.push_back(bench::run_in_pty(bench::exec_program({"true"}), {}).cpu_ms);
   }
   if (program_startup.failure.empty()) {
@@ -502,56 +529,61 @@ int main(int argc, char** argv) {
   // The table.
   std::printf("\nmkbook terminal benchmark: %s\n", program.c_str());
   std::printf("25 x 80 pty, TERM=xterm-256color, LANG=C.UTF-8; medians of %d runs each, program, cat and "
-              "floor taking turns\n\n",
+              "the floors taking turns\n\n",
               repetitions);
-  std::printf("%-33s %8s %7s %8s %8s %8s %7s %8s %9s %8s %8s %8s %8s\n", "case", "wall ms", "cat ms", "floor ms",
-              "wall/cat", "/floor", "CPU ms", "bytes", "bytes/cat", "RSS KiB", "cat RSS", "floor", "target");
+  std::printf("%-33s %8s %7s %8s %8s %8s %8s %6s %7s %8s %9s %8s %8s %8s %8s\n", "case", "wall ms", "cat ms",
+              "floor ms", "kept ms", "wall/cat", "/floor", "/kept", "CPU ms", "bytes", "bytes/cat", "RSS KiB",
+              "cat RSS", "floor", "target");
   double worst_bytes = 0;
   bool all_walls_pass = true;
   long peak_kib = startup_peak_kib;
-  bool all_ran = program_startup.failure.empty() && floor_startup.failure.empty();
+  bool all_ran = program_startup.failure.empty() && floor_startup.failure.empty() && kept_startup.failure.empty();
   for (const Row& row : rows) {
     const bool wall_pass = row.wall_ratio() <= row.wall_target;
     all_walls_pass = all_walls_pass && wall_pass;
     worst_bytes = std::max(worst_bytes, row.bytes_ratio());
-    peak_kib = std::max(peak_kib, row.program.peak_rss_kib);
-    std::printf("%-33s %8.1f %7.1f %8s %7.2f%s %8s %7.1f %8.0f %8.2f%s %8s %8s %8s %8.1f\n", row.label.c_str(),
-                row.program.wall_ms, row.cat.wall_ms, milliseconds(row.floor.wall_ms).c_str(), row.wall_ratio(),
-                wall_pass ? " " : "*", ratio(row.floor_ratio()).c_str(), row.program.cpu_ms, row.program.bytes,
+    peak_kib = std::max(peak_kib, row.program.highest_rss_kib);
+    std::printf("%-33s %8.1f %7.1f %8s %8s %7.2f%s %8s %6s %7.1f %8.0f %8.2f%s %8s %8s %8s %8.1f\n",
+                row.label.c_str(), row.program.wall_ms, row.cat.wall_ms, milliseconds(row.floor.wall_ms).c_str(),
+                milliseconds(row.kept.wall_ms).c_str(), row.wall_ratio(), wall_pass ? " " : "*",
+                ratio(row.floor_ratio()).c_str(), ratio(row.kept_ratio()).c_str(), row.program.cpu_ms, row.program.bytes,
                 row.bytes_ratio(), row.bytes_ratio() <= bytes_ratio_target ? " " : "*",
                 kib(row.program.peak_rss_kib).c_str(), kib(row.cat.peak_rss_kib).c_str(),
                 kib(row.floor.peak_rss_kib).c_str(), row.wall_target);
     if (!row.note.empty()) std::printf("%-33s   %s\n", "", row.note.c_str());
-    for (const std::string* failure : {&row.program.failure, &row.cat.failure, &row.floor.failure}) {
+    for (const std::string* failure : {&row.program.failure, &row.cat.failure, &row.floor.failure, &row.kept.failure}) {
       if (failure->empty()) continue;
       all_ran = false;
       std::printf("%-33s   FAILED: %s\n", "", failure->c_str());
     }
   }
-  std::printf("%-33s   (* misses its target; RSS of case 0 is the harness's own fork: not shown)\n", "");
+  std::printf("%-33s   (* misses its target; RSS of case 0 is the harness's own fork: not shown;\n"
+              "%-33s    kept: the floor with what the rules keep, the shared libtinfo's setupterm and the\n"
+              "%-33s    program's 56 signal dispositions)\n", "", "", "");
 
-  std::printf("\nstart-up, medians of %d runs, program and floor taking turns:   program    floor\n",
+  std::printf("\nstart-up, medians of %d runs, program and floors taking turns:  program    floor     kept\n",
               startup_repetitions);
-  const auto startup_line = [&](const char* what, double program_value, double floor_value) {
-    std::printf("  %-58s %6.2f ms %6.2f ms\n", what, program_value, floor_value);
+  const auto startup_line = [&](const char* what, double program_value, double floor_value, double kept_value) {
+    std::printf("  %-58s %6.2f ms %6.2f ms %6.2f ms\n", what, program_value, floor_value, kept_value);
   };
   const double first_prompt_ms = median(program_startup.first_prompt);
   const double first_prompt_cpu_ms = median(program_startup.first_prompt_cpu);
   startup_line("\"Title:\" read from the pty, after the child's exec", first_prompt_ms,
-               median(floor_startup.first_prompt));
+               median(floor_startup.first_prompt), median(kept_startup.first_prompt));
   startup_line("CPU until \"Title:\" waits for its key (the child's clock)", first_prompt_cpu_ms,
-               median(floor_startup.first_prompt_cpu));
+               median(floor_startup.first_prompt_cpu), median(kept_startup.first_prompt_cpu));
   startup_line("whole run Enter, 1, 1, Enter: CPU (wait4 user+sys)", median(program_startup.short_cpu),
-               median(floor_startup.short_cpu));
+               median(floor_startup.short_cpu), median(kept_startup.short_cpu));
   startup_line("whole run Enter, 1, 1, Enter: wall", median(program_startup.short_wall),
-               median(floor_startup.short_wall));
+               median(floor_startup.short_wall), median(kept_startup.short_wall));
   std::printf("  `true` in the same harness: %.2f ms CPU (fork, exec and libc alone)\n", median(true_cpu));
-  for (const std::string* failure : {&program_startup.failure, &floor_startup.failure}) {
+  for (const std::string* failure : {&program_startup.failure, &floor_startup.failure, &kept_startup.failure}) {
     if (!failure->empty()) std::printf("  FAILED: %s\n", failure->c_str());
   }
   std::printf("\npeak RSS of the program over every run above: %s KiB: VmHWM read at its exit (a ptrace\n"
-              "  exit stop); wait4's ru_maxrss is not used, as a forked child inherits the harness's mark\n",
-              kib(peak_kib).c_str());
+              "  exit stop); wait4's ru_maxrss is not used, as a forked child inherits the harness's mark.\n"
+              "  The tables show each case's median of %d such runs\n",
+              kib(peak_kib).c_str(), memory_repetitions);
 
   // What each case showed, to compare two builds: the same hashes, the same bytes.
   std::printf("\nFNV-1a of the bytes each case showed (program):");
