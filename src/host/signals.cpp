@@ -20,8 +20,10 @@ constexpr std::array termination_signals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 constexpr std::array ignored_signals = {SIGPIPE, SIGXFSZ};
 // Every other signal whose default action ends the program, but for the
 // real-time signals, which are added by number.
-constexpr std::array restoring_signals = {SIGSEGV, SIGBUS,    SIGFPE,  SIGABRT, SIGILL,  SIGTRAP,
-                                          SIGSYS,  SIGXCPU,   SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
+// The program's own faults come first: the system ends the program by them
+// even where they were ignored.
+constexpr std::array fault_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGTRAP, SIGSYS};
+constexpr std::array restoring_signals = {SIGXCPU, SIGALRM,   SIGUSR1, SIGUSR2, SIGVTALRM,
                                           SIGPROF, SIGSTKFLT, SIGPWR,  SIGIO};
 
 volatile std::sig_atomic_t noted_termination = 0;
@@ -112,15 +114,22 @@ void on_restoring_signal(int signal_number) {
   ::raise(signal_number);
 }
 
-void install(int signal_number, void (*handler)(int), int flags) {
+// Whether a signal the program was started with ignored stays ignored.
+enum class WhenIgnored : bool { handle, stay_ignored };
+
+void install(int signal_number, void (*handler)(int), int flags, WhenIgnored when_ignored) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;  // no SA_RESTART: a blocked call returns EINTR
-  if (::sigaction(signal_number, &action, &saved_actions[static_cast<std::size_t>(signal_number)]) == 0) {
-    installed[static_cast<std::size_t>(signal_number)] = true;
-    sigaddset(&held_mask, signal_number);
+  struct sigaction& found = saved_actions[static_cast<std::size_t>(signal_number)];
+  if (::sigaction(signal_number, &action, &found) != 0) return;
+  if (when_ignored == WhenIgnored::stay_ignored && found.sa_handler == SIG_IGN) {
+    ::sigaction(signal_number, &found, nullptr);
+    return;
   }
+  installed[static_cast<std::size_t>(signal_number)] = true;
+  sigaddset(&held_mask, signal_number);
 }
 
 // The signal's default action, at once and also where it was blocked.
@@ -163,20 +172,32 @@ void on_continue(int) { take_terminal_again(); }
 
 }  // namespace
 
+// A signal ignored when the program starts (by nohup, or a shell for a job
+// in the background) stays ignored, as whoever started the program asked;
+// every signal is held meanwhile, so that none reaches a handler in the
+// moment before it is ignored again. The program's own faults are handled
+// all the same, and so are SIGCONT and SIGWINCH, which only tell it something.
 SignalHandling::SignalHandling() {
   if (::pipe2(wakeup_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wakeup_pipe[0] = wakeup_pipe[1] = -1;
-  ::sigprocmask(SIG_SETMASK, nullptr, &normal_mask);
+  sigset_t every_signal;
+  sigfillset(&every_signal);
+  ::sigprocmask(SIG_BLOCK, &every_signal, &normal_mask);
   sigemptyset(&held_mask);
-  for (const int signal_number : termination_signals) install(signal_number, on_termination, 0);
+  constexpr auto stay = WhenIgnored::stay_ignored;
+  for (const int signal_number : termination_signals) install(signal_number, on_termination, 0, stay);
   const auto restoring = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-  for (const int signal_number : restoring_signals) install(signal_number, on_restoring_signal, restoring);
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    install(signal_number, on_restoring_signal, restoring);
+  for (const int signal_number : fault_signals) {
+    install(signal_number, on_restoring_signal, restoring, WhenIgnored::handle);
   }
-  for (const int signal_number : ignored_signals) install(signal_number, SIG_IGN, 0);
-  install(SIGTSTP, on_stop, 0);
-  install(SIGCONT, on_continue, 0);
-  install(SIGWINCH, on_resize, 0);
+  for (const int signal_number : restoring_signals) install(signal_number, on_restoring_signal, restoring, stay);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    install(signal_number, on_restoring_signal, restoring, stay);
+  }
+  for (const int signal_number : ignored_signals) install(signal_number, SIG_IGN, 0, WhenIgnored::handle);
+  install(SIGTSTP, on_stop, 0, stay);
+  install(SIGCONT, on_continue, 0, WhenIgnored::handle);
+  install(SIGWINCH, on_resize, 0, WhenIgnored::handle);
+  ::sigprocmask(SIG_SETMASK, &normal_mask, nullptr);
 }
 
 SignalHandling::~SignalHandling() {

@@ -23,6 +23,10 @@ namespace host {
 // - A resize is noted for the renderer.
 // - SIGPIPE and SIGXFSZ are ignored, so a broken pipe and a file-size limit
 //   come back as write errors.
+// - A signal the program was started with ignored (nohup, a job a shell put
+//   in the background) stays ignored, but for the program's own faults
+//   (SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGTRAP, SIGSYS), SIGCONT and
+//   SIGWINCH.
 class SignalHandling {
  public:
   SignalHandling();

@@ -87,6 +87,62 @@ INSTANTIATE_TEST_SUITE_P(OtherFatal, SignalAtAQuestion,
                            return name != nullptr ? std::string(name) : "RT" + std::to_string(sig.param);
                          });
 
+// ---- A signal the program was started with ignored (nohup, a background job). ----
+
+// The program started by a shell that ignores the signal first, as nohup
+// and a shell's background jobs do.
+e2e::PtyOptions ignoring(const ScratchDir& dir, int signal_number) {
+  e2e::PtyOptions options = options_in(dir);
+  options.wrapper.insert(options.wrapper.end(),
+                         {"sh", "-c", "trap '' " + std::to_string(signal_number) + "; exec \"$@\"", "sh"});
+  return options;
+}
+
+std::string any_signal_name(const testing::TestParamInfo<int>& sig) {
+  const char* name = sigabbrev_np(sig.param);
+  return name != nullptr ? std::string(name) : "RT" + std::to_string(sig.param);
+}
+
+class IgnoredAtStart : public testing::TestWithParam<int> {};
+
+TEST_P(IgnoredAtStart, StaysIgnoredAndTheDialogueGoesOn) {
+  const int signal_number = GetParam();
+  ScratchDir dir;
+  MkbookSession run(ignoring(dir, signal_number));
+  ASSERT_TRUE(run.wait_for_prompt("Title:"));
+  run.term().type("abc");
+  ASSERT_TRUE(run.term().wait_for_row(4, "Title:abc"));
+  run.term().signal(signal_number);
+  run.term().type("d\r");
+  ASSERT_TRUE(run.answer_all({{"Intro:", ""}, {"Style:", ""}, {"File with Text:", ""}}));
+  const e2e::ExitStatus status = run.wait_exit(std::chrono::seconds(5));
+  EXPECT_TRUE(status.exited_with(0)) << status;
+  EXPECT_EQ(run.term().row_text(4), "Title:abcd");
+}
+
+INSTANTIATE_TEST_SUITE_P(FromOutside, IgnoredAtStart,
+                         testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN),
+                         any_signal_name);
+
+// The program's own faults end it all the same, the terminal put back: the
+// system would not let them be ignored.
+class FaultIgnoredAtStart : public testing::TestWithParam<int> {};
+
+TEST_P(FaultIgnoredAtStart, StillEndsTheRunWithTheTerminalPutBack) {
+  const int signal_number = GetParam();
+  ScratchDir dir;
+  MkbookSession run(ignoring(dir, signal_number));
+  ASSERT_TRUE(run.wait_for_prompt("Title:"));
+  run.term().signal(signal_number);
+  const e2e::ExitStatus status = run.wait_exit(std::chrono::seconds(5));
+  EXPECT_TRUE(status.killed_by(signal_number)) << status;
+  EXPECT_EQ(mkbook_e2e::describe_modes(run.term().termios_now()),
+            mkbook_e2e::describe_modes(run.term().initial_termios()));
+  EXPECT_TRUE(run.term().cursor_visible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Crash, FaultIgnoredAtStart, testing::Values(SIGSEGV, SIGABRT), any_signal_name);
+
 TEST(SignalEnd, AHangUpAtAQuestionEndsTheRunAsSIGHUPDoes) {
   MkbookSession run;
   ASSERT_TRUE(run.wait_for_prompt("Title:"));

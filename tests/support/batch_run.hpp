@@ -130,7 +130,12 @@ inline BatchRun run_batch(const std::vector<std::string>& args, const BatchOptio
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     for (const auto& setting : options.env) putenv(const_cast<char*>(setting.c_str()));
-    ::signal(SIGPIPE, SIG_DFL);
+    // Whatever the test process ignores or blocks, the program starts as it
+    // would from a shell.
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
   }
