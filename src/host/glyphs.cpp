@@ -154,8 +154,16 @@ bool all_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
 }
 
+void GlyphTable::Glyph::set(std::string_view bytes) {
+  length_ = static_cast<std::uint8_t>(std::min(bytes.size(), bytes_.size()));
+  std::copy_n(bytes.begin(), length_, bytes_.begin());
+}
+
 GlyphTable::GlyphTable(WhenFirstNeeded) {
-  for (unsigned byte = 0x20; byte < 0x7F; ++byte) glyphs_[byte] = std::string(1, static_cast<char>(byte));
+  for (unsigned byte = 0x20; byte < 0x7F; ++byte) {
+    const char itself = static_cast<char>(byte);
+    glyphs_[byte].set(std::string_view(&itself, 1));
+  }
 }
 
 GlyphTable::GlyphTable() : GlyphTable(WhenFirstNeeded{}) { fill(); }
@@ -172,15 +180,16 @@ void GlyphTable::fill() const {
     fill_single_byte_table(codeset);
   }
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
-    shown_as_itself_[byte] = !may_draw_wide_[byte] && glyphs_[byte].size() == 1 &&
-                             static_cast<std::uint8_t>(glyphs_[byte].front()) == byte;
+    const std::string_view glyph = glyphs_[byte].bytes();
+    shown_as_itself_[byte] =
+        !may_draw_wide_[byte] && glyph.size() == 1 && static_cast<std::uint8_t>(glyph.front()) == byte;
   }
 }
 
 void GlyphTable::fill_utf8_table() const {
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
     const char32_t character = cp437_glyph(static_cast<std::uint8_t>(byte));
-    glyphs_[byte] = utf8_encoding(character);
+    glyphs_[byte].set(utf8_encoding(character));
     may_draw_wide_[byte] = std::binary_search(ambiguous_width.begin(), ambiguous_width.end(), character);
   }
 }
@@ -193,10 +202,10 @@ void GlyphTable::fill_single_byte_table(const char* codeset) const {
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
     const auto code = static_cast<std::uint8_t>(byte);
     if (to != reinterpret_cast<iconv_t>(-1)) {
-      glyphs_[byte] = single_byte_glyph(to, cp437_glyph(code));
+      glyphs_[byte].set(single_byte_glyph(to, cp437_glyph(code)));
     } else {
-      glyphs_[byte] = std::string(1, code >= 0x20 && code < 0x7F ? static_cast<char>(code)
-                                                                  : unshowable);
+      const char shown = code >= 0x20 && code < 0x7F ? static_cast<char>(code) : unshowable;
+      glyphs_[byte].set(std::string_view(&shown, 1));
     }
   }
   if (to != reinterpret_cast<iconv_t>(-1)) iconv_close(to);

@@ -52,7 +52,7 @@ class GlyphTable {
 
   [[nodiscard]] std::string_view glyph(std::uint8_t byte) const {
     if (!printable_ascii(byte)) fill();
-    return glyphs_[byte];
+    return glyphs_[byte].bytes();
   }
   // True where the glyph is one that terminals draw one or two cells wide
   // (Unicode's East Asian Ambiguous width); only a UTF-8 table has such.
@@ -74,13 +74,24 @@ class GlyphTable {
   }
 
  private:
+  // A glyph's bytes: one in a single-byte set, at most three in UTF-8.
+  class Glyph {
+   public:
+    void set(std::string_view bytes);
+    [[nodiscard]] std::string_view bytes() const { return {bytes_.data(), length_}; }
+
+   private:
+    std::array<char, 3> bytes_{};
+    std::uint8_t length_ = 0;
+  };
+
   static bool printable_ascii(std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
   void fill() const;
   void fill_utf8_table() const;
   void fill_single_byte_table(const char* codeset) const;
 
   // Filled at most once, on first use: a cache of what the locale gives.
-  mutable std::array<std::string, 256> glyphs_;
+  mutable std::array<Glyph, 256> glyphs_{};
   mutable std::array<bool, 256> may_draw_wide_{};
   mutable std::array<bool, 256> shown_as_itself_{};
   mutable bool utf8_ = false;
