@@ -32,8 +32,6 @@ using mkbook_e2e::MkbookSession;
 using mkbook_e2e::Rows;
 using mkbook_e2e::ScratchDir;
 
-std::string signal_name(int signal_number) { return sigabbrev_np(signal_number); }
-
 // A run in a scratch directory without core files: some of these signals
 // would leave one.
 e2e::PtyOptions options_in(const ScratchDir& dir) {
@@ -45,12 +43,25 @@ e2e::PtyOptions options_in(const ScratchDir& dir) {
 
 // ---- Signals at a question: the program ends by the signal itself, the terminal put back. ----
 
-class SignalAtAQuestion : public testing::TestWithParam<int> {};
+// The program started by a shell that ignores the signal first, as nohup
+// and a shell's background jobs do.
+e2e::PtyOptions ignoring(const ScratchDir& dir, int signal_number) {
+  e2e::PtyOptions options = options_in(dir);
+  options.wrapper.insert(options.wrapper.end(),
+                         {"sh", "-c", "trap '' " + std::to_string(signal_number) + "; exec \"$@\"", "sh"});
+  return options;
+}
 
-TEST_P(SignalAtAQuestion, EndsTheRunByThatSignalWithTheTerminalPutBack) {
-  const int signal_number = GetParam();
-  ScratchDir dir;
-  MkbookSession run(options_in(dir));
+// A test's name for its signal: SIGTERM is TERM, a real-time signal RT and its number.
+std::string any_signal_name(const testing::TestParamInfo<int>& sig) {
+  const char* name = sigabbrev_np(sig.param);
+  return name != nullptr ? std::string(name) : "RT" + std::to_string(sig.param);
+}
+
+// The signal at the first question ends the run by that signal, the terminal
+// put back.
+void expect_end_by_signal(int signal_number, const e2e::PtyOptions& options) {
+  MkbookSession run(options);
   ASSERT_TRUE(run.wait_for_prompt("Title:"));
   run.term().type("abc");
   ASSERT_TRUE(run.term().wait_for_row(4, "Title:abc"));
@@ -68,40 +79,30 @@ TEST_P(SignalAtAQuestion, EndsTheRunByThatSignalWithTheTerminalPutBack) {
   EXPECT_EQ(run.term().cursor(), (e2e::CursorPos{5, 1}));
 }
 
+class SignalAtAQuestion : public testing::TestWithParam<int> {};
+
+TEST_P(SignalAtAQuestion, EndsTheRunByThatSignalWithTheTerminalPutBack) {
+  ScratchDir dir;
+  expect_end_by_signal(GetParam(), options_in(dir));
+}
+
 INSTANTIATE_TEST_SUITE_P(FromOutside, SignalAtAQuestion,
                          testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
-                         [](const testing::TestParamInfo<int>& sig) { return signal_name(sig.param); });
+                         any_signal_name);
 
 // A crash signal, sent from outside so that it comes at a known moment.
 INSTANTIATE_TEST_SUITE_P(Crash, SignalAtAQuestion,
                          testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGABRT),
-                         [](const testing::TestParamInfo<int>& sig) { return signal_name(sig.param); });
+                         any_signal_name);
 
 // Every other signal whose default action ends the program.
 INSTANTIATE_TEST_SUITE_P(OtherFatal, SignalAtAQuestion,
                          testing::Values(SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
                                          SIGPWR, SIGTRAP, SIGSYS, SIGSTKFLT, SIGIO, SIGRTMIN,
                                          SIGRTMAX),
-                         [](const testing::TestParamInfo<int>& sig) {
-                           const char* name = sigabbrev_np(sig.param);
-                           return name != nullptr ? std::string(name) : "RT" + std::to_string(sig.param);
-                         });
+                         any_signal_name);
 
 // ---- A signal the program was started with ignored (nohup, a background job). ----
-
-// The program started by a shell that ignores the signal first, as nohup
-// and a shell's background jobs do.
-e2e::PtyOptions ignoring(const ScratchDir& dir, int signal_number) {
-  e2e::PtyOptions options = options_in(dir);
-  options.wrapper.insert(options.wrapper.end(),
-                         {"sh", "-c", "trap '' " + std::to_string(signal_number) + "; exec \"$@\"", "sh"});
-  return options;
-}
-
-std::string any_signal_name(const testing::TestParamInfo<int>& sig) {
-  const char* name = sigabbrev_np(sig.param);
-  return name != nullptr ? std::string(name) : "RT" + std::to_string(sig.param);
-}
 
 class IgnoredAtStart : public testing::TestWithParam<int> {};
 
@@ -129,16 +130,8 @@ INSTANTIATE_TEST_SUITE_P(FromOutside, IgnoredAtStart,
 class FaultIgnoredAtStart : public testing::TestWithParam<int> {};
 
 TEST_P(FaultIgnoredAtStart, StillEndsTheRunWithTheTerminalPutBack) {
-  const int signal_number = GetParam();
   ScratchDir dir;
-  MkbookSession run(ignoring(dir, signal_number));
-  ASSERT_TRUE(run.wait_for_prompt("Title:"));
-  run.term().signal(signal_number);
-  const e2e::ExitStatus status = run.wait_exit(std::chrono::seconds(5));
-  EXPECT_TRUE(status.killed_by(signal_number)) << status;
-  EXPECT_EQ(mkbook_e2e::describe_modes(run.term().termios_now()),
-            mkbook_e2e::describe_modes(run.term().initial_termios()));
-  EXPECT_TRUE(run.term().cursor_visible());
+  expect_end_by_signal(GetParam(), ignoring(dir, GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Crash, FaultIgnoredAtStart, testing::Values(SIGSEGV, SIGABRT), any_signal_name);
