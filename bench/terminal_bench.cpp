@@ -3,12 +3,14 @@
 // fewest system calls), each run in a fresh 25 x 80 pseudo-terminal whose
 // master is drained as fast as it gives bytes.
 //
-//   mkbook_bench [repetitions [binary]]
+//   mkbook_bench [repetitions [binary [baseline]]]
 //
 // Repetitions are 15 by default; the table shows medians, the program's,
-// cat's and the floor's runs taking turns so that all see the same machine.
+// cat's and the floors' runs taking turns so that all see the same machine.
 // The binary is the one built beside the benchmark unless another is named
 // (to compare builds: the hashes of what each case showed must then match).
+// A baseline binary, an earlier build, takes its turn in the start-up runs
+// too, so that a change's gain at start is measured in one run.
 // Case 0 runs the console and the terminal renderer in-process, in a forked
 // child whose controlling terminal is the pseudo-terminal; the other cases
 // run the binary and type its answers as its prompts show. Every run works
@@ -458,6 +460,7 @@ int run_without_questions(const std::string& program, const std::vector<BookCase
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const std::string program = std::filesystem::absolute(argc > 2 ? argv[2] : MKBOOK_BINARY).string();
+  const std::string baseline = argc > 3 ? std::filesystem::absolute(argv[3]).string() : std::string();
   const std::string floor_program = MKBOOK_FLOOR;
   const std::string kept_floor_program = MKBOOK_FLOOR_KEPT;
   const scratch::ScratchDir temp("mkbook-bench");
@@ -509,7 +512,7 @@ int main(int argc, char** argv) {
 
   // Start-up: the program and the floor taking turns, with `true` in the
   // same harness for fork, exec and libc alone.
-  StartupSamples program_startup, floor_startup, kept_startup;
+  StartupSamples program_startup, floor_startup, kept_startup, baseline_startup;
   std::vector<double> true_cpu;
   long startup_peak_kib = -1;
   const std::vector<Answer> short_dialogue = {
@@ -518,6 +521,9 @@ int main(int argc, char** argv) {
     program_startup.add(bench::run_in_pty(bench::exec_program({program}), {short_dialogue, false, true}));
     floor_startup.add(bench::run_in_pty(bench::exec_program({floor_program}), {short_dialogue, false, true}));
     kept_startup.add(bench::run_in_pty(bench::exec_program({kept_floor_program}), {short_dialogue, false, true}));
+    if (!baseline.empty()) {
+      baseline_startup.add(bench::run_in_pty(bench::exec_program({baseline}), {short_dialogue, false, true}));
+    }
     true_cpu.push_back(bench::run_in_pty(bench::exec_program({"true"}), {}).cpu_ms);
   }
   if (program_startup.failure.empty()) {
@@ -561,23 +567,31 @@ int main(int argc, char** argv) {
               "%-33s    kept: the floor with what the rules keep, the shared libtinfo's setupterm and the\n"
               "%-33s    program's 56 signal dispositions)\n", "", "", "");
 
-  std::printf("\nstart-up, medians of %d runs, program and floors taking turns:  program    floor     kept\n",
-              startup_repetitions);
-  const auto startup_line = [&](const char* what, double program_value, double floor_value, double kept_value) {
-    std::printf("  %-58s %6.2f ms %6.2f ms %6.2f ms\n", what, program_value, floor_value, kept_value);
+  std::printf("\nstart-up, medians of %d runs, program and floors taking turns:  program    floor     kept%s\n",
+              startup_repetitions, baseline.empty() ? "" : " baseline");
+  const auto startup_line = [&](const char* what, double program_value, double floor_value, double kept_value,
+                                double baseline_value) {
+    std::printf("  %-58s %6.2f ms %6.2f ms %6.2f ms", what, program_value, floor_value, kept_value);
+    if (!baseline.empty()) std::printf(" %6.2f ms", baseline_value);
+    std::printf("\n");
   };
   const double first_prompt_ms = median(program_startup.first_prompt);
   const double first_prompt_cpu_ms = median(program_startup.first_prompt_cpu);
   startup_line("\"Title:\" read from the pty, after the child's exec", first_prompt_ms,
-               median(floor_startup.first_prompt), median(kept_startup.first_prompt));
+               median(floor_startup.first_prompt), median(kept_startup.first_prompt),
+               median(baseline_startup.first_prompt));
   startup_line("CPU until \"Title:\" waits for its key (the child's clock)", first_prompt_cpu_ms,
-               median(floor_startup.first_prompt_cpu), median(kept_startup.first_prompt_cpu));
+               median(floor_startup.first_prompt_cpu), median(kept_startup.first_prompt_cpu),
+               median(baseline_startup.first_prompt_cpu));
   startup_line("whole run Enter, 1, 1, Enter: CPU (wait4 user+sys)", median(program_startup.short_cpu),
-               median(floor_startup.short_cpu), median(kept_startup.short_cpu));
+               median(floor_startup.short_cpu), median(kept_startup.short_cpu),
+               median(baseline_startup.short_cpu));
   startup_line("whole run Enter, 1, 1, Enter: wall", median(program_startup.short_wall),
-               median(floor_startup.short_wall), median(kept_startup.short_wall));
+               median(floor_startup.short_wall), median(kept_startup.short_wall),
+               median(baseline_startup.short_wall));
   std::printf("  `true` in the same harness: %.2f ms CPU (fork, exec and libc alone)\n", median(true_cpu));
-  for (const std::string* failure : {&program_startup.failure, &floor_startup.failure, &kept_startup.failure}) {
+  for (const std::string* failure :
+       {&program_startup.failure, &floor_startup.failure, &kept_startup.failure, &baseline_startup.failure}) {
     if (!failure->empty()) std::printf("  FAILED: %s\n", failure->c_str());
   }
   std::printf("\npeak RSS of the program over every run above: %s KiB: VmHWM read at its exit (a ptrace\n"
