@@ -34,7 +34,10 @@
 //          to it (SI).
 //   CR     To column 1 of the cursor's row; and at once after a write into
 //          the last column, which leaves a terminal waiting to wrap, so that
-//          where the cursor goes next never depends on how it wraps.
+//          where the cursor goes next never depends on how it wraps. A
+//          terminal whose entry has am but not xenl has gone on to the next
+//          row's start by then, and gets nothing; it scrolls without a region,
+//          as a write into the region's last cell would scroll it.
 //   LF     One row down in the same column, above the region's bottom.
 //   BS     One column back in the row: line entry's rubout is BS, space, BS.
 //
@@ -102,7 +105,8 @@ void TerminalRenderer::write_out() {
 // rows again.
 void TerminalRenderer::set_scroll_region() {
   const int rows = screen_.size().rows;
-  const bool usable = capabilities_.has_scroll_region() && !capabilities_.scroll_up_one.empty() && rows > 2;
+  const bool usable = capabilities_.has_scroll_region() && !capabilities_.scroll_up_one.empty() && rows > 2 &&
+                      !capabilities_.wraps_at_once;
   if (usable) {
     send(capabilities_.scroll_region(1, rows - 1));
   } else if (region_set_) {
@@ -232,10 +236,16 @@ void TerminalRenderer::cells_written(console::Cell where, std::string_view bytes
   terminal_cursor_->column += static_cast<int>(bytes.size());
   // A teletype's line goes on until its line end.
   if (terminal_cursor_->column > screen_.size().columns && !line_mode_) {
-    // The terminal now waits to wrap, and where its cursor goes next depends
-    // on it; a carriage return settles it at the row's start.
-    send("\r");
-    terminal_cursor_->column = 1;
+    if (capabilities_.wraps_at_once) {
+      // The terminal has gone on to the next row's start. No row written is
+      // the screen's last but on a screen of one row, where it scrolled.
+      terminal_cursor_ = console::Cell{std::min(terminal_cursor_->row + 1, screen_.size().rows), 1};
+    } else {
+      // The terminal now waits to wrap, and where its cursor goes next
+      // depends on it; a carriage return settles it at the row's start.
+      send("\r");
+      terminal_cursor_->column = 1;
+    }
   }
   if (used_ >= buffer_limit) write_out();
 }

@@ -91,6 +91,7 @@ TerminalCapabilities::TerminalCapabilities(int terminal) {
   reset_attributes = entry_sequence("sgr0");
   column_address_ = entry_string("hpa");
   change_scroll_region_ = entry_string("csr");
+  wraps_at_once = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
 }
 
 std::string TerminalCapabilities::move_cursor(int row, int column) const {

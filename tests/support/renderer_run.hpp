@@ -178,12 +178,14 @@ inline void apply(const Step& step, RendererOnTerminal& on) {
 // the bytes it would refuse are looked at there.
 class ReadBack {
  public:
-  ReadBack(e2e::TerminalKind kind, console::Size size, const host::GlyphTable& glyphs)
-      : kind_(kind), glyphs_(glyphs) {
-    if (kind == e2e::TerminalKind::ansi && (glyphs.utf8() || seven_bit(glyphs))) {
+  // libvterm waits to wrap at the last column, as xterm does: a terminal that
+  // goes on to the next row at once (am without xenl) is read by the model.
+  ReadBack(e2e::TerminalKind kind, console::Size size, const host::GlyphTable& glyphs, bool wraps_at_once)
+      : kind_(kind), glyphs_(glyphs), wraps_at_once_(wraps_at_once) {
+    if (kind == e2e::TerminalKind::ansi && !wraps_at_once && (glyphs.utf8() || seven_bit(glyphs))) {
       emulator_.emplace(size.rows, size.columns, glyphs.utf8());
     } else {
-      model_.emplace(e2e::TerminalModelOptions{size.rows, size.columns, kind, glyphs.utf8(), {}});
+      model_.emplace(model_options(size));
     }
   }
 
@@ -193,7 +195,7 @@ class ReadBack {
     if (emulator_) {
       emulator_->resize(size.rows, size.columns);
     } else {
-      model_.emplace(e2e::TerminalModelOptions{size.rows, size.columns, kind_, glyphs_.utf8(), {}});
+      model_.emplace(model_options(size));
     }
   }
 
@@ -241,6 +243,12 @@ class ReadBack {
   }
 
  private:
+  [[nodiscard]] e2e::TerminalModelOptions model_options(console::Size size) const {
+    e2e::TerminalModelOptions options{size.rows, size.columns, kind_, glyphs_.utf8(), {}};
+    options.wraps_at_once = wraps_at_once_;
+    return options;
+  }
+
   static bool seven_bit(const host::GlyphTable& glyphs) {
     for (int byte = 0; byte <= 0xFF; ++byte) {
       if (static_cast<unsigned char>(glyphs.glyph(static_cast<std::uint8_t>(byte))[0]) >= 0x80) return false;
@@ -269,6 +277,7 @@ class ReadBack {
 
   e2e::TerminalKind kind_;
   const host::GlyphTable& glyphs_;
+  bool wraps_at_once_;
   std::optional<e2e::Emulator> emulator_;
   std::optional<e2e::TerminalModel> model_;
 };
@@ -290,8 +299,9 @@ struct Operation {
 inline std::string run_operation(const Operation& operation, const std::string& term, e2e::TerminalKind kind,
                                  const std::string& locale, bool can_hide_cursor) {
   RendererOnTerminal on(term, locale, operation.size);
-  ReadBack terminal(kind, operation.size, *on.glyphs);
-  ReadBack restored(kind, operation.size, *on.glyphs);
+  const bool wraps_at_once = capabilities_of(term).wraps_at_once;
+  ReadBack terminal(kind, operation.size, *on.glyphs, wraps_at_once);
+  ReadBack restored(kind, operation.size, *on.glyphs, wraps_at_once);
   for (const Step& step : operation.before) apply(step, on);
   on.renderer.flush();
   const std::string drawn_before = on.terminal.take_sent();

@@ -90,6 +90,11 @@ void TerminalModel::control(unsigned char byte) {
       col_ = std::max(1, std::min(col_, options_.cols) - 1);
       sequences_.insert("BS");
       break;
+    case '\f':
+      if (!options_.form_feed_clears) fault("control byte 0Ch");
+      blank_and_home();
+      sequences_.insert("FF");
+      break;
     case 0x0F:  // shift in: the G0 set, which is already in use
       if (options_.kind != TerminalKind::ansi) fault("SI on a terminal without it");
       sequences_.insert("SI");
@@ -123,6 +128,12 @@ void TerminalModel::erase(int row, int from_col, int to_col) {
   }
 }
 
+void TerminalModel::blank_and_home() {
+  for (int row = 1; row <= options_.rows; ++row) erase(row, 1, options_.cols);
+  row_ = 1;
+  col_ = 1;
+}
+
 void TerminalModel::draw(char32_t character) {
   // A program that knows where its cursor is ends each row itself.
   if (col_ > options_.cols) fault("text past the last column, which the terminal wraps");
@@ -142,6 +153,10 @@ void TerminalModel::draw(char32_t character) {
   ++col_;
   // VT52 does not wrap: its cursor stays on the last column.
   if (options_.kind == TerminalKind::vt52 && col_ > options_.cols) col_ = options_.cols + 1;
+  if (options_.wraps_at_once && col_ > options_.cols) {
+    col_ = 1;
+    line_feed();
+  }
 }
 
 std::size_t TerminalModel::text(std::string_view rest) {
@@ -184,6 +199,13 @@ std::size_t TerminalModel::ansi_escape(std::string_view rest) {
     sequences_.insert("ESC ( B");
     return 3;
   }
+  if (kind == 'c') {  // a full reset, some entries' clear: blank, home, no region
+    blank_and_home();
+    region_top_ = 1;
+    region_bottom_ = options_.rows;
+    sequences_.insert("ESC c");
+    return 2;
+  }
   if (kind != '[') {
     fault("escape sequence ESC " + std::string(1, kind));
     return 2;
@@ -205,7 +227,11 @@ std::size_t TerminalModel::ansi_escape(std::string_view rest) {
       col_ = std::clamp(n.size() > 1 ? std::max(n[1], 1) : 1, 1, options_.cols);
       break;
     case 'G':
+    case '`':  // the column, as HPA
       col_ = std::clamp(first, 1, options_.cols);
+      break;
+    case 'S':  // the region up by lines, as SU
+      for (int line = 0; line < first; ++line) scroll_up(region_top_, region_bottom_);
       break;
     case 'r': {
       const int top = first;
@@ -231,19 +257,25 @@ std::size_t TerminalModel::ansi_escape(std::string_view rest) {
     case 'K':
       erase(row_, col_, options_.cols);
       break;
-    case 'm':
-      if (!parameters.empty() && parameters != "0") fault("attributes " + std::string(parameters));
+    case 'm':  // only the reset, with the primary font (10) or without
+      if (!parameters.empty() && parameters != "0" && parameters != "0;10" && parameters != "10") {
+        fault("attributes " + std::string(parameters));
+      }
       break;
     case 'h':
     case 'l':
     case 'c':  // the Linux console's cursor shape
       if (!private_mode && parameters != "34") fault("mode " + std::string(parameters));
       break;
+    case 'C':  // the cursor's shape on the syscons console (CSI = n C); a move otherwise
+      if (!parameters.starts_with('=')) fault("sequence CSI " + std::string(parameters) + final_byte);
+      break;
     default:
       fault("sequence CSI " + std::string(parameters) + final_byte);
   }
   // The numbers of a move or region vary; a mode's are what it is.
-  const bool numbers_matter = final_byte == 'h' || final_byte == 'l' || final_byte == 'c' || final_byte == 'J';
+  const bool numbers_matter =
+      final_byte == 'h' || final_byte == 'l' || final_byte == 'c' || final_byte == 'J' || final_byte == 'C';
   sequences_.insert("CSI " + (numbers_matter ? std::string(parameters) : "") + final_byte);
   return end + 1;
 }

@@ -27,6 +27,13 @@ struct TerminalModelOptions {
   bool utf8 = true;  // otherwise each byte 20h-7Eh, A0h-FFh is one character
   // Characters this terminal draws two cells wide; none when empty.
   std::function<bool(char32_t)> draws_wide{};
+  // FF blanks the screen and homes the cursor, as on the Sun console, whose
+  // entry clears with it; elsewhere it is a control no screen program sends.
+  bool form_feed_clears = false;
+  // A write into the last column moves the cursor to the next row's start at
+  // once (terminfo's am without xenl: the ANSI.SYS kind), scrolling at the
+  // bottom, rather than waiting to wrap until the next character.
+  bool wraps_at_once = false;
 };
 
 class TerminalModel {
@@ -51,6 +58,7 @@ class TerminalModel {
   void line_feed();
   void scroll_up(int top, int bottom);
   void erase(int row, int from_col, int to_col);
+  void blank_and_home();
   // Each returns the bytes it took from `rest`, 0 when `rest` holds too few.
   std::size_t ansi_escape(std::string_view rest);
   std::size_t vt52_escape(std::string_view rest);

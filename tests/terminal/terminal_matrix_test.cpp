@@ -25,6 +25,8 @@ struct TerminalEntry {
   // Sequences that the entry lacks, which must never be sent.
   std::vector<std::string> lacks;
   bool libvterm_reads_it;  // libvterm shows what this kind shows
+  bool form_feed_clears = false;  // its clear is FF
+  bool wraps_at_once = false;     // am without xenl
 };
 
 struct Locale {
@@ -49,6 +51,25 @@ const std::vector<TerminalEntry> entries = {
     {"dumb", e2e::TerminalKind::teletype, {}, true},
     // No entry: plain ANSI.
     {"mkbook-unknown-terminal", e2e::TerminalKind::ansi, {}, true},
+    // Consoles that go on to the next row at once when the last column is
+    // written (am without xenl), with no scroll region. libvterm waits to wrap
+    // as xterm does, so only the model reads them; the Sun console clears with
+    // FF.
+    {"sun", e2e::TerminalKind::ansi, {}, false, true, true},
+    {"ansi", e2e::TerminalKind::ansi, {}, false, false, true},
+    {"pcansi", e2e::TerminalKind::ansi, {}, false, false, true},
+    {"cygwin", e2e::TerminalKind::ansi, {}, false, false, true},
+    // The same, clearing with a full reset (ESC c).
+    {"mach", e2e::TerminalKind::ansi, {}, false, false, true},
+    // FreeBSD's syscons: its own cursor shape (CSI = n C), column address
+    // (CSI n `) and scroll (CSI S).
+    {"cons25", e2e::TerminalKind::ansi, {}, false, false, true},
+    // A region, scrolled by CSI S, and a full reset as the clear.
+    {"hurd", e2e::TerminalKind::ansi, {}, true},
+    // More emulators with entries of their own.
+    {"wsvt25", e2e::TerminalKind::ansi, {}, true},
+    {"Eterm", e2e::TerminalKind::ansi, {}, true},
+    {"rxvt-unicode-256color", e2e::TerminalKind::ansi, {}, true},
 };
 
 const std::vector<Locale> locales = {{"C.UTF-8"}, {"C"}, {"en_US.ISO-8859-1"}, {"ru_RU.KOI8-R"}};
@@ -89,7 +110,9 @@ TEST_P(TerminalMatrix, EveryByteTakesOneCellAndNoneActsOnTheTerminal) {
   EXPECT_TRUE(run.status.exited_with(0)) << run.status;
   EXPECT_EQ(run.modes_after, run.modes_before);
 
-  const e2e::TerminalModel model = terminal_tests::read_back(run, setting, entry.kind, glyphs);
+  const e2e::TerminalModel model =
+      terminal_tests::read_back(run, setting, entry.kind, glyphs,
+                                {.form_feed_clears = entry.form_feed_clears, .wraps_at_once = entry.wraps_at_once});
   EXPECT_EQ(model.faults(), std::vector<std::string>{});
   for (const std::string& lacking : entry.lacks) EXPECT_EQ(model.sequences().count(lacking), 0u) << lacking;
   // A region of one row is refused by many terminals, and H = 2 needs none.

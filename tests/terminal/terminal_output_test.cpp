@@ -48,7 +48,7 @@ TEST_P(AmbiguousWidth, EveryByteStandsInItsCellOnATerminalThatDrawsThemWide) {
   EXPECT_TRUE(run.status.exited_with(0)) << run.status;
 
   const e2e::TerminalModel model =
-      terminal_tests::read_back(run, wide.setting, wide.kind, glyphs, /*draws_ambiguous_wide=*/true);
+      terminal_tests::read_back(run, wide.setting, wide.kind, glyphs, {.draws_ambiguous_wide = true});
   EXPECT_EQ(model.faults(), std::vector<std::string>{});
   terminal_tests::expect_rows(
       model,

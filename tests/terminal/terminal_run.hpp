@@ -125,11 +125,22 @@ inline FinishedRun run_mkbook(const RunSetting& setting, const std::string& text
   return run;
 }
 
+// What the model is told of the terminal beyond its kind.
+struct ModelReading {
+  bool draws_ambiguous_wide = false;  // as an East Asian terminal does
+  bool form_feed_clears = false;      // as the Sun console does
+  bool wraps_at_once = false;         // at the last column, as am without xenl
+};
+
 // The model of the terminal kind, fed the run's bytes.
 inline TerminalModel read_back(const FinishedRun& run, const RunSetting& setting, TerminalKind kind,
-                               const Glyphs& glyphs, bool draws_ambiguous_wide = false) {
+                               const Glyphs& glyphs, ModelReading reading = {}) {
   TerminalModelOptions options{setting.rows, setting.cols, kind, glyphs.utf8(), {}};
-  if (draws_ambiguous_wide) options.draws_wide = [&glyphs](char32_t c) { return glyphs.may_draw_wide(c); };
+  if (reading.draws_ambiguous_wide) {
+    options.draws_wide = [&glyphs](char32_t c) { return glyphs.may_draw_wide(c); };
+  }
+  options.form_feed_clears = reading.form_feed_clears;
+  options.wraps_at_once = reading.wraps_at_once;
   TerminalModel model(options);
   model.feed(run.output);
   return model;

@@ -288,6 +288,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "\033[2;1H\033(B\033[m\033[?12l\033[?25h"}),
     kind_case_name);
 
+// A terminal that goes on to the next row at once when its last column is
+// written (am without xenl, as ANSI.SYS-like consoles): no CR after a full
+// row, and the next row's start is where the cursor already stands. The
+// entry "ansi" has no region either: a scroll draws the rows again.
+class WrapsAtOnceOperations : public testing::TestWithParam<KindCase> {};
+
+TEST_P(WrapsAtOnceOperations, TakeTheCursorToTheNextRowAtTheLastColumn) {
+  expect_kind_case(GetParam(), "ansi", e2e::TerminalKind::ansi);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WrapsAtOnce, WrapsAtOnceOperations,
+    testing::Values(
+        KindCase{{"AFullRowGoesOnInTheNextRow", small, {clear()}, {write("abcdefghijklmnopqrstUV")}},
+                 "abcdefghijklmnopqrstUV"},
+        // The full row took the screen's cursor to the next row; the line
+        // end then takes it one further, one line feed from where the
+        // terminal's stands.
+        KindCase{{"AnEndOfLineAfterAFullRowIsOneLineFeed", small, {clear()},
+                  {write("abcdefghijklmnopqrst"), end_line(), write("next")}},
+                 "abcdefghijklmnopqrst\nnext"},
+        // A full last row of the output area leaves the terminal's cursor in
+        // row H, which stays blank; the area scrolls by being drawn again.
+        KindCase{{"AFullLastRowOfTheAreaLeavesRowHBlank", small, cleared_with_lines({"r1", "r2", "r3", "r4"}),
+                  {write("abcdefghijklmnopqrst"), end_line(), write("r6")}},
+                 "\033[5;1Habcdefghijklmnopqrst\033[1;1Hr2\033[K\033[2;1Hr3\033[K\033[3;1Hr4\033[K"
+                 "\033[4;1Habcdefghijklmnopqrst\033[5;1H\033[K\033[1;1Hr3\033[K\033[2;1Hr4\033[K"
+                 "\033[3;1Habcdefghijklmnopqrst\033[4;1H\033[K\nr6"}),
+    kind_case_name);
+
 // A terminal without cursor addressing gets each row's bytes and CR LF at
 // its end, Backspace as BS space BS, and no other control.
 class LineModeOperations : public testing::TestWithParam<KindCase> {};
