@@ -311,6 +311,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "abcdefghijklmnopqrst\nnext"},
         // A full last row of the output area leaves the terminal's cursor in
         // row H, which stays blank; the area scrolls by being drawn again.
+        // Typing's rub-out from the next row's start back to the full row:
+        // the blank written into the last column goes on to the next row too.
+        KindCase{{"RubOutToTheRowAbove", small, {clear(), show_cursor(), write("abcdefghijklmnopqrst")}, {rub_out()}},
+                 "\033[1;20H \033[1;20H"},
         KindCase{{"AFullLastRowOfTheAreaLeavesRowHBlank", small, cleared_with_lines({"r1", "r2", "r3", "r4"}),
                   {write("abcdefghijklmnopqrst"), end_line(), write("r6")}},
                  "\033[5;1Habcdefghijklmnopqrst\033[1;1Hr2\033[K\033[2;1Hr3\033[K\033[3;1Hr4\033[K"
