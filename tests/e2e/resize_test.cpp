@@ -3,7 +3,6 @@
 // at once, and the dialogue goes on as if it had always had that size.
 
 #include "mkbook_session.hpp"
-#include "proc_status.hpp"
 
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -113,55 +112,21 @@ Rows wrapped(std::string_view text, std::size_t columns) {
   return rows;
 }
 
-// The read position of the program's handle on `path`; -1 when it holds none.
-long read_position(pid_t pid, const std::filesystem::path& path) {
-  const auto fds = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
-  std::error_code ignored;
-  for (const auto& fd : std::filesystem::directory_iterator(fds, ignored)) {
-    if (std::filesystem::read_symlink(fd, ignored) != path) continue;
-    std::ifstream info(std::filesystem::path("/proc") / std::to_string(pid) / "fdinfo" / fd.path().filename());
-    std::string label;
-    long position = -1;
-    info >> label >> position;  // "pos: N" comes first
-    return position;
-  }
-  return -1;
-}
-
 // A resize in the middle of a long echo is taken before the next byte: the
 // rest of the echo, the advice and the last question are laid out at the new
 // width, as the program lays out everything.
 TEST(Resize, AResizeDuringALongEchoLaysOutTheRestAtTheNewWidth) {
   scratch::ScratchDir dir("resize-e2e");
   const auto text_file = std::filesystem::canonical(dir.path()) / "long.txt";
-  // 20,000 lines of ten fields each, nine of them empty: far more output than
-  // the pty holds, so the program is still echoing when the size changes.
-  constexpr int line_count = 20000;
-  std::string text;
-  Rows echoed;
-  for (int i = 1; i <= line_count; ++i) {
-    const std::string digit(1, static_cast<char>('0' + i % 10));
-    text += ",,,,,,,,," + digit + "\r\n";
-    echoed.insert(echoed.end(), 9, "");
-    echoed.push_back(digit);
-  }
-  scratch::write_file(text_file, text);
+  const mkbook_e2e::LongEcho echo = mkbook_e2e::long_echo();
+  scratch::write_file(text_file, echo.text);
 
   e2e::PtyOptions options = MkbookSession::default_options();
   options.cwd = dir.path().string();
   MkbookSession run(options);
   ASSERT_TRUE(run.wait_for_prompt("Title:"));
   run.term().send(dialogue::typed_lines({"", "1", "1", "long.txt"}));
-  // Nothing is read from the pty meanwhile: the program soon waits for room.
-  long position = -1;
-  for (int tries = 0; tries < 200 && position <= 0; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    position = read_position(run.term().child_pid(), text_file);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  position = read_position(run.term().child_pid(), text_file);
-  ASSERT_GT(position, 0) << "the text file was not opened";
-  ASSERT_LT(position, static_cast<long>(text.size())) << "the echo was over before the resize";
+  ASSERT_TRUE(mkbook_e2e::wait_in_the_middle_of(run.term().child_pid(), text_file, echo.text.size()));
   run.term().resize_during_output(20, 30);
   ASSERT_TRUE(run.wait_for_prompt("Save as:")) << run.where();
 
@@ -172,7 +137,7 @@ TEST(Resize, AResizeDuringALongEchoLaysOutTheRestAtTheNewWidth) {
   }
   expected.insert(expected.end(), {"", "Save as:"});
   expected.insert(expected.begin(), "");
-  expected.insert(expected.begin(), echoed.end() - (19 - static_cast<long>(expected.size())), echoed.end());
+  expected.insert(expected.begin(), echo.rows.end() - (19 - static_cast<long>(expected.size())), echo.rows.end());
   expected.push_back("");
   EXPECT_EQ(run.rows(1, 20), expected) << run.where();
   EXPECT_EQ(run.term().cursor(), (CursorPos{19, 9}));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -188,5 +189,39 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopAndContinue,
                          testing::Values(StopCase{"TSTP", SIGTSTP, true},
                                          StopCase{"STOP", SIGSTOP, false}),
                          [](const auto& tried) { return std::string(tried.param.name); });
+
+// A stop while the program waits for the terminal to take a long echo: the
+// terminal is put back, and after the continue the echo goes on to its end,
+// the screen as it would be without the stop.
+TEST(StopAndContinue, InTheMiddleOfALongEchoTheRestComesAsWithoutTheStop) {
+  ScratchDir dir;
+  const auto text_file = std::filesystem::canonical(dir.path()) / "long.txt";
+  const mkbook_e2e::LongEcho echo = mkbook_e2e::long_echo();
+  write_file(text_file, echo.text);
+  e2e::PtyOptions options = MkbookSession::default_options();
+  options.cwd = dir.path().string();
+  options.wrapper = {JOB_SHELL_BINARY};
+  MkbookSession run(options);
+  ASSERT_TRUE(run.wait_for_prompt("Title:"));
+  const pid_t program = job_of(run.term().child_pid());
+  ASSERT_GT(program, 0);
+  run.term().send(dialogue::typed_lines({"", "1", "1", "long.txt"}));
+  ASSERT_TRUE(mkbook_e2e::wait_in_the_middle_of(program, text_file, echo.text.size()));
+
+  ASSERT_EQ(kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(wait_until_stopped(run.term(), program));
+  run.term().pump(milliseconds(50));
+  EXPECT_EQ(describe_modes(run.term().termios_now()), describe_modes(run.term().initial_termios()));
+  ASSERT_EQ(kill(program, SIGCONT), 0);
+  ASSERT_TRUE(run.wait_for_prompt("Save as:")) << run.where();
+
+  // The output area is rows 1 to 24, the last question at its bottom.
+  Rows expected = {"", std::string(dialogue::advice_first_row), std::string(dialogue::advice_second_row), "",
+                   "Save as:"};
+  expected.insert(expected.begin(), echo.rows.end() - (24 - static_cast<long>(expected.size())), echo.rows.end());
+  expected.push_back("");
+  EXPECT_EQ(run.rows(1, 25), expected) << run.where();
+  EXPECT_EQ(run.term().cursor(), (e2e::CursorPos{24, 9}));
+}
 
 }  // namespace

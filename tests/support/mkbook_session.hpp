@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "dialogue.hpp"
+#include "proc_status.hpp"
 #include "pty_terminal.hpp"
 #include "scratch_dir.hpp"
 
@@ -261,6 +263,42 @@ inline std::unique_ptr<MkbookSession> start_mkbook(PtyOptions options = {}) {
   auto run = std::make_unique<MkbookSession>(options);
   EXPECT_TRUE(run->wait_for_prompt(dialogue::title_prompt));
   return run;
+}
+
+// A text far longer than a pseudo-terminal holds once echoed, so that the
+// program is still echoing, waiting for room, while a test acts: 20,000
+// lines of ten fields, nine of them empty, and the rows that echo them.
+struct LongEcho {
+  std::string text;
+  Rows rows;
+};
+
+inline LongEcho long_echo() {
+  LongEcho echo;
+  for (int line = 1; line <= 20000; ++line) {
+    const std::string digit(1, static_cast<char>('0' + line % 10));
+    echo.text += ",,,,,,,,," + digit + "\r\n";
+    echo.rows.insert(echo.rows.end(), 9, "");
+    echo.rows.push_back(digit);
+  }
+  return echo;
+}
+
+// Waits until the program `pid` has read some of the text file at `path` but
+// not all of it (nothing is read from the pty meanwhile, so it soon waits for
+// room to echo more).
+inline testing::AssertionResult wait_in_the_middle_of(pid_t pid, const std::filesystem::path& path,
+                                                      std::size_t size) {
+  long position = -1;
+  for (int tries = 0; tries < 200 && position <= 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    position = proc_status::file_position(pid, path);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  position = proc_status::file_position(pid, path);
+  if (position <= 0) return testing::AssertionFailure() << "the text file was not opened";
+  if (position >= static_cast<long>(size)) return testing::AssertionFailure() << "the echo was over";
+  return testing::AssertionSuccess();
 }
 
 }  // namespace mkbook_e2e

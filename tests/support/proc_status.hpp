@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -26,6 +27,22 @@ inline long sleeping_system_call(pid_t pid) {
   long number = -1;
   syscall_file >> number;
   return number;
+}
+
+// How far the process has read the file at `path`: the position of the
+// descriptor it holds open on it; -1 when it holds none.
+inline long file_position(pid_t pid, const std::filesystem::path& path) {
+  const auto process = std::filesystem::path("/proc") / std::to_string(pid);
+  std::error_code ignored;
+  for (const auto& fd : std::filesystem::directory_iterator(process / "fd", ignored)) {
+    if (std::filesystem::read_symlink(fd, ignored) != path) continue;
+    std::ifstream info(process / "fdinfo" / fd.path().filename());
+    std::string label;
+    long position = -1;
+    info >> label >> position;  // "pos: N" comes first
+    return position;
+  }
+  return -1;
 }
 
 }  // namespace proc_status
