@@ -18,11 +18,11 @@ namespace {
 
 constexpr std::array termination_signals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 constexpr std::array ignored_signals = {SIGPIPE, SIGXFSZ};
+// The program's own faults: the system ends the program by them even where
+// they were ignored.
+constexpr std::array fault_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGTRAP, SIGSYS};
 // Every other signal whose default action ends the program, but for the
 // real-time signals, which are added by number.
-// The program's own faults come first: the system ends the program by them
-// even where they were ignored.
-constexpr std::array fault_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGTRAP, SIGSYS};
 constexpr std::array restoring_signals = {SIGXCPU, SIGALRM,   SIGUSR1, SIGUSR2, SIGVTALRM,
                                           SIGPROF, SIGSTKFLT, SIGPWR,  SIGIO};
 
