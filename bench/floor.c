@@ -16,10 +16,13 @@
  * entry with setupterm, and it installs (and at the end puts back) the
  * program's 56 signal dispositions. That is the floor within the rules. */
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#ifdef FLOOR_KEEPS_THE_RULES
+#include <signal.h>
+#include <term.h>
+#endif
 
 enum { text_limit = 32750, output_size = 64 * 1024, input_size = 64 * 1024, answer_limit = 255 };
 
@@ -113,8 +116,6 @@ static void put_decimal(unsigned value) {
 /* The scroll region cleared (which homes the cursor, hence the save and
  * restore around it), the cursor on a row of its own, the modes back. */
 #ifdef FLOOR_KEEPS_THE_RULES
-#include <term.h>
-
 /* The signals the program handles: termination, restoring, real-time (added
  * by number), ignored, and stop, continue and resize. */
 static const int handled_signals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,  SIGSEGV,   SIGBUS,  SIGFPE,

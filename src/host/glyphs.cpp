@@ -169,7 +169,6 @@ GlyphTable::GlyphTable(WhenFirstNeeded) {
 GlyphTable::GlyphTable() : GlyphTable(WhenFirstNeeded{}) { fill(); }
 
 void GlyphTable::fill() const {
-  if (filled_) return;
   filled_ = true;
   take_character_set_now();
   const char* codeset = nl_langinfo(CODESET);

@@ -51,25 +51,25 @@ class GlyphTable {
   explicit GlyphTable(WhenFirstNeeded);
 
   [[nodiscard]] std::string_view glyph(std::uint8_t byte) const {
-    if (!printable_ascii(byte)) fill();
+    if (!printable_ascii(byte)) fill_once();
     return glyphs_[byte].bytes();
   }
   // True where the glyph is one that terminals draw one or two cells wide
   // (Unicode's East Asian Ambiguous width); only a UTF-8 table has such.
   [[nodiscard]] bool may_draw_wide(std::uint8_t byte) const {
     if (printable_ascii(byte)) return false;
-    fill();
+    fill_once();
     return may_draw_wide_[byte];
   }
   // True where the glyph is the byte itself, one cell wide: such bytes are
   // sent as they are, a run at a time.
   [[nodiscard]] bool shown_as_itself(std::uint8_t byte) const {
     if (printable_ascii(byte)) return true;
-    fill();
+    fill_once();
     return shown_as_itself_[byte];
   }
   [[nodiscard]] bool utf8() const {
-    fill();
+    fill_once();
     return utf8_;
   }
 
@@ -86,6 +86,10 @@ class GlyphTable {
   };
 
   static bool printable_ascii(std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
+  // Checked where the renderer asks, byte by byte; the filling is done once.
+  void fill_once() const {
+    if (!filled_) fill();
+  }
   void fill() const;
   void fill_utf8_table() const;
   void fill_single_byte_table(const char* codeset) const;
