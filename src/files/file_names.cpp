@@ -21,7 +21,7 @@ int device_index(Kind kind) {
   return (static_cast<int>(kind) - static_cast<int>(first)) / 2;
 }
 
-PreparedName prepare_file_name(std::string_view name) {
+PreparedName prepare_file_name(std::string_view name, NameOrigin origin) {
   const std::string_view kept = name.substr(0, file_name_limit);
   PreparedName prepared{{}, text::Text(kept)};
   for (char& byte : prepared.upper_case) {
@@ -33,7 +33,7 @@ PreparedName prepare_file_name(std::string_view name) {
   if (prepared.upper_case.empty() || prepared.upper_case.find_first_of(refused_bytes) != text::Text::npos) {
     failure::raise_failure(failure::bad_file_name);
   }
-  prepared.name = host::file_system_name(kept);
+  prepared.name = origin == NameOrigin::typed ? host::file_system_name(kept) : text::Text(kept);
   return prepared;
 }
 

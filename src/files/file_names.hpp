@@ -36,28 +36,30 @@ inline constexpr std::size_t file_name_limit = 255;
 // standard output as the record file.
 inline constexpr std::string_view standard_stream_name = "-";
 
-// How the name "-" is taken: in the dialogue as a file of that name; from the
-// command line as the standard stream of the open's direction, used as the
-// file or stream that it is.
-enum class DashName : std::uint8_t { file_name, standard_stream };
+// Where a name comes from. Typed at the console, it is code page 437 bytes
+// (turned into the locale's characters for the file system) and "-" is a
+// file of that name; given on the command line, it is the bytes as given and
+// "-" is the standard stream of the open's direction, used as the file or
+// stream that it is.
+enum class NameOrigin : std::uint8_t { typed, command_line };
 
-inline bool names_standard_stream(std::string_view name, DashName dash) {
-  return dash == DashName::standard_stream && name == standard_stream_name;
+inline bool names_standard_stream(std::string_view name, NameOrigin origin) {
+  return origin == NameOrigin::command_line && name == standard_stream_name;
 }
 // A named device's name is five bytes: "SCRN:"; what follows plays no part
 // (but the options of a serial port).
 inline constexpr std::size_t device_name_length = 5;
 
 // A name as the operating system will receive it: its first 255 bytes, in the
-// case the user typed (Linux file names keep their case), in the locale's
-// characters.
+// case the user typed (Linux file names keep their case); a typed name in the
+// locale's characters, a name from the command line as given.
 struct PreparedName {
   text::Text name;
   text::Text upper_case;  // for the named-device test and the wildcard check only
 };
 
 // Raises 64 when the result is empty or holds '*', '?' or the byte 0.
-PreparedName prepare_file_name(std::string_view name);
+PreparedName prepare_file_name(std::string_view name, NameOrigin origin = NameOrigin::typed);
 
 // The kind of the named device whose five-byte name ("SCRN:") the upper-cased
 // prepared name starts with; none for an ordinary file name.

@@ -10,10 +10,12 @@ HalfOpenEntry::~HalfOpenEntry() {
 }
 
 void take_device_kind(OpenFile& entry, int handle) {
-  const auto information = run_os_request([handle] { return host::device_information(handle); });
-  if (!information.succeeded()) failure::raise_failure(information.failure);
-  entry.device_information = static_cast<std::uint16_t>(information.value);
-  entry.kind = (information.value & host::device_bit) != 0 ? Kind::character_device : Kind::disk_file;
+  const auto type = run_os_request([handle] { return host::file_type(handle); });
+  if (!type.succeeded()) failure::raise_failure(type.failure);
+  entry.file_type = static_cast<host::FileType>(type.value);
+  const bool device = entry.file_type == host::FileType::character_device;
+  entry.device_information = device ? device_bit : 0;
+  entry.kind = device ? Kind::character_device : Kind::disk_file;
 }
 
 void refuse_file_open_elsewhere(OpenFile& entry, int handle) {

@@ -12,8 +12,8 @@ namespace files {
 // added for the direction (55, 7); a named device gives the entry its kind.
 // What remains is the direction's own open.
 template <typename Entry>
-Entry& begin_open(std::string_view name, FileNumber number, PreparedName& prepared) {
-  prepared = prepare_file_name(name);
+Entry& begin_open(std::string_view name, NameOrigin origin, FileNumber number, PreparedName& prepared) {
+  prepared = prepare_file_name(name, origin);
   Entry& entry = add_open_file<Entry>(number);
   if (const auto device = named_device_kind(prepared.upper_case)) entry.kind = *device;
   return entry;
@@ -35,9 +35,10 @@ class HalfOpenEntry {
   OpenFile* entry_;
 };
 
-// Asks the operating system whether the handle the open got is a character
-// device: the entry keeps the information word and takes the kind 16h if so,
-// 18h otherwise. A refusal is raised.
+// Asks the operating system what the handle the open got reaches: the entry
+// keeps its type and the information word, and takes the kind 16h for a
+// character device, 18h otherwise (a pipe, a FIFO and a socket are read by a
+// disk file's rules). A refusal is raised.
 void take_device_kind(OpenFile& entry, int handle);
 
 // 55 when the handle reaches a file that another entry holds open (the

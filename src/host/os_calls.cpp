@@ -36,12 +36,17 @@ SysResult open_with(const char* path, int flags, mode_t mode = 0) {
   return handle < 0 ? last_error(path) : success(handle);
 }
 
-// A handle left in non-blocking mode by the caller (a pipe as standard
-// output) is waited on as a blocking one would wait.
-void wait_until_writable(int handle) {
-  pollfd wait{handle, POLLOUT, 0};
+// A handle left in non-blocking mode by the caller (a pipe as standard input
+// or output) is waited on as a blocking one would wait.
+void wait_until_ready(int handle, short events) {
+  pollfd wait{handle, events, 0};
   retrying([&] { return static_cast<long>(::poll(&wait, 1, -1)); });
 }
+
+bool would_wait(long result) { return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK); }
+
+// The standard handles 0, 1 and 2 that the program was started without.
+bool closed_standard_handles[3] = {false, false, false};
 
 }  // namespace
 
@@ -60,27 +65,39 @@ SysResult create_file(const char* path) {
 bool is_terminal(int handle) { return ::isatty(handle) != 0; }
 
 SysResult duplicate_handle(int handle) {
+  if (closed_at_start(handle)) return refusal(EBADF);
   const long duplicate = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
   return duplicate < 0 ? last_error() : success(duplicate);
 }
 
-SysResult device_information(int handle) {
+SysResult file_type(int handle) {
   struct stat status {};
   if (::fstat(handle, &status) != 0) return last_error();
-  const bool stream = S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
-  return success(stream ? device_bit : 0);
+  FileType type = FileType::seekable_file;
+  if (S_ISCHR(status.st_mode)) type = FileType::character_device;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) type = FileType::stream;
+  return success(static_cast<long>(type));
 }
 
 SysResult same_file(int handle, int other) {
   struct stat first {};
   struct stat second {};
   if (::fstat(handle, &first) != 0 || ::fstat(other, &second) != 0) return last_error();
-  return success(first.st_dev == second.st_dev && first.st_ino == second.st_ino ? 1 : 0);
+  const bool both_regular = S_ISREG(first.st_mode) && S_ISREG(second.st_mode);
+  return success(both_regular && first.st_dev == second.st_dev && first.st_ino == second.st_ino ? 1 : 0);
+}
+
+SysResult current_position(int handle) {
+  const off_t position = ::lseek(handle, 0, SEEK_CUR);
+  return position < 0 ? last_error() : success(static_cast<long>(position));
 }
 
 SysResult read_bytes(int handle, void* buffer, std::size_t count) {
-  const long got = retrying([&] { return ::read(handle, buffer, count); });
-  return got < 0 ? last_error() : success(got);
+  for (;;) {
+    const long got = retrying([&] { return ::read(handle, buffer, count); });
+    if (!would_wait(got)) return got < 0 ? last_error() : success(got);
+    wait_until_ready(handle, POLLIN);
+  }
 }
 
 SysResult write_bytes(int handle, const void* bytes, std::size_t count) {
@@ -88,8 +105,8 @@ SysResult write_bytes(int handle, const void* bytes, std::size_t count) {
   std::size_t written = 0;
   while (written < count) {
     const long put = retrying([&] { return ::write(handle, next + written, count - written); });
-    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      wait_until_writable(handle);
+    if (would_wait(put)) {
+      wait_until_ready(handle, POLLOUT);
       continue;
     }
     if (put < 0) {
@@ -108,6 +125,11 @@ SysResult write_bytes(int handle, const void* bytes, std::size_t count) {
 
 SysResult seek_to(int handle, std::int64_t position) {
   return ::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0 ? last_error() : success(position);
+}
+
+SysResult seek_to_end(int handle) {
+  const off_t position = ::lseek(handle, 0, SEEK_END);
+  return position < 0 ? last_error() : success(static_cast<long>(position));
 }
 
 SysResult cut_at_current_position(int handle) {
@@ -130,8 +152,11 @@ void fill_closed_standard_handles() {
     if (::fcntl(handle, F_GETFD) >= 0 || errno != EBADF) continue;
     // The lowest free number is this one: the handles below it are open.
     ::open("/dev/null", O_RDWR);
+    closed_standard_handles[handle] = true;
   }
 }
+
+bool closed_at_start(int handle) { return handle >= 0 && handle <= 2 && closed_standard_handles[handle]; }
 
 RawInput::RawInput() = default;
 

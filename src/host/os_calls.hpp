@@ -34,25 +34,36 @@ SysResult open_for_writing(const char* path);
 // Creates a file for writing (mode 0666 less the umask); a dangling symbolic
 // link creates its target, as the shell's ">" does.
 SysResult create_file(const char* path);
-// A handle of its own on what the handle reaches (standard input or output).
+// A handle of its own on what the handle reaches (standard input or output),
+// sharing its position. A standard handle that the program was started
+// without is refused as a bad handle: the /dev/null put in its place is no
+// stream the caller gave.
 SysResult duplicate_handle(int handle);
 
-// The device information word of a handle: bit 7 set for a character device
-// (a terminal, a device node, a pipe or a socket: a stream that cannot seek),
-// every other bit 0. Whether a stream's input has ended the readers learn by
-// reading.
-inline constexpr long device_bit = 0x80;
-SysResult device_information(int handle);
+// What a handle reaches, as the readers and writers tell it apart: a file
+// that can be sought (a regular file, or a block device), a character device
+// (a terminal, a device node), or a stream that can only be read or written
+// in order (a pipe, a FIFO, a socket). Whether input has ended the readers
+// learn by reading.
+enum class FileType : long { seekable_file, character_device, stream };
+// The handle's type in value.
+SysResult file_type(int handle);
 
-// 1 when both handles reach the same file (device and inode), 0 otherwise.
+// 1 when both handles reach the same regular file (device and inode), 0
+// otherwise: a terminal, a pipe or a socket on both sides is no conflict.
 SysResult same_file(int handle, int other);
 
+// Where the handle stands: the offset that the next read starts from.
+SysResult current_position(int handle);
+
+// Reads up to count bytes, waiting on a non-blocking handle that has none yet.
 SysResult read_bytes(int handle, void* buffer, std::size_t count);
 // Writes all bytes, continuing a partial write and waiting on a non-blocking
 // handle that has no room; a refusal after some bytes
 // went out gives the count written in value along with the error.
 SysResult write_bytes(int handle, const void* bytes, std::size_t count);
 SysResult seek_to(int handle, std::int64_t position);
+SysResult seek_to_end(int handle);
 // Cuts a regular file at its current position; other kinds are left alone.
 SysResult cut_at_current_position(int handle);
 SysResult close_handle(int handle);
@@ -65,9 +76,12 @@ bool is_terminal(int handle);
 // Opens /dev/null on each of the standard handles 0, 1 and 2 that the
 // program was started without, as careful programs do: otherwise the next
 // open would take that number, and "CONS:" would write into the terminal or
-// the text file that happened to get handle 1. A closed standard output thus
-// discards what "CONS:" sends.
+// the text file that happened to get handle 1. The handles filled are
+// remembered: a run that needs one of them fails instead of reading or
+// writing the stand-in.
 void fill_closed_standard_handles();
+// True when the standard handle was closed when the program started.
+bool closed_at_start(int handle);
 
 // Puts a terminal that is read as the text file in raw mode for as long as
 // it lives, then back in the modes it was found in. Other handles are left

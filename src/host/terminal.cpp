@@ -51,6 +51,13 @@ std::optional<unsigned int> terminal_device(int handle) {
 }
 }  // namespace
 
+bool is_controlling_terminal(int handle) {
+  const Handle controlling(::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!controlling.open()) return false;
+  const auto ours = terminal_device(controlling.get());
+  return ours && terminal_device(handle) == ours;
+}
+
 bool Terminal::same_device(int handle) const {
   const auto ours = terminal_device(handle_.get());
   return ours && terminal_device(handle) == ours;

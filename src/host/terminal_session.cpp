@@ -26,7 +26,8 @@ void show_pending_output() {
 }
 
 bool is_program_terminal(int handle) {
-  return running != nullptr && running->terminal_.same_device(handle);
+  if (running == nullptr) return is_controlling_terminal(handle);
+  return running->terminal_.same_device(handle);
 }
 
 void restore_terminal() {

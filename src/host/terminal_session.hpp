@@ -30,7 +30,8 @@ class TerminalSession {
 void show_pending_output();
 
 // True when the handle reaches the running program's own terminal (the same
-// device, however it was opened); false when no terminal is in use.
+// device, however it was opened): the console's, or without one (a book made
+// from the command line) the controlling terminal.
 bool is_program_terminal(int handle);
 
 // Puts the terminal of the running program back at once (for a termination

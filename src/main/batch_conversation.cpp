@@ -3,16 +3,11 @@
 #include <cstring>
 
 #include "host/os_calls.hpp"
-#include "host/typed_form.hpp"
 
 namespace main_sequence {
 
 BatchConversation::BatchConversation(const command_line::BookRequest& request)
-    : request_(request),
-      title_(host::typed_form(request.title)),
-      intro_program_name_(host::typed_form(request.intro_program_name.value_or(text::Text()))),
-      text_file_name_(host::typed_form(request.text_file_name)),
-      output_name_(host::typed_form(request.output_name)) {
+    : request_(request) {
   if (request.verbose && host::is_terminal(host::standard_error)) glyphs_ = std::make_unique<host::GlyphTable>();
 }
 
@@ -37,13 +32,13 @@ void BatchConversation::end_field_line() {
 text::Text BatchConversation::ask_text(Question question) {
   switch (question) {
     case Question::title:
-      return title_;
+      return request_.title;
     case Question::intro_program_name:
-      return intro_program_name_;
+      return request_.intro_program_name.value_or(text::Text());
     case Question::text_file_name:
-      return text_file_name_;
+      return request_.text_file_name;
     case Question::output_name:
-      return output_name_;
+      return request_.output_name;
     case Question::intro_choice:
     case Question::style_choice:
       break;

@@ -11,8 +11,8 @@
 namespace main_sequence {
 
 // A book made without questions: each question is answered with the value of
-// its option as it stands (an intro program answers "Intro:" with 2, the
-// style its menu number), the program's own lines go nowhere, and with
+// its option, its bytes as given (an intro program answers "Intro:" with 2,
+// the style its menu number), the program's own lines go nowhere, and with
 // --verbose each field goes to standard error on a line of its own: as
 // glyphs when standard error is a terminal, as its bytes otherwise.
 class BatchConversation final : public Conversation {
@@ -37,11 +37,6 @@ class BatchConversation final : public Conversation {
   void echo(std::string_view bytes);
 
   const command_line::BookRequest& request_;
-  // The values as the keyboard would have typed them.
-  text::Text title_;
-  text::Text intro_program_name_;
-  text::Text text_file_name_;
-  text::Text output_name_;
   std::unique_ptr<host::GlyphTable> glyphs_;  // only for an echo to a terminal
   std::array<char, 65536> echo_buffer_;       // only the first echo_used_ bytes are ever read
   std::size_t echo_used_ = 0;

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "base/text.hpp"
+#include "files/volume_names.hpp"
 
 namespace command_line {
 
@@ -24,7 +25,8 @@ struct UsageError {
 };
 
 // A book without questions: the answers as the options give them, taken
-// literally. The defaults are the dialogue's own for an empty answer.
+// literally as bytes, in every locale. The defaults are the dialogue's own
+// for an empty answer.
 struct BookRequest {
   text::Text title;                               // empty: "Untitled"
   std::optional<text::Text> intro_program_name;   // none: no intro
@@ -33,6 +35,8 @@ struct BookRequest {
   text::Text output_name;                         // empty: "untitled.txt"
   bool verbose = false;
   bool split = false;
+  // Where the volumes go, found once the output name is known.
+  files::VolumeTarget volumes = files::VolumeTarget::numbered_names;
 };
 
 using Request = std::variant<HoldDialogue, ShowHelp, ShowVersion, UsageError, BookRequest>;

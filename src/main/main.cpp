@@ -3,11 +3,13 @@
 // calculator's book reader loads; or, given a text file and options on the
 // command line, writes that record without asking.
 #include <new>
+#include <string>
 #include <string_view>
 #include <variant>
 
 #include "failure/program_end.hpp"
 #include "failure/startup.hpp"
+#include "files/volume_names.hpp"
 #include "host/glyphs.hpp"
 #include "host/os_calls.hpp"
 #include "host/process_facts.hpp"
@@ -46,7 +48,15 @@ int reply_to(const command_line::Request& request) {
 
 // A book without questions. The refusals at start are failures here, on
 // standard error: standard output may be where the record goes.
-int make_book_without_questions(const command_line::BookRequest& request) {
+int make_book_without_questions(command_line::BookRequest request) {
+  if (request.split) {
+    const std::string_view output = request.output_name.empty() ? "untitled.txt" : request.output_name;
+    request.volumes = files::volume_target(output);
+    if (request.volumes == files::VolumeTarget::a_directory) {
+      return reply_to(command_line::UsageError{"--split makes files, and the output is a directory: " +
+                                               std::string(output)});
+    }
+  }
   auto refusal = failure::startup_refusal(host::kernel_major_version(), failure::memory_room_at_start());
   if (!refusal) {
     host::set_termination_cleanup(clean_up_before_signal_end);

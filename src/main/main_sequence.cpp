@@ -79,9 +79,9 @@ void ask_questions(Conversation& conversation, Book& book) {
   book.text_file_name = ask_text_at_site(conversation, call_sites::read_text_file_name, Question::text_file_name);
 }
 
-void open_text(const Book& book, files::DashName dash) {
+void open_text(const Book& book, files::NameOrigin names) {
   mark_call_site(call_sites::open_text_file);
-  text::open_text_file(book.text_file_name, text_file_number, dash);
+  text::open_text_file(book.text_file_name, text_file_number, names);
 }
 
 // The end-of-data test of the read loop; true while a field follows.
@@ -104,8 +104,8 @@ void ask_output_name(Conversation& conversation, Book& book) {
   if (console::texts_equal(book.output_name, "")) book.output_name = "untitled.txt";
 }
 
-void collect_text(Conversation& conversation, Book& book, files::DashName dash) {
-  open_text(book, dash);
+void collect_text(Conversation& conversation, Book& book, files::NameOrigin names) {
+  open_text(book, names);
   book.collected_text = " ";
   while (more_fields()) {
     mark_call_site(call_sites::read_next_field);
@@ -143,10 +143,10 @@ void write_number_line(const call_sites::RecordLine& line, std::int16_t item) {
 }
 
 // Opens the record under the book's record name and writes its five lines.
-void write_record_lines(const Book& book, files::DashName dash, std::string_view title,
-                        std::string_view collected_text) {
+void write_record_lines(const Book& book, files::NameOrigin names, record::RecordStart start,
+                        std::string_view title, std::string_view collected_text) {
   mark_call_site(call_sites::create_record_file);
-  record::open_record_file(book.record_name, record_file_number, dash);
+  record::open_record_file(book.record_name, record_file_number, names, start);
 
   write_text_line(call_sites::title_line, title);
   // With an intro program its name and a 1, without one two zeros: five
@@ -173,32 +173,37 @@ void close_record() {
   record::close_record_file(record_file_number);
 }
 
-void write_book_record(Conversation& conversation, Book& book, files::DashName dash) {
+void write_book_record(Conversation& conversation, Book& book, files::NameOrigin names) {
   ask_output_name(conversation, book);
   book.record_name = book.output_name;
-  write_record_lines(book, dash, book.title, book.collected_text);
+  write_record_lines(book, names, record::RecordStart::emptied, book.title, book.collected_text);
   close_text();
   close_record();
 }
 
 // A volume as a record of its own: the only one under the output name and
-// the title, volume k under the name with "-k" and the title with " k".
-void write_volume(Book& book, files::DashName dash, const text::Volume& volume) {
+// the title; volume k with the title and " k", under the name with "-k", or
+// to the output itself after the volumes before it.
+void write_volume(Book& book, const Rules& rules, const text::Volume& volume) {
   // The volume may complete in the middle of a read: the reading goes on at
   // its own call site afterwards.
   const failure::CallSite reading = failure::failure_state().current_position;
   text::Text title = book.title;
-  if (volume.only) {
-    book.record_name = book.output_name;
-  } else {
-    book.record_name = files::volume_name(book.output_name, volume.number);
-    // Cut to a file name's first 255 bytes, it could be another volume's.
-    mark_call_site(call_sites::create_record_file);
-    if (book.record_name.size() > files::file_name_limit) failure::raise_failure(failure::bad_file_name);
+  book.record_name = book.output_name;
+  auto start = record::RecordStart::emptied;
+  if (!volume.only) {
     title += ' ';
     title += std::to_string(volume.number);
+    if (rules.volumes == files::VolumeTarget::numbered_names) {
+      book.record_name = files::volume_name(book.output_name, volume.number);
+      // Cut to a file name's first 255 bytes, it could be another volume's.
+      mark_call_site(call_sites::create_record_file);
+      if (book.record_name.size() > files::file_name_limit) failure::raise_failure(failure::bad_file_name);
+    } else if (volume.number > 1) {
+      start = record::RecordStart::after_what_it_holds;
+    }
   }
-  write_record_lines(book, dash, title, volume.collected_text);
+  write_record_lines(book, rules.names, start, title, volume.collected_text);
   close_record();
   mark_call_site(reading);
 }
@@ -220,10 +225,10 @@ class FieldIntoVolumes final : public text::FieldPieces {
 
 // The text streams through into volumes, none of its fields refused for its
 // length; the output name is known before the first volume is complete.
-void collect_into_volumes(Conversation& conversation, Book& book, files::DashName dash) {
-  open_text(book, dash);
+void collect_into_volumes(Conversation& conversation, Book& book, const Rules& rules) {
+  open_text(book, rules.names);
   ask_output_name(conversation, book);
-  text::VolumePacker volumes([&book, dash](const text::Volume& volume) { write_volume(book, dash, volume); });
+  text::VolumePacker volumes([&book, &rules](const text::Volume& volume) { write_volume(book, rules, volume); });
   while (more_fields()) {
     mark_call_site(call_sites::read_next_field);
     FieldIntoVolumes pieces(conversation, volumes);
@@ -245,11 +250,11 @@ void run_main_sequence(Conversation& conversation, Book& book, const Rules& rule
   ask_questions(conversation, book);
   if (console::texts_equal(book.text_file_name, "")) return;
   if (rules.long_text == LongText::split_into_volumes) {
-    collect_into_volumes(conversation, book, rules.dash);
+    collect_into_volumes(conversation, book, rules);
     return;
   }
-  collect_text(conversation, book, rules.dash);
-  write_book_record(conversation, book, rules.dash);
+  collect_text(conversation, book, rules.names);
+  write_book_record(conversation, book, rules.names);
 }
 
 }  // namespace main_sequence

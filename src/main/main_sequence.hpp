@@ -4,6 +4,7 @@
 
 #include "base/text.hpp"
 #include "files/file_names.hpp"
+#include "files/volume_names.hpp"
 #include "main/conversation.hpp"
 
 namespace main_sequence {
@@ -31,7 +32,8 @@ enum class LongText : std::uint8_t {
 // Where a book made from the command line differs from the dialogue's.
 struct Rules {
   LongText long_text = LongText::refused;
-  files::DashName dash = files::DashName::file_name;
+  files::NameOrigin names = files::NameOrigin::typed;
+  files::VolumeTarget volumes = files::VolumeTarget::numbered_names;
 };
 
 // The program's whole control flow: the banner, the questions, the text

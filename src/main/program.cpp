@@ -52,7 +52,7 @@ int run_without_questions(const command_line::BookRequest& request) {
   BatchConversation conversation(request);
   Book book;
   const Rules rules{request.split ? LongText::split_into_volumes : LongText::refused,
-                    files::DashName::standard_stream};
+                    files::NameOrigin::command_line, request.volumes};
   const bool failed = run_to_the_end(conversation, book, rules, [&] {
     conversation.flush_echo();
     write_failure_line(book);

@@ -6,6 +6,7 @@
 #include "console/console.hpp"
 #include "files/os_request.hpp"
 #include "host/device_paths.hpp"
+#include "host/glyphs.hpp"
 #include "host/terminal_session.hpp"
 
 namespace record {
@@ -33,22 +34,51 @@ failure::FailureNumber close_request(int handle) {
 
 class FileOutput final : public RecordOutput {
  public:
-  FileOutput(host::Handle handle, files::Kind kind) : handle_(std::move(handle)), disk_(kind == files::Kind::disk_file) {}
+  FileOutput(host::Handle handle, bool disk, bool cut_at_close)
+      : handle_(std::move(handle)), disk_(disk), cut_at_close_(cut_at_close) {}
 
   void write_piece(std::string_view piece) override { write_or_raise(handle_.get(), piece, disk_); }
   void end_line() override { write_piece(line_end); }
 
   failure::FailureNumber close() override {
     const int handle = handle_.release();
+    // A disk that fills up may say so only at the close (a network or FUSE
+    // file system): that is a full disk, as for a write.
+    const files::Target target = disk_ ? files::Target::disk_write : files::Target::file;
+    files::OsOutcome cut;
+    if (cut_at_close_) cut = files::run_os_request([handle] { return host::cut_at_current_position(handle); });
     // The close is made even when the cut was refused; the last refusal counts.
-    const auto cut = files::run_os_request([handle] { return host::cut_at_current_position(handle); });
-    const auto closed = close_request(handle);
-    return closed != failure::no_failure ? closed : cut.failure;
+    const files::OsOutcome closed = files::run_close_request(handle);
+    return files::failure_of(closed.succeeded() ? cut.condition : closed.condition, target);
   }
 
  private:
   host::Handle handle_;
   bool disk_;
+  bool cut_at_close_;
+};
+
+// A record on the user's terminal without a console: each byte as its glyph,
+// each line end as a line end, so that no byte of a text acts on the
+// terminal.
+class GlyphOutput final : public RecordOutput {
+ public:
+  // Writes to the handle it owns, or to standard output.
+  explicit GlyphOutput(host::Handle owned) : owned_(std::move(owned)), handle_(owned_.get()) {}
+  GlyphOutput() : handle_(host::standard_output) {}
+
+  void write_piece(std::string_view piece) override {
+    std::string shown;
+    for (const char byte : piece) shown += glyphs_.glyph(static_cast<std::uint8_t>(byte));
+    write_or_raise(handle_, shown, false);
+  }
+  void end_line() override { write_or_raise(handle_, "\n", false); }
+  failure::FailureNumber close() override { return close_request(owned_.release()); }
+
+ private:
+  host::Handle owned_;
+  int handle_;
+  host::GlyphTable glyphs_{host::GlyphTable::WhenFirstNeeded{}};
 };
 
 class NullOutput final : public RecordOutput {
@@ -149,8 +179,13 @@ class SerialOutput final : public RecordOutput {
 
 }  // namespace
 
-std::unique_ptr<RecordOutput> file_output(host::Handle handle, files::Kind kind) {
-  return std::make_unique<FileOutput>(std::move(handle), kind);
+std::unique_ptr<RecordOutput> file_output(host::Handle handle, bool disk, bool cut_at_close) {
+  return std::make_unique<FileOutput>(std::move(handle), disk, cut_at_close);
+}
+
+std::unique_ptr<RecordOutput> terminal_output(host::Handle handle) {
+  if (console::console_in_use()) return std::make_unique<ScreenOutput>();  // the handle goes
+  return std::make_unique<GlyphOutput>(std::move(handle));
 }
 
 std::unique_ptr<RecordOutput> device_output(files::Kind kind) {
@@ -160,8 +195,12 @@ std::unique_ptr<RecordOutput> device_output(files::Kind kind) {
       if (!console::console_in_use()) failure::raise_failure(failure::wrong_device_direction);
       return std::make_unique<ScreenOutput>();
     case files::Kind::console_output:
-      if (host::is_program_terminal(host::standard_output)) return std::make_unique<ScreenOutput>();
-      return std::make_unique<StandardOutput>();
+      // A standard output closed at start would take the record into the
+      // /dev/null put in its place: a bad handle.
+      if (host::closed_at_start(host::standard_output)) failure::raise_failure(failure::unexplained_os_error);
+      if (!host::is_program_terminal(host::standard_output)) return std::make_unique<StandardOutput>();
+      if (console::console_in_use()) return std::make_unique<ScreenOutput>();
+      return std::make_unique<GlyphOutput>();
     case files::Kind::printer_1:
     case files::Kind::printer_2:
     case files::Kind::printer_3:

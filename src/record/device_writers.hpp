@@ -24,10 +24,17 @@ class RecordOutput {
   virtual failure::FailureNumber close() = 0;
 };
 
-// A disk file (kind 18h) or a character device or pipe reached through the
-// file system (16h): one write per piece; a line end is the piece 0Dh 0Ah.
-// The file is cut at its current position on close.
-std::unique_ptr<RecordOutput> file_output(host::Handle handle, files::Kind kind);
+// A file, a device, a pipe, a FIFO or a socket reached through the file
+// system: one write per piece; a line end is the piece 0Dh 0Ah. On a disk
+// (a file that can be sought) no room left is a full disk (61), elsewhere a
+// device fault (57). With cut_at_close a regular file is cut at its current
+// position on close; standard output is never cut.
+std::unique_ptr<RecordOutput> file_output(host::Handle handle, bool disk, bool cut_at_close);
+
+// The program's own terminal: drawn on the console as "SCRN:" draws, or,
+// without one (a book made from the command line), written to the handle as
+// each byte's glyph with each line end a line end.
+std::unique_ptr<RecordOutput> terminal_output(host::Handle handle);
 
 // The named devices that open for writing: "NULL:" discards; "SCRN:" draws on
 // the console (54 without one, for a book made without questions); "CONS:" is

@@ -40,17 +40,7 @@ void open_named_device(RecordFile& file, const files::PreparedName& prepared) {
   file.output = device_output(file.kind);
 }
 
-// A path to the program's own terminal (/dev/tty, /dev/stdout, ...): the
-// record is drawn as "SCRN:" draws it, so that no byte of a text acts on the
-// terminal. True when the handle was that terminal and has been let go.
-bool draw_when_program_terminal(RecordFile& file, host::Handle& handle) {
-  if (file.kind == files::Kind::disk_file || !host::is_program_terminal(handle.get())) return false;
-  handle = host::Handle();
-  file.output = device_output(files::Kind::screen);
-  return true;
-}
-
-void open_file(RecordFile& file, const files::PreparedName& prepared, bool standard_output) {
+void open_file(RecordFile& file, const files::PreparedName& prepared, bool standard_output, RecordStart start) {
   const char* path = prepared.name.c_str();
   auto opened = files::run_os_request([path, standard_output] {
     return standard_output ? host::duplicate_handle(host::standard_output) : host::open_for_writing(path);
@@ -63,24 +53,36 @@ void open_file(RecordFile& file, const files::PreparedName& prepared, bool stand
   files::refuse_file_open_elsewhere(file, handle.get());
 
   files::take_device_kind(file, handle.get());
-  if (draw_when_program_terminal(file, handle)) return;
-  if (file.kind == files::Kind::disk_file && !standard_output) {
+  // The program's own terminal (/dev/tty, /dev/stdout, ...) is drawn as
+  // "SCRN:" draws, so that no byte of a text acts on it.
+  if (file.kind == files::Kind::character_device && host::is_program_terminal(handle.get())) {
+    file.output = terminal_output(std::move(handle));
+    return;
+  }
+  // Standard output is written where it stands and never cut: a file opened
+  // to append, or shared with other writers, keeps what is not the record's.
+  const bool seekable = file.file_type == host::FileType::seekable_file;
+  if (seekable && !standard_output && start == RecordStart::after_what_it_holds) {
+    const auto positioned = files::run_os_request([&] { return host::seek_to_end(handle.get()); });
+    if (!positioned.succeeded()) failure::raise_failure(positioned.failure);
+  } else if (seekable && !standard_output) {
     const auto positioned = files::run_os_request([&] { return host::seek_to(handle.get(), 0); });
     if (!positioned.succeeded()) failure::raise_failure(positioned.failure);
     const auto cut = files::run_os_request([&] { return host::cut_at_current_position(handle.get()); });
     if (!cut.succeeded()) failure::raise_failure(cut.failure);
   }
-  file.output = file_output(std::move(handle), file.kind);
+  file.output = file_output(std::move(handle), seekable, !standard_output);
 }
 
 }  // namespace
 
-void open_record_file(std::string_view name, files::FileNumber number, files::DashName dash) {
+void open_record_file(std::string_view name, files::FileNumber number, files::NameOrigin origin,
+                      RecordStart start) {
   files::PreparedName prepared;
-  auto& file = files::begin_open<RecordFile>(name, number, prepared);
+  auto& file = files::begin_open<RecordFile>(name, origin, number, prepared);
   files::HalfOpenEntry half_open(file);
   if (file.kind == files::Kind::disk_file) {
-    open_file(file, prepared, files::names_standard_stream(name, dash));
+    open_file(file, prepared, files::names_standard_stream(name, origin), start);
   } else {
     open_named_device(file, prepared);
   }

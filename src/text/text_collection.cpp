@@ -46,7 +46,21 @@ void open_named_device(TextFile& file, const files::PreparedName& prepared) {
   file.reader = std::make_unique<SerialReader>(file.serial_port.handle());
 }
 
-void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, bool standard_input) {
+// Where the reading of a file starts: at the start of a file just opened
+// (positioned there first); at the position standard input stands at, with
+// what an earlier reader took left taken; in order, with no position, for a
+// stream.
+std::unique_ptr<BlockReader> block_reader_for(const TextFile& file, bool standard_input) {
+  const int handle = file.handle.get();
+  if (file.file_type == host::FileType::stream) return std::make_unique<BlockReader>(handle, 0, true);
+  if (!standard_input) return std::make_unique<BlockReader>(handle);
+  const auto position = files::run_os_request([handle] { return host::current_position(handle); });
+  if (!position.succeeded()) failure::raise_failure(position.failure);
+  return std::make_unique<BlockReader>(handle, position.value);
+}
+
+void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, files::NameOrigin origin,
+                         bool standard_input) {
   host::show_pending_output();  // the open may wait, as for a FIFO without a writer
   const auto opened = files::run_os_request([&] {
     return standard_input ? host::duplicate_handle(host::standard_input)
@@ -58,11 +72,13 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, bo
 
   files::take_device_kind(file, handle);
   if (file.kind == files::Kind::character_device) {
-    file.raw_input = host::RawInput(handle);
+    // A terminal named at the console is read key by key; one on the command
+    // line is read in its own modes, as the user has them.
+    if (origin == files::NameOrigin::typed) file.raw_input = host::RawInput(handle);
     file.reader = std::make_unique<DeviceReader>(handle);
     return;
   }
-  auto blocks = std::make_unique<BlockReader>(handle);
+  auto blocks = block_reader_for(file, standard_input);
   if (const auto refused = blocks->refill(); refused != failure::no_failure) {
     failure::raise_failure(refused);
   }
@@ -71,12 +87,12 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, bo
 
 }  // namespace
 
-void open_text_file(std::string_view name, files::FileNumber number, files::DashName dash) {
+void open_text_file(std::string_view name, files::FileNumber number, files::NameOrigin origin) {
   files::PreparedName prepared;
-  auto& file = files::begin_open<TextFile>(name, number, prepared);
+  auto& file = files::begin_open<TextFile>(name, origin, number, prepared);
   files::HalfOpenEntry half_open(file);
   if (file.kind == files::Kind::disk_file) {
-    open_disk_or_device(file, prepared, files::names_standard_stream(name, dash));
+    open_disk_or_device(file, prepared, origin, files::names_standard_stream(name, origin));
   } else {
     open_named_device(file, prepared);
   }

@@ -13,11 +13,12 @@ namespace text {
 // "KYBD:" opens (its first end-of-data test fails with 54), "COM1:" to
 // "COM4:" open the serial port, the others fail with 54. A file is never
 // created; a refusal is raised with its failure for a file. A
-// character device is read a byte at a time (a terminal in raw mode), any
-// other file in blocks of 128 bytes. With DashName::standard_stream, "-" is
-// standard input.
+// character device is read a byte at a time (a terminal named at the console
+// in raw mode, one from the command line in its own modes), any other file,
+// a pipe, a FIFO and a socket included, in blocks of 128 bytes. From the
+// command line, "-" is standard input, read from where it stands.
 void open_text_file(std::string_view name, files::FileNumber number,
-                    files::DashName dash = files::DashName::file_name);
+                    files::NameOrigin origin = files::NameOrigin::typed);
 
 // True when no data are left (for a disk file also when the end mark 1Ah is
 // next). Consumes nothing. 52 when the number is not open.

@@ -39,6 +39,7 @@ failure::FailureNumber BlockReader::read_ahead() {
     if (!positioned.succeeded()) return positioned.failure;
   }
   file_position_.reset();  // a refused read may have moved it
+  if (reads_may_wait_) host::show_pending_output();
   const auto read = files::run_os_request(
       [&] { return host::read_bytes(handle_, ahead_.data(), ahead_.size()); });
   if (!read.succeeded()) return read.failure;

@@ -39,19 +39,29 @@ class ByteSource {
   }
 };
 
-// A disk file, read in blocks of 128 bytes; one block is held at a time. The
-// next unread byte lies at block_position + next_index. Positions are 64-bit:
-// a file of any size is read to its end. The blocks are served from reads of
-// up to 4 KiB ahead, which give the same bytes as a read of each block would;
-// the file is positioned only where it does not stand at the read's start
-// already (a read leaves it where the next one starts).
+// A disk file, a pipe, a FIFO or a socket, read in blocks of 128 bytes; one
+// block is held at a time. The next unread byte lies at block_position +
+// next_index. Positions are 64-bit: a file of any size is read to its end.
+// The blocks are served from reads of up to 4 KiB ahead, which give the same
+// bytes as a read of each block would; the file is positioned only where it
+// does not stand at the read's start already (a read leaves it where the next
+// one starts), so a stream, which cannot be positioned, is read in order.
 class BlockReader final : public ByteSource {
  public:
   static constexpr std::uint16_t buffer_size = 128;
   static constexpr std::size_t read_ahead_size = 4096;
 
-  // Reading starts at `start`: the file's beginning, for a file just opened.
-  explicit BlockReader(int handle, std::int64_t start = 0) : handle_(handle), block_position_(start) {}
+  // Reading starts at the file's beginning, where it is positioned first.
+  explicit BlockReader(int handle) : handle_(handle), block_position_(0) {}
+  // Reading starts where the file stands, with no request to move it there.
+  // A stream's reads may wait for its writer: what the program has drawn is
+  // shown first.
+  BlockReader(int handle, std::int64_t stands_at, bool reads_may_wait = false)
+      : handle_(handle),
+        reads_may_wait_(reads_may_wait),
+        block_position_(stands_at),
+        ahead_position_(stands_at),
+        file_position_(stands_at) {}
 
   // Moves on to the next block (the first, at first): block_position +
   // next_index. Where the bytes read ahead end before it, the file is read
@@ -74,6 +84,7 @@ class BlockReader final : public ByteSource {
   failure::FailureNumber read_ahead();
 
   int handle_;
+  bool reads_may_wait_ = false;
   std::int64_t block_position_;
   std::uint16_t next_index_ = 0;
   std::uint16_t byte_count_ = 0;
@@ -86,7 +97,7 @@ class BlockReader final : public ByteSource {
   std::optional<std::int64_t> file_position_;  // where this reader's last read left the file
 };
 
-// A character device or a pipe read through the file system: one byte at a
+// A character device read through the file system: one byte at a
 // time. A byte looked at is held until it is consumed, so none is lost. Its
 // input has ended when a read gives no byte.
 class DeviceReader : public ByteSource {

@@ -356,12 +356,13 @@ TEST(RecordE2eDevices, ConsOnAnotherTerminalGetsTheRecordsBytes) {
 }
 
 // Started without standard input and output, the program has /dev/null on
-// them: "CONS:" discards the record, and no handle the program opens takes
-// the place of standard output.
-TEST(RecordE2eDevices, ConsWithStandardInputAndOutputClosedDiscardsTheRecord) {
+// them, so no handle it opens takes the place of standard output; "CONS:"
+// then has no standard output to take the record: a bad handle, not a
+// record discarded.
+TEST(RecordE2eDevices, ConsWithStandardOutputClosedAtStartIsABadHandle) {
   ScratchDir dir("record-e2e");
   auto run = run_with_output(dir, "CONS:", {.wrapper = {"sh", "-c", "exec \"$0\" <&- >&-"}});
-  EXPECT_EQ(run->rows_after("Save as:"), std::vector<std::string>{}) << run->where();
+  EXPECT_EQ(run->rows_after("Save as:"), (std::vector<std::string>{"", "Error 51 at pgm-ctr: 791"})) << run->where();
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
 }
 

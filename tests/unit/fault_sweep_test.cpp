@@ -77,9 +77,11 @@ std::vector<Request> repeated(unsigned position, Kind kind, int count) {
 void append(std::vector<Request>& to, const std::vector<Request>& more) { to.insert(to.end(), more.begin(), more.end()); }
 
 // The failure number a refused request of this kind gives for the errno.
-unsigned failure_for(Kind kind, int error) {
+// No room is a full disk where the record's bytes go to the disk: its writes,
+// and its cut and close, where a file system may report it last.
+unsigned failure_for(const Request& request, int error) {
   if (error == EIO) return 57;
-  if (error == ENOSPC) return kind == Kind::write ? 61 : 75;
+  if (error == ENOSPC) return request.kind == Kind::write || request.position == 991 ? 61 : 75;
   ADD_FAILURE() << "no expectation for errno " << error;
   return 0;
 }
@@ -178,7 +180,7 @@ TEST_P(WholeRunSweep, EveryRefusedRequestIsReportedAndLeavesARecordPrefix) {
       break;
     }
     const Request& request = expected[n - 1];
-    EXPECT_EQ(outcome.failure, (Raised{failure_for(request.kind, error), request.position}));
+    EXPECT_EQ(outcome.failure, (Raised{failure_for(request, error), request.position}));
     ASSERT_FALSE(outcome.rows.empty());
     EXPECT_EQ(outcome.rows.back(), fixtures::report_row(outcome.failure));
     EXPECT_EQ(fixtures::read_file("book.txt"), record_after(n - 1));

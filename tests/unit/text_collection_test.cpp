@@ -263,9 +263,10 @@ TEST_F(Collection, DevNullIsACharacterDeviceWithNoFields) {
   EXPECT_EQ(collected(), " ");
 }
 
-// A FIFO is a stream: read as a device, so nothing is read past a CR or a
-// closing quote, and the LF after a CR belongs to the next field.
-TEST_F(Collection, AFifoIsReadAsAStreamDevice) {
+// A FIFO is read in order by the field rules of a file, with the same fields
+// as the file of the same bytes: the LF after a CR and the bytes after a
+// closing quote go with the field they end.
+TEST_F(Collection, AFifoIsReadByTheFieldRulesOfAFile) {
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
   std::thread writer([] {
     // The run opens the FIFO for reading; wait for that without blocking for
@@ -283,8 +284,8 @@ TEST_F(Collection, AFifoIsReadAsAStreamDevice) {
   const Raised raised = run("fifo");
   writer.join();
   EXPECT_EQ(raised, (Raised{}));
-  EXPECT_EQ(rows_after_prompt("fifo"), echoed_then_advice({"a", "b", "\"c\"", "d"}));
-  EXPECT_EQ(collected(), " ab\"c\"d");
+  EXPECT_EQ(rows_after_prompt("fifo"), echoed_then_advice({"a", "b", "c", "d"}));
+  EXPECT_EQ(collected(), " abcd");
 }
 
 }  // namespace

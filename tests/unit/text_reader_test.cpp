@@ -52,6 +52,7 @@ TEST(BlockReader, ReadsOnPastFourGibibytes) {
             static_cast<ssize_t>(around.size()));
 
   // The first block ends 57 bytes past 2^32; the next one starts there.
+  ASSERT_EQ(::lseek(handle, four_gib - 71, SEEK_SET), four_gib - 71);
   text::BlockReader reader(handle, four_gib - 71);
   std::string read;
   // A reader that wrapped to the file's start would go on through 4 GiB of
