@@ -1,0 +1,341 @@
+// The same text, given four ways, makes the same book: a regular file named
+// on the command line, a pipe on standard input, a FIFO named on the command
+// line and a socket on standard input are all read by the disk file's field
+// rules. Every case of the field rules' table runs through the real program
+// each way; the record, the exit status and standard error (the fields that
+// -v writes, and the failure's line) must be those of the regular file. The
+// dialogue reads a FIFO named at "File with Text:" as it reads the file.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "field_cases.hpp"
+#include "mkbook_session.hpp"
+#include "pty_terminal.hpp"
+#include "scratch_dir.hpp"
+
+extern char** environ;
+
+namespace {
+
+using e2e::UniqueFd;
+using field_cases::FieldCase;
+using mkbook_e2e::MkbookSession;
+using scratch::read_file;
+using scratch::ScratchDir;
+using scratch::text_item;
+using scratch::write_file;
+
+// What one run left: the record (standard output), the status, standard error.
+struct Book {
+  e2e::ExitStatus status;
+  std::string record;
+  std::string err;
+};
+
+[[noreturn]] void throw_errno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+struct Pipe {
+  UniqueFd read;
+  UniqueFd write;
+};
+
+Pipe make_pipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw_errno("pipe2");
+  return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the program stopped reading: what it has read shows in its book
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Reads both pipes to their ends. A program still holding them after half a
+// minute is killed, and the run fails.
+void read_to_the_end(pid_t pid, UniqueFd out_fd, std::string& out, UniqueFd err_fd, std::string& err) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  pollfd fds[2] = {{out_fd.get(), POLLIN, 0}, {err_fd.get(), POLLIN, 0}};
+  std::string* texts[2] = {&out, &err};
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the program did not end";
+      ::kill(pid, SIGKILL);
+      return;
+    }
+    if (::poll(fds, 2, 100) < 0 && errno != EINTR) throw_errno("poll");
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;  // poll passes over it; the UniqueFd closes it
+      }
+    }
+  }
+}
+
+// Runs `mkbook -v -o - TEXT_FILE` in `dir`, in a session of its own, with
+// `in` as standard input and standard output and error into pipes, in the
+// C.UTF-8 locale; `started` is called once the program is running.
+Book make_book(const std::filesystem::path& dir, const std::string& text_file, int in,
+               const std::function<void()>& started) {
+  ::signal(SIGPIPE, SIG_IGN);  // a program that stops reading must not end the test
+  std::vector<std::string> words = {MKBOOK_BINARY, "-v", "-o", "-", text_file};
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> settings;
+  for (char** setting = environ; *setting != nullptr; ++setting) {
+    const std::string_view name_value(*setting);
+    if (!name_value.starts_with("LANG=") && !name_value.starts_with("LC_")) settings.emplace_back(name_value);
+  }
+  settings.insert(settings.end(), {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
+  std::vector<char*> envp;
+  for (auto& setting : settings) envp.push_back(setting.data());
+  envp.push_back(nullptr);
+
+  Pipe out = make_pipe();
+  Pipe err = make_pipe();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw_errno("fork");
+  if (pid == 0) {
+    ::setsid();
+    if (::chdir(dir.c_str()) != 0 || ::dup2(in, 0) < 0 || ::dup2(out.write.get(), 1) < 0 ||
+        ::dup2(err.write.get(), 2) < 0) {
+      ::_exit(126);
+    }
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  out.write.reset();
+  err.write.reset();
+  started();
+
+  Book book;
+  read_to_the_end(pid, std::move(out.read), book.record, std::move(err.read), book.err);
+  int wait_status = 0;
+  while (::waitpid(pid, &wait_status, 0) < 0) {
+    if (errno != EINTR) throw_errno("waitpid");
+  }
+  if (WIFEXITED(wait_status)) {
+    book.status = {.how = e2e::ExitStatus::How::exited, .code = WEXITSTATUS(wait_status)};
+  } else if (WIFSIGNALED(wait_status)) {
+    book.status = {.how = e2e::ExitStatus::How::killed, .signal = WTERMSIG(wait_status)};
+  }
+  return book;
+}
+
+const std::string text_name = "text.txt";
+
+// The ways of giving a text. The two named ones are named alike, in
+// directories of their own, so that the failure's line names the same file.
+enum class Way { file, pipe, fifo, socket };
+
+const char* name_of(Way way) {
+  switch (way) {
+    case Way::file: return "a regular file named as TEXTFILE";
+    case Way::pipe: return "a pipe on standard input";
+    case Way::fifo: return "a FIFO named as TEXTFILE";
+    case Way::socket: return "a socket on standard input";
+  }
+  return "?";
+}
+
+Book book_from(Way way, const std::string& bytes, const ScratchDir& scratch) {
+  const UniqueFd nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (!nothing.valid()) throw_errno("/dev/null");
+  const std::filesystem::path dir = scratch / name_of(way);
+  std::filesystem::create_directory(dir);
+  const auto nothing_to_give = [] {};
+  Book book;
+  switch (way) {
+    case Way::file:
+      write_file(dir / text_name, bytes);
+      return make_book(dir, text_name, nothing.get(), nothing_to_give);
+    case Way::fifo: {
+      const std::filesystem::path fifo = dir / text_name;
+      if (::mkfifo(fifo.c_str(), 0600) != 0) throw_errno("mkfifo");
+      std::jthread writer;
+      book = make_book(dir, text_name, nothing.get(), [&] {
+        // The open waits for the program's.
+        writer = std::jthread([&] {
+          const UniqueFd to_fifo(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC));
+          if (to_fifo.valid()) write_all(to_fifo.get(), bytes);
+        });
+      });
+      // A writer still waiting (the program never opened the FIFO) is let go.
+      const UniqueFd release(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      writer.join();
+      break;
+    }
+    case Way::pipe: {
+      Pipe in = make_pipe();
+      book = make_book(dir, "-", in.read.get(), [&] {
+        in.read.reset();
+        write_all(in.write.get(), bytes);
+        in.write.reset();
+      });
+      break;
+    }
+    case Way::socket: {
+      int fds[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw_errno("socketpair");
+      const UniqueFd ours(fds[0]);
+      UniqueFd theirs(fds[1]);
+      book = make_book(dir, "-", theirs.get(), [&] {
+        theirs.reset();
+        write_all(ours.get(), bytes);
+        ::shutdown(ours.get(), SHUT_WR);
+      });
+      break;
+    }
+  }
+  // Standard input is named "-" in the failure's line, where the files are
+  // named text.txt.
+  const std::string stdin_named = ": -: ";
+  if (const auto at = book.err.rfind(stdin_named); at != std::string::npos) {
+    book.err.replace(at, stdin_named.size(), ": " + text_name + ": ");
+  }
+  return book;
+}
+
+class TextSourcesE2e : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(TextSourcesE2e, APipeAFifoAndASocketMakeTheBookOfTheFile) {
+  const FieldCase& c = GetParam();
+  ScratchDir scratch("text-sources-e2e");
+  const Book file = book_from(Way::file, c.bytes, scratch);
+  if (c.source == field_cases::disk) {
+    // The file is read by the field rules that the table holds.
+    std::string collected = " ";
+    for (const std::string& field : c.fields) collected += field;
+    if (c.failure == 0) {
+      EXPECT_TRUE(file.status.exited_with(0)) << file.status << " " << file.err;
+      EXPECT_EQ(file.record, scratch::record(text_item("Untitled"), "0", "0", "0", text_item(collected)));
+    } else {
+      EXPECT_TRUE(file.status.exited_with(1)) << file.status;
+      EXPECT_NE(file.err.find("mkbook: Error " + std::to_string(c.failure) + " at "), std::string::npos)
+          << file.err;
+    }
+  }
+  for (const Way way : {Way::pipe, Way::fifo, Way::socket}) {
+    SCOPED_TRACE(name_of(way));
+    const Book other = book_from(way, c.bytes, scratch);
+    EXPECT_EQ(other.status.describe(), file.status.describe());
+    EXPECT_EQ(other.record, file.record);
+    EXPECT_EQ(other.err, file.err);
+  }
+}
+
+const auto by_label = [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.label); };
+
+INSTANTIATE_TEST_SUITE_P(Disk, TextSourcesE2e, testing::ValuesIn(field_cases::disk_cases), by_label);
+// The bytes of the device cases too: from each of these sources they are a
+// disk file's.
+INSTANTIATE_TEST_SUITE_P(Device, TextSourcesE2e, testing::ValuesIn(field_cases::device_cases), by_label);
+
+// ---- The dialogue: a FIFO named at "File with Text:" ----
+
+struct DialogueCase {
+  const char* label;
+  std::string bytes;
+  std::vector<std::string> echoed;  // the rows that show the fields
+  std::string collected;            // line 5 of the record, between its quotes
+};
+
+struct DialogueRun {
+  e2e::ExitStatus status;
+  std::vector<std::string> rows;
+  std::vector<std::string> echoed;
+  std::optional<std::string> record;
+};
+
+// Title: Enter, Intro: 1, Style: 1, text.txt in `dir` (a FIFO the test then
+// writes `bytes` into, when `fifo`), and out.txt typed ahead for "Save as:".
+DialogueRun run_dialogue(const std::filesystem::path& dir, const std::string& bytes, bool fifo) {
+  if (fifo) {
+    EXPECT_EQ(::mkfifo((dir / text_name).c_str(), 0600), 0);
+  } else {
+    write_file(dir / text_name, bytes);
+  }
+  e2e::PtyOptions options = MkbookSession::default_options();
+  options.rows = 40;
+  options.cwd = dir.string();
+  MkbookSession run(options);
+  DialogueRun result;
+  EXPECT_TRUE(run.answer_all({{"Title:", ""}, {"Intro:", "1"}, {"Style:", "1"}, {"File with Text:", text_name}}));
+  run.term().type("out.txt\r");
+  if (fifo) {
+    UniqueFd writer = run.open_fifo_writer(dir / text_name);
+    EXPECT_TRUE(writer.valid()) << "the program did not open the FIFO";
+    if (writer.valid()) {
+      // Opened without waiting; written waiting for room.
+      ::fcntl(writer.get(), F_SETFL, 0);
+      write_all(writer.get(), bytes);
+    }
+  }
+  result.status = run.wait_exit();
+  result.rows = run.rows();
+  result.echoed = run.echoed_rows();
+  result.record = read_file(dir / "out.txt");
+  return result;
+}
+
+TEST(TextSourcesE2eDialogue, AFifoNamedAtTheQuestionGivesTheBookOfTheFile) {
+  const std::vector<DialogueCase> cases = {
+      // Blanks after a closing quote go, and a quote starts the next field.
+      {"a quote after the blanks after a closing quote", "\"ab\" \t\"cd\"xyz", {"ab", "cd", "xyz"}, " abcdxyz"},
+      // The end mark ends the data; the spaces before it stay in the field
+      // (the row shows no trailing blanks).
+      {"spaces and the end mark", "Hello, world  \x1a", {"Hello", "world"}, " Helloworld  "},
+      // The LF after the last CR belongs to that line end, not to a field.
+      {"CR LF lines", "Hello, world\r\nSecond line\r\n", {"Hello", "world", "Second line"}, " HelloworldSecond line"},
+  };
+  for (const DialogueCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir scratch("text-sources-e2e");
+    std::filesystem::create_directory(scratch / "file");
+    std::filesystem::create_directory(scratch / "fifo");
+    const DialogueRun file = run_dialogue(scratch / "file", c.bytes, false);
+    EXPECT_TRUE(file.status.exited_with(0)) << file.status;
+    EXPECT_EQ(file.echoed, c.echoed);
+    EXPECT_EQ(file.record, scratch::record(text_item("Untitled"), "0", "0", "0", text_item(c.collected)));
+
+    const DialogueRun fifo = run_dialogue(scratch / "fifo", c.bytes, true);
+    EXPECT_EQ(fifo.status.describe(), file.status.describe());
+    EXPECT_EQ(fifo.echoed, file.echoed);
+    EXPECT_EQ(fifo.record, file.record);
+    EXPECT_EQ(fifo.rows, file.rows);
+  }
+}
+
+}  // namespace
