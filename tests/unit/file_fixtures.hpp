@@ -210,25 +210,31 @@ inline std::string report_row(const Raised& raised) {
   return "Error " + std::to_string(raised.number) + " at pgm-ctr: " + std::to_string(raised.position);
 }
 
-// Standard output sent to a file for the fixture's lifetime.
+// A standard handle (standard output unless another is named) sent to a
+// file for the fixture's lifetime; opened to append, the file keeps what it
+// holds.
 class StandardOutputToFile {
  public:
-  explicit StandardOutputToFile(const std::string& path) {
-    std::fflush(stdout);
-    saved_ = ::dup(1);
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ::dup2(file, 1);
+  enum class Opening { emptied, appended };
+  explicit StandardOutputToFile(const std::string& path, int handle = 1, Opening opening = Opening::emptied)
+      : handle_(handle) {
+    std::fflush(nullptr);
+    saved_ = ::dup(handle);
+    const int flags = opening == Opening::appended ? O_APPEND : O_TRUNC;
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+    ::dup2(file, handle);
     ::close(file);
   }
   ~StandardOutputToFile() {
-    std::fflush(stdout);
-    ::dup2(saved_, 1);
+    std::fflush(nullptr);
+    ::dup2(saved_, handle_);
     ::close(saved_);
   }
   StandardOutputToFile(const StandardOutputToFile&) = delete;
   StandardOutputToFile& operator=(const StandardOutputToFile&) = delete;
 
  private:
+  int handle_;
   int saved_ = -1;
 };
 

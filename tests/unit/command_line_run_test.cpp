@@ -1,0 +1,119 @@
+// The command-line form in the test's process: the words parsed as main
+// parses them, then the book made by the same main sequence, with standard
+// output and standard error sent to files. A wrong default or a wrong
+// conversion of a name or a value shows here.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ctype_locale.hpp"
+#include "file_fixtures.hpp"
+#include "main/command_line.hpp"
+#include "main/program.hpp"
+#include "test_locales.hpp"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+using Opening = fixtures::StandardOutputToFile::Opening;
+
+// Standard output goes to the file named, emptied or opened to append.
+Outcome make_book(std::vector<std::string> words, const std::string& out_path = "stdout.bytes",
+                  Opening opening = Opening::emptied) {
+  words.insert(words.begin(), "mkbook");
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const auto request = command_line::parse_command_line(static_cast<int>(words.size()), argv.data());
+  const auto* book = std::get_if<command_line::BookRequest>(&request);
+  if (book == nullptr) {
+    ADD_FAILURE() << "not a book request";
+    return {};
+  }
+  Outcome outcome;
+  {
+    const fixtures::StandardOutputToFile out(out_path, 1, opening);
+    const fixtures::StandardOutputToFile err("stderr.bytes", 2);
+    outcome.status = main_sequence::run_without_questions(*book);
+  }
+  outcome.out = fixtures::read_file(out_path).value_or("");
+  outcome.err = fixtures::read_file("stderr.bytes").value_or("");
+  return outcome;
+}
+
+std::string record(const std::string& title, const std::string& intro_lines, const std::string& style,
+                   const std::string& collected) {
+  return "\"" + title + "\"\r\n" + intro_lines + style + "\r\n\"" + collected + "\"\r\n";
+}
+
+struct BookCase {
+  std::string label;
+  std::vector<std::string> words;
+  std::string record_name;
+  std::string record;
+};
+
+// Every value is written as given, in every locale: the same command makes
+// the same book under cron as in a terminal.
+TEST(CommandLineRun, WritesTheValuesAndNamesAsGivenInEveryLocale) {
+  const std::string no_intro = "0\r\n0\r\n";
+  const std::vector<BookCase> cases = {
+      {"Defaults", {"in.txt"}, "untitled.txt", record("Untitled", no_intro, "0", " Helloworld")},
+      {"EveryOption", {"-t", "My Book", "-i", "intro()", "-s", "lyrical", "-o", "book.txt", "in.txt"}, "book.txt",
+       record("My Book", "\"intro()\"\r\n1\r\n", "1", " Helloworld")},
+      {"CyrillicValues", {"-t", "Книга", "-i", "вступ()", "-o", "вывод.txt", "in.txt"}, "вывод.txt",
+       record("Книга", "\"вступ()\"\r\n1\r\n", "0", " Helloworld")},
+      {"EuroSign", {"-t", "€5", "-o", "€-book.txt", "€.txt"}, "€-book.txt", record("€5", no_intro, "0", " euro")},
+      {"CyrillicTextFile", {"книга.txt"}, "untitled.txt", record("Untitled", no_intro, "0", " книга")},
+      {"InvalidInTheLocale", {"-t", "caf\xE9", "-o", "out\xE9.txt", "caf\xE9.txt"}, "out\xE9.txt",
+       record("caf\xE9", no_intro, "0", " latin")},
+      {"ControlBytes", {"-t", "a\tb\x1b", "in.txt"}, "untitled.txt", record("a\tb\x1b", no_intro, "0", " Helloworld")},
+  };
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    const fixtures::CtypeLocale in_locale(locale);
+    ASSERT_TRUE(in_locale.found()) << locale;
+    for (const auto& c : cases) {
+      const fixtures::TempDir dir;
+      fixtures::write_file("in.txt", "Hello, world\r\n");
+      fixtures::write_file("€.txt", "euro");
+      fixtures::write_file("книга.txt", "книга");
+      fixtures::write_file("caf\xE9.txt", "latin");
+      const Outcome outcome = make_book(c.words);
+      EXPECT_EQ(outcome.status, 0) << c.label << " in " << locale << ": " << outcome.err;
+      EXPECT_EQ(outcome.out, "") << c.label;
+      EXPECT_EQ(fixtures::read_file(c.record_name), c.record) << c.label << " in " << locale;
+    }
+  }
+}
+
+// "-o -" writes where standard output stands and never cuts it: a file
+// opened to append keeps what it held before the record.
+TEST(CommandLineRun, StandardOutputKeepsWhatItHeld) {
+  const fixtures::TempDir dir;
+  fixtures::write_file("in.txt", "Hello, world\r\n");
+  fixtures::write_file("all.bytes", "earlier bytes\n");
+  const Outcome outcome = make_book({"-o", "-", "in.txt"}, "all.bytes", Opening::appended);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "earlier bytes\n" + record("Untitled", "0\r\n0\r\n", "0", " Helloworld"));
+}
+
+// A failure is status 1 and its line on standard error; the book is not
+// made.
+TEST(CommandLineRun, AMissingTextFileIsStatusOneAndItsLine) {
+  const fixtures::TempDir dir;
+  const Outcome outcome = make_book({"-o", "out.txt", "missing.txt"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("Error 53 at pgm-ctr: 559"), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+  EXPECT_FALSE(fixtures::read_file("out.txt").has_value());
+}
+
+}  // namespace
