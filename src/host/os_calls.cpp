@@ -138,6 +138,9 @@ SysResult cut_at_current_position(int handle) {
   if (!S_ISREG(status.st_mode)) return success(0);
   const off_t position = ::lseek(handle, 0, SEEK_CUR);
   if (position < 0) return last_error();
+  // A file that ends where it stands has nothing to cut: a new file, or a
+  // record that was written to its end.
+  if (position == status.st_size) return success(static_cast<long>(position));
   if (retrying([&] { return static_cast<long>(::ftruncate(handle, position)); }) != 0) return last_error();
   return success(static_cast<long>(position));
 }
