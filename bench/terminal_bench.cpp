@@ -20,8 +20,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -234,6 +238,8 @@ void measure_memory(const Runner& runner, Summary& summary) {
       summary.failure = run.failure;
       return;
     }
+    if (runner.check) summary.failure = runner.check();
+    if (!summary.failure.empty()) return;
     if (run.peak_rss_kib < 0) return;  // ptrace refused: not measured
     peaks.push_back(static_cast<double>(run.peak_rss_kib));
   }
@@ -312,6 +318,8 @@ std::string ratio(double value) {
   return text;
 }
 
+std::string megabytes_a_second(double value) { return milliseconds(value); }  // one decimal, "-" for none
+
 std::string kib(long value) { return value < 0 ? "-" : std::to_string(value); }
 
 const char* verdict(bool pass) { return pass ? "pass" : "MISS"; }
@@ -319,7 +327,8 @@ const char* verdict(bool measured, bool pass) { return measured ? verdict(pass) 
 
 // ---------------------------------------------------------------------------
 // Without questions: a full book to a disk file against cat copying the same
-// text file to a file, and long texts split into volumes.
+// text file to a file, long texts split into volumes, and prose split into
+// volumes as it comes through a pipe on standard input.
 
 constexpr double batch_wall_ratio_target = 1.5;
 constexpr double split_slope_spread_target = 1.5;  // largest over smallest ms per added MiB
@@ -370,6 +379,135 @@ struct SplitRow {
   SplitCase each;
   Summary program;
 };
+
+// --split reading prose from a pipe on standard input, against `cat` reading
+// the same bytes from the same kind of pipe into a file: in both runs a
+// `cat` of the text file, forked by the run's child, writes into the pipe.
+
+constexpr double pipe_rate_target_mb_s = 200;  // 10^6 bytes a second of wall time
+constexpr std::size_t pipe_small_mebibytes = 10;  // its peak RSS against the large one's: flat
+constexpr std::size_t pipe_large_mebibytes = 100;
+
+// Prose, the same bytes on every run: sentences of 6 to 20 words from a fixed
+// list with a comma after some words (a field ends there), lines broken
+// between words at 40 to 110 bytes and ended by CR LF, now and then an empty
+// line between paragraphs. A fixed generator rather than <random>'s
+// distributions, whose results differ between libraries; written a line at a
+// time (see make_split_case).
+SplitCase make_prose_case(const scratch::ScratchDir& temp, std::size_t mebibytes) {
+  static constexpr std::array<std::string_view, 40> words = {
+      "the",     "of",      "and",      "a",       "to",     "in",         "was",    "he",
+      "that",    "it",      "her",      "his",     "with",   "as",         "had",    "for",
+      "at",      "which",   "not",      "but",     "river",  "morning",    "house",  "letter",
+      "window",  "silence", "evening",  "carriage", "road",  "garden",     "walked", "answered",
+      "looked",  "slowly",  "without",  "before",  "quiet",  "everything", "old",    "remembered"};
+  std::uint64_t state = 0x9e3779b97f4a7c15;
+  const auto below = [&state](std::size_t bound) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::size_t>((state >> 33) % bound);
+  };
+  const std::string name = "prose-" + std::to_string(mebibytes);
+  SplitCase each{mebibytes, (temp / (name + ".txt")).string(), (temp / (name + "-book.txt")).string(), 0};
+  std::ofstream out(each.text_path, std::ios::binary);
+  const std::size_t size = mebibytes * 1024 * 1024;
+  std::size_t written = 0, line_length = 40 + below(71), words_left = 0;
+  std::string line;
+  const auto end_line = [&] {
+    line += "\r\n";
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    written += line.size();
+    line.clear();
+    line_length = 40 + below(71);
+  };
+  while (written < size) {
+    const bool first = words_left == 0;
+    if (first) words_left = 6 + below(15);
+    const std::string_view word = words[below(words.size())];
+    if (!line.empty()) line += ' ';
+    line += first ? static_cast<char>(word[0] - 'a' + 'A') : word[0];
+    line += word.substr(1);
+    if (--words_left == 0) {
+      line += '.';
+    } else if (below(6) == 0) {
+      line += ',';
+    }
+    if (line.size() >= line_length) end_line();
+    if (words_left == 0 && below(12) == 0) {
+      if (!line.empty()) end_line();
+      end_line();  // the empty line between paragraphs
+    }
+  }
+  if (!line.empty()) end_line();
+  return each;
+}
+
+// The child's standard input a pipe that a `cat` of the file fills, then
+// the reader. The reader's wait4 CPU leaves the writer out (it never waits
+// for it); the run ends only once the writer has closed the pipe, and so
+// after it has ended.
+bench::ChildBody from_pipe(const std::string& text_path, bench::ChildBody reader) {
+  return [writer = bench::exec_program({"cat", text_path}), reader = std::move(reader)] {
+    int ends[2];
+    if (::pipe(ends) != 0) ::_exit(126);
+    const pid_t pid = ::fork();
+    if (pid < 0) ::_exit(126);
+    const bool writes = pid == 0;
+    if (writes ? ::dup2(ends[1], 1) < 0 : ::dup2(ends[0], 0) < 0) ::_exit(126);
+    ::close(ends[0]);
+    ::close(ends[1]);  // the reader's end of file comes with the writer's close alone
+    writes ? writer() : reader();
+  };
+}
+
+// The volumes made, counted and then removed, so that every run creates
+// them afresh. Empty when they are as many as the first run made (counted
+// then) and the last one is a record.
+std::string take_volumes(SplitCase& each) {
+  std::size_t made = 0;
+  while (std::filesystem::exists(volume_path(each, made + 1))) ++made;
+  if (each.volumes == 0) each.volumes = made;
+  std::string failure = made == 0 ? "no volumes" : check_volumes(each);
+  for (std::size_t number = 1; number <= made; ++number) std::filesystem::remove(volume_path(each, number));
+  return failure;
+}
+
+struct PipeRow {
+  SplitCase each;
+  double megabytes = 0;  // 10^6 bytes
+  Row row;
+  // -1 for a run that failed (killed, say): its time says nothing of the rate.
+  [[nodiscard]] double rate_of(const Summary& run) const {
+    return run.failure.empty() ? megabytes / (run.wall_ms / 1e3) : -1;
+  }
+  [[nodiscard]] double rate() const { return rate_of(row.program); }
+  [[nodiscard]] double cat_rate() const { return rate_of(row.cat); }
+};
+
+PipeRow split_from_pipe(const std::string& program, const scratch::ScratchDir& temp, std::size_t mebibytes,
+                        int repetitions) {
+  PipeRow pipe{make_prose_case(temp, mebibytes), 0, {}};
+  pipe.megabytes = static_cast<double>(std::filesystem::file_size(pipe.each.text_path)) / 1e6;
+  const std::string copy = (temp / "pipe-copy.txt").string();
+  SplitCase& each = pipe.each;
+  const Runner split{from_pipe(each.text_path, bench::exec_program({program, "--split", "-t", "Bench", "-o",
+                                                                     each.output_path, "-"})),
+                     {},
+                     [&each] { return take_volumes(each); },
+                     true};
+  const Runner cat{from_pipe(each.text_path, bench::exec_program_to_file({"cat"}, copy)),
+                   {},
+                   [copy] {
+                     std::error_code ignored;
+                     std::filesystem::remove(copy, ignored);  // not emptied inside the next run
+                     return std::string();
+                   },
+                   false};
+  char label[64];
+  std::snprintf(label, sizeof label, "%zu MiB", mebibytes);
+  pipe.row = compare(label, 0, split, cat, {}, repetitions);
+  std::filesystem::remove(each.text_path);
+  return pipe;
+}
 
 int run_without_questions(const std::string& program, const std::vector<BookCase>& book_cases,
                           const scratch::ScratchDir& temp, int repetitions) {
@@ -441,6 +579,33 @@ int run_without_questions(const std::string& program, const std::vector<BookCase
   }
   std::printf("%-33s   ms per MiB: between each size and the one before it\n", "");
 
+  std::vector<PipeRow> pipes;
+  for (const std::size_t mebibytes : {pipe_small_mebibytes, pipe_large_mebibytes}) {
+    pipes.push_back(split_from_pipe(program, temp, mebibytes, repetitions));
+  }
+  std::printf("\n%-33s %8s %8s %8s %8s %8s %8s %8s\n", "--split -t Bench -o OUT - <pipe", "wall ms", "cat ms",
+              "wall/cat", "MB/s", "cat MB/s", "CPU ms", "RSS KiB");
+  for (const PipeRow& pipe : pipes) {
+    char label[64];
+    std::snprintf(label, sizeof label, "%s prose, %zu volumes", pipe.row.label.c_str(), pipe.each.volumes);
+    std::printf("%-33s %8.1f %8.1f %8.2f %8s %8s %8.1f %8s\n", label, pipe.row.program.wall_ms,
+                pipe.row.cat.wall_ms, pipe.row.wall_ratio(), megabytes_a_second(pipe.rate()).c_str(),
+                megabytes_a_second(pipe.cat_rate()).c_str(), pipe.row.program.cpu_ms,
+                kib(pipe.row.program.peak_rss_kib).c_str());
+    for (const std::string* failure : {&pipe.row.program.failure, &pipe.row.cat.failure}) {
+      if (failure->empty()) continue;
+      all_ran = false;
+      std::printf("%-33s   FAILED: %s\n", "", failure->c_str());
+    }
+  }
+  std::printf("%-33s   cat: `cat FILE | cat >COPY`, the same writer, the same pipe; MB/s: 10^6 bytes a second\n",
+              "");
+  const PipeRow& small_pipe = pipes.front();
+  const PipeRow& large_pipe = pipes.back();
+  const long pipe_rss_spread = large_pipe.row.program.peak_rss_kib - small_pipe.row.program.peak_rss_kib;
+  const bool pipe_rss_measured =
+      small_pipe.row.program.peak_rss_kib >= 0 && large_pipe.row.program.peak_rss_kib >= 0;
+
   const double slope_spread = largest_slope / smallest_slope;
   const bool rss_measured = smallest_rss >= 0;
   std::printf("\ntargets without questions:\n");
@@ -451,6 +616,13 @@ int run_without_questions(const std::string& program, const std::vector<BookCase
   std::printf("  --split peak RSS apart by < %ld KiB       %6ld KiB %s\n", split_rss_spread_target_kib,
               largest_rss - smallest_rss,
               verdict(rss_measured, largest_rss - smallest_rss < split_rss_spread_target_kib));
+  std::printf("  --split from a pipe >= %.0f MB/s (%zu MiB)  %6s MB/s  %s\n", pipe_rate_target_mb_s,
+              pipe_large_mebibytes, megabytes_a_second(large_pipe.rate()).c_str(),
+              verdict(large_pipe.rate() >= pipe_rate_target_mb_s));
+  const std::string pipe_rss_text = pipe_rss_measured ? std::to_string(pipe_rss_spread) : "-";
+  std::printf("  --split from a pipe: RSS at %zu and %zu MiB < %ld KiB apart %5s KiB %s\n", pipe_small_mebibytes,
+              pipe_large_mebibytes, split_rss_spread_target_kib, pipe_rss_text.c_str(),
+              verdict(pipe_rss_measured, std::labs(pipe_rss_spread) < split_rss_spread_target_kib));
   if (!all_ran) std::printf("\nsome runs without questions FAILED (see above)\n");
   return all_ran ? 0 : 1;
 }
