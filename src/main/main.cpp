@@ -50,11 +50,10 @@ int reply_to(const command_line::Request& request) {
 // standard error: standard output may be where the record goes.
 int make_book_without_questions(command_line::BookRequest request) {
   if (request.split) {
-    const std::string_view output = request.output_name.empty() ? "untitled.txt" : request.output_name;
+    const std::string output = request.output_name.empty() ? std::string("untitled.txt") : request.output_name;
     request.volumes = files::volume_target(output);
     if (request.volumes == files::VolumeTarget::a_directory) {
-      return reply_to(command_line::UsageError{"--split makes files, and the output is a directory: " +
-                                               std::string(output)});
+      return reply_to(command_line::UsageError{"--split makes files, and the output is a directory: " + output});
     }
   }
   auto refusal = failure::startup_refusal(host::kernel_major_version(), failure::memory_room_at_start());
