@@ -6,10 +6,10 @@ std::string_view explain_failure(FailureNumber number) {
   switch (number) {
     case number_does_not_fit: return "number out of range";
     case out_of_memory: return "out of memory";
-    case text_too_long: return "text longer than 32750 bytes";
+    case text_too_long: return "text longer than 32750 bytes (--split makes volumes)";
     case printer_timeout: return "printer cannot be reached";
     case out_of_paper: return "printer out of paper";
-    case unexplained_os_error: return "unexpected system error";
+    case bad_file_number: return "bad file number";
     case file_not_open: return "file not open";
     case file_not_found: return "file not found";
     case wrong_device_direction: return "device cannot be used this way";

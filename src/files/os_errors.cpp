@@ -18,7 +18,7 @@ using failure::out_of_memory;
 using failure::out_of_paper;
 using failure::path_not_found;
 using failure::printer_timeout;
-using failure::unexplained_os_error;
+using failure::bad_file_number;
 constexpr failure::FailureNumber locked = failure::write_protected_or_locked;
 
 // By target: file, disk write, device write, printer, serial port.
@@ -44,7 +44,7 @@ constexpr std::array<Row, 16> rows = {{
      {path_not_found, path_not_found, path_not_found, printer_timeout, no_such_device}},
     {Condition::no_free_handle, every_target(no_free_handle)},
     {Condition::access_refused, every_target(access_refused)},
-    {Condition::bad_handle, every_target(unexplained_os_error)},
+    {Condition::bad_handle, every_target(bad_file_number)},
     {Condition::out_of_memory, every_target(out_of_memory)},
     {Condition::no_such_device,
      {no_such_device, no_such_device, no_such_device, printer_timeout, no_such_device}},

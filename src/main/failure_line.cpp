@@ -11,8 +11,8 @@
 #include "base/failure_state.hpp"
 #include "failure/failure_explanations.hpp"
 #include "failure/failure_report.hpp"
-#include "host/file_system_names.hpp"
 #include "host/os_calls.hpp"
+#include "host/shell_quoting.hpp"
 #include "main/call_sites.hpp"
 
 namespace main_sequence {
@@ -35,14 +35,15 @@ bool is_text_site(failure::CallSite site) {
          site == close_text_file;
 }
 
-// The name of the file whose call failed, as the file system had it.
+// The name of the file whose call failed, its bytes quoted as a shell takes
+// them.
 std::optional<std::string> file_involved(const Book& book, failure::CallSite site) {
   const text::Text* name = is_text_site(site) ? &book.text_file_name
                            : is_record_site(site) ? &book.record_name
                                                   : nullptr;
   if (name == nullptr) return std::nullopt;
   try {
-    return host::file_system_name(*name);
+    return host::quoted_for_diagnostic(*name);
   } catch (const std::bad_alloc&) {
     return std::nullopt;  // the report goes out all the same, without the name
   }
@@ -62,7 +63,8 @@ class Line {
   }
 
  private:
-  std::array<char, 1024> bytes_;  // only the first length_ bytes are ever read
+  // Room for the longest name with every byte escaped (four bytes each).
+  std::array<char, 2048> bytes_;  // only the first length_ bytes are ever read
   std::size_t length_ = 0;
 };
 

@@ -7,7 +7,7 @@ namespace main_sequence {
 // Writes the report of the failure in the failure state to standard error as
 // one line: "mkbook: ", the report as the dialogue shows it, the name of the
 // file whose call failed, if a file's, and what the number means, as in
-// "mkbook: Error 53 at pgm-ctr: 559: story.txt: file not found".
+// "mkbook: Error 53 at pgm-ctr: 559: 'story.txt': file not found".
 void write_failure_line(const Book& book);
 
 }  // namespace main_sequence

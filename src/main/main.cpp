@@ -13,6 +13,7 @@
 #include "host/glyphs.hpp"
 #include "host/os_calls.hpp"
 #include "host/process_facts.hpp"
+#include "host/shell_quoting.hpp"
 #include "host/signals.hpp"
 #include "host/terminal.hpp"
 #include "host/terminal_session.hpp"
@@ -53,7 +54,8 @@ int make_book_without_questions(command_line::BookRequest request) {
     const std::string output = request.output_name.empty() ? std::string("untitled.txt") : request.output_name;
     request.volumes = files::volume_target(output);
     if (request.volumes == files::VolumeTarget::a_directory) {
-      return reply_to(command_line::UsageError{"--split makes files, and the output is a directory: " + output});
+      return reply_to(command_line::UsageError{"--split makes files, and the output is a directory: " +
+                                               host::quoted_for_diagnostic(output)});
     }
   }
   auto refusal = failure::startup_refusal(host::kernel_major_version(), failure::memory_room_at_start());

@@ -197,7 +197,7 @@ std::unique_ptr<RecordOutput> device_output(files::Kind kind) {
     case files::Kind::console_output:
       // A standard output closed at start would take the record into the
       // /dev/null put in its place: a bad handle.
-      if (host::closed_at_start(host::standard_output)) failure::raise_failure(failure::unexplained_os_error);
+      if (host::closed_at_start(host::standard_output)) failure::raise_failure(failure::bad_file_number);
       if (!host::is_program_terminal(host::standard_output)) return std::make_unique<StandardOutput>();
       if (console::console_in_use()) return std::make_unique<ScreenOutput>();
       return std::make_unique<GlyphOutput>();

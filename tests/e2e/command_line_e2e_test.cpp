@@ -287,25 +287,26 @@ INSTANTIATE_TEST_SUITE_P(
     Reports, CommandLineE2eFailure,
     testing::Values(
         FailureCase{"MissingTextFile", {"-o", "out.txt", "missing.txt"},
-                    "mkbook: Error 53 at pgm-ctr: 559: missing.txt: file not found"},
+                    "mkbook: Error 53 at pgm-ctr: 559: 'missing.txt': file not found"},
         FailureCase{"MissingTextDirectory", {"nodir/story.txt"},
-                    "mkbook: Error 76 at pgm-ctr: 559: nodir/story.txt: path does not exist"},
-        FailureCase{"TextFileIsADirectory", {"."}, "mkbook: Error 75 at pgm-ctr: 559: .: access refused"},
+                    "mkbook: Error 76 at pgm-ctr: 559: 'nodir/story.txt': path does not exist"},
+        FailureCase{"TextFileIsADirectory", {"."}, "mkbook: Error 75 at pgm-ctr: 559: '.': access refused"},
         FailureCase{"SpacesAtTheEnd", {"spaces.txt"},
-                    "mkbook: Error 62 at pgm-ctr: 599: spaces.txt: no field left: spaces at the end of the text"},
+                    "mkbook: Error 62 at pgm-ctr: 599: 'spaces.txt': no field left: spaces at the end of the text"},
         FailureCase{"TextTooLongWithoutSplit", {"big.txt"},
-                    "mkbook: Error 15 at pgm-ctr: 642: big.txt: text longer than 32750 bytes"},
+                    "mkbook: Error 15 at pgm-ctr: 642: 'big.txt': text longer than 32750 bytes"
+                    " (--split makes volumes)"},
         FailureCase{"MissingOutputDirectory", {"-o", "nodir/out.txt", "story.txt"},
-                    "mkbook: Error 76 at pgm-ctr: 791: nodir/out.txt: path does not exist"},
+                    "mkbook: Error 76 at pgm-ctr: 791: 'nodir/out.txt': path does not exist"},
         FailureCase{"KeyboardAsOutput", {"-o", "kybd:", "story.txt"},
-                    "mkbook: Error 54 at pgm-ctr: 791: kybd:: device cannot be used this way"},
+                    "mkbook: Error 54 at pgm-ctr: 791: 'kybd:': device cannot be used this way"},
         FailureCase{"WildcardInTheName", {"-o", "out*.txt", "story.txt"},
-                    "mkbook: Error 64 at pgm-ctr: 791: out*.txt: file name not acceptable"},
+                    "mkbook: Error 64 at pgm-ctr: 791: 'out*.txt': file name not acceptable"},
         FailureCase{"OutputIsTheText", {"-o", "story.txt", "story.txt"},
-                    "mkbook: Error 55 at pgm-ctr: 791: story.txt: file or serial port in use"},
+                    "mkbook: Error 55 at pgm-ctr: 791: 'story.txt': file or serial port in use"},
         // There is no screen to show a record on.
         FailureCase{"ScreenWithoutQuestions", {"-o", "scrn:", "story.txt"},
-                    "mkbook: Error 54 at pgm-ctr: 791: scrn:: device cannot be used this way"}),
+                    "mkbook: Error 54 at pgm-ctr: 791: 'scrn:': device cannot be used this way"}),
     [](const auto& tried) { return tried.param.name; });
 
 TEST(CommandLineE2e, ADeviceThatTakesNothingKeepsTheReportOnStandardError) {
@@ -313,7 +314,7 @@ TEST(CommandLineE2e, ADeviceThatTakesNothingKeepsTheReportOnStandardError) {
   write_file(dir / "story.txt", "Hi\r\n");
   const BatchRun run = run_batch({"-o", "/dev/full", "story.txt"}, in_dir(dir));
   EXPECT_TRUE(run.status.exited_with(1)) << run.status;
-  EXPECT_EQ(run.err, "mkbook: Error 57 at pgm-ctr: 809: /dev/full: device fault\n");
+  EXPECT_EQ(run.err, "mkbook: Error 57 at pgm-ctr: 809: '/dev/full': device fault\n");
 }
 
 TEST(CommandLineE2e, AFullDiskKeepsWhatFittedInTheRecord) {
@@ -328,7 +329,7 @@ TEST(CommandLineE2e, AFullDiskKeepsWhatFittedInTheRecord) {
 
   const BatchRun run = run_batch({"-o", "small/out.txt", "in.txt"}, in_dir(dir));
   EXPECT_TRUE(run.status.exited_with(1)) << run.status;
-  EXPECT_EQ(run.err, "mkbook: Error 61 at pgm-ctr: 970: small/out.txt: disk full\n");
+  EXPECT_EQ(run.err, "mkbook: Error 61 at pgm-ctr: 970: 'small/out.txt': disk full\n");
   const std::string full = record(text_item("Untitled"), "0", "0", "0", text_item(" " + field));
   EXPECT_EQ(read_file(dir / "small" / "out.txt"), full.substr(0, room));
 }
@@ -577,7 +578,7 @@ TEST(CommandLineE2e, AVolumeNameLongerThanAFileNameMayBeIsRefused) {
   const std::string stem(251, 'n');  // with ".txt", 255 bytes: a name as long as may be
   const BatchRun run = run_batch({"--split", "-o", stem + ".txt", "in.txt"}, in_dir(dir));
   EXPECT_TRUE(run.status.exited_with(1)) << run.status;
-  EXPECT_EQ(run.err, "mkbook: Error 64 at pgm-ctr: 791: " + stem + "-1.txt: file name not acceptable\n");
+  EXPECT_EQ(run.err, "mkbook: Error 64 at pgm-ctr: 791: '" + stem + "-1.txt': file name not acceptable\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt"}));
 }
 

@@ -221,9 +221,9 @@ Book book_from(Way way, const std::string& bytes, const ScratchDir& scratch) {
   }
   // Standard input is named "-" in the failure's line, where the files are
   // named text.txt.
-  const std::string stdin_named = ": -: ";
+  const std::string stdin_named = ": '-': ";
   if (const auto at = book.err.rfind(stdin_named); at != std::string::npos) {
-    book.err.replace(at, stdin_named.size(), ": " + text_name + ": ");
+    book.err.replace(at, stdin_named.size(), ": '" + text_name + "': ");
   }
   return book;
 }
