@@ -127,11 +127,6 @@ SysResult seek_to(int handle, std::int64_t position) {
   return ::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0 ? last_error() : success(position);
 }
 
-SysResult seek_to_end(int handle) {
-  const off_t position = ::lseek(handle, 0, SEEK_END);
-  return position < 0 ? last_error() : success(static_cast<long>(position));
-}
-
 SysResult cut_at_current_position(int handle) {
   struct stat status {};
   if (::fstat(handle, &status) != 0) return last_error();

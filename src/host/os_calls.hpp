@@ -63,7 +63,6 @@ SysResult read_bytes(int handle, void* buffer, std::size_t count);
 // went out gives the count written in value along with the error.
 SysResult write_bytes(int handle, const void* bytes, std::size_t count);
 SysResult seek_to(int handle, std::int64_t position);
-SysResult seek_to_end(int handle);
 // Cuts a regular file at its current position; other kinds are left alone.
 SysResult cut_at_current_position(int handle);
 SysResult close_handle(int handle);

@@ -142,12 +142,13 @@ void write_number_line(const call_sites::RecordLine& line, std::int16_t item) {
   write_record_line(line, [item] { record::write_number_item(record_file_number, item); });
 }
 
-// Opens the record under the book's record name and writes its five lines.
-void write_record_lines(const Book& book, files::NameOrigin names, record::RecordStart start,
-                        std::string_view title, std::string_view collected_text) {
+void open_record(const Book& book, files::NameOrigin names) {
   mark_call_site(call_sites::create_record_file);
-  record::open_record_file(book.record_name, record_file_number, names, start);
+  record::open_record_file(book.record_name, record_file_number, names);
+}
 
+// The record's five lines.
+void write_record_lines(const Book& book, std::string_view title, std::string_view collected_text) {
   write_text_line(call_sites::title_line, title);
   // With an intro program its name and a 1, without one two zeros: five
   // lines either way.
@@ -176,35 +177,36 @@ void close_record() {
 void write_book_record(Conversation& conversation, Book& book, files::NameOrigin names) {
   ask_output_name(conversation, book);
   book.record_name = book.output_name;
-  write_record_lines(book, names, record::RecordStart::emptied, book.title, book.collected_text);
+  open_record(book, names);
+  write_record_lines(book, book.title, book.collected_text);
   close_text();
   close_record();
 }
 
 // A volume as a record of its own: the only one under the output name and
 // the title; volume k with the title and " k", under the name with "-k", or
-// to the output itself after the volumes before it.
+// after the volumes before it in the output itself, which stays open from
+// the first volume to the end (a FIFO's reader sees one stream).
 void write_volume(Book& book, const Rules& rules, const text::Volume& volume) {
   // The volume may complete in the middle of a read: the reading goes on at
   // its own call site afterwards.
   const failure::CallSite reading = failure::failure_state().current_position;
+  const bool numbered = rules.volumes == files::VolumeTarget::numbered_names;
   text::Text title = book.title;
   book.record_name = book.output_name;
-  auto start = record::RecordStart::emptied;
   if (!volume.only) {
     title += ' ';
     title += std::to_string(volume.number);
-    if (rules.volumes == files::VolumeTarget::numbered_names) {
-      book.record_name = files::volume_name(book.output_name, volume.number);
-      // Cut to a file name's first 255 bytes, it could be another volume's.
-      mark_call_site(call_sites::create_record_file);
-      if (book.record_name.size() > files::file_name_limit) failure::raise_failure(failure::bad_file_name);
-    } else if (volume.number > 1) {
-      start = record::RecordStart::after_what_it_holds;
-    }
   }
-  write_record_lines(book, rules.names, start, title, volume.collected_text);
-  close_record();
+  if (!volume.only && numbered) {
+    book.record_name = files::volume_name(book.output_name, volume.number);
+    // Cut to a file name's first 255 bytes, it could be another volume's.
+    mark_call_site(call_sites::create_record_file);
+    if (book.record_name.size() > files::file_name_limit) failure::raise_failure(failure::bad_file_name);
+  }
+  if (numbered || volume.number == 1) open_record(book, rules.names);
+  write_record_lines(book, title, volume.collected_text);
+  if (numbered) close_record();
   mark_call_site(reading);
 }
 
@@ -241,6 +243,7 @@ void collect_into_volumes(Conversation& conversation, Book& book, const Rules& r
   print_advice(conversation);
   volumes.finish();
   close_text();
+  if (rules.volumes != files::VolumeTarget::numbered_names) close_record();
 }
 
 }  // namespace

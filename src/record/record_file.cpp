@@ -40,7 +40,7 @@ void open_named_device(RecordFile& file, const files::PreparedName& prepared) {
   file.output = device_output(file.kind);
 }
 
-void open_file(RecordFile& file, const files::PreparedName& prepared, bool standard_output, RecordStart start) {
+void open_file(RecordFile& file, const files::PreparedName& prepared, bool standard_output) {
   const char* path = prepared.name.c_str();
   auto opened = files::run_os_request([path, standard_output] {
     return standard_output ? host::duplicate_handle(host::standard_output) : host::open_for_writing(path);
@@ -62,10 +62,7 @@ void open_file(RecordFile& file, const files::PreparedName& prepared, bool stand
   // Standard output is written where it stands and never cut: a file opened
   // to append, or shared with other writers, keeps what is not the record's.
   const bool seekable = file.file_type == host::FileType::seekable_file;
-  if (seekable && !standard_output && start == RecordStart::after_what_it_holds) {
-    const auto positioned = files::run_os_request([&] { return host::seek_to_end(handle.get()); });
-    if (!positioned.succeeded()) failure::raise_failure(positioned.failure);
-  } else if (seekable && !standard_output) {
+  if (seekable && !standard_output) {
     const auto positioned = files::run_os_request([&] { return host::seek_to(handle.get(), 0); });
     if (!positioned.succeeded()) failure::raise_failure(positioned.failure);
     const auto cut = files::run_os_request([&] { return host::cut_at_current_position(handle.get()); });
@@ -76,13 +73,12 @@ void open_file(RecordFile& file, const files::PreparedName& prepared, bool stand
 
 }  // namespace
 
-void open_record_file(std::string_view name, files::FileNumber number, files::NameOrigin origin,
-                      RecordStart start) {
+void open_record_file(std::string_view name, files::FileNumber number, files::NameOrigin origin) {
   files::PreparedName prepared;
   auto& file = files::begin_open<RecordFile>(name, origin, number, prepared);
   files::HalfOpenEntry half_open(file);
   if (file.kind == files::Kind::disk_file) {
-    open_file(file, prepared, files::names_standard_stream(name, origin), start);
+    open_file(file, prepared, files::names_standard_stream(name, origin));
   } else {
     open_named_device(file, prepared);
   }

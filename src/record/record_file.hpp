@@ -17,14 +17,8 @@ namespace record {
 // to length 0; or attaches the named device ("KYBD:" fails with 54). From
 // the command line, "-" is standard output, written where it stands and never
 // cut: where it begins was the caller's to choose.
-//
-// A file that a record already went to (the volumes of a book, one after
-// another, to a path through /dev/fd) is opened after what it holds instead
-// of emptied.
-enum class RecordStart : std::uint8_t { emptied, after_what_it_holds };
 void open_record_file(std::string_view name, files::FileNumber number,
-                      files::NameOrigin origin = files::NameOrigin::typed,
-                      RecordStart start = RecordStart::emptied);
+                      files::NameOrigin origin = files::NameOrigin::typed);
 
 // 52 when the number is not open, 54 when it is open for input; then the
 // failures of the output.
