@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,10 +110,13 @@ std::string quoted_word(const Fuzzed& c, std::string_view line) {
     if (!line.starts_with(c.before) || !line.ends_with(c.after)) return "";
     return std::string(line.substr(c.before.size(), line.size() - c.before.size() - c.after.size()));
   }
-  static const std::regex report("^mkbook: Error [0-9]+ at pgm-ctr: [0-9]+: ");
-  std::match_results<std::string_view::const_iterator> found;
-  if (!std::regex_search(line.begin(), line.end(), found, report)) return "";
-  const auto start = static_cast<std::size_t>(found.length(0));
+  // "mkbook: Error N at pgm-ctr: P: ", then the word.
+  constexpr std::string_view site = " at pgm-ctr: ";
+  const std::size_t at = line.find(site);
+  if (!line.starts_with("mkbook: Error ") || at == std::string_view::npos) return "";
+  const std::size_t digits_end = line.find_first_not_of("0123456789", at + site.size());
+  if (digits_end == at + site.size() || line.substr(digits_end, 2) != ": ") return "";
+  const std::size_t start = digits_end + 2;
   const std::size_t end = line.rfind(": ");  // before what the number means
   return end > start ? std::string(line.substr(start, end - start)) : "";
 }
