@@ -26,7 +26,7 @@ test:
 	@scripts/install-deps test
 	cmake --preset debug -B $(BUILD)
 	cmake --build $(BUILD)
-	ctest --test-dir $(BUILD) --output-on-failure -j $$(nproc)
+	@scripts/run-tests $(BUILD)
 
 # Each fuzz target for FUZZ_SECONDS over a copy of its seed corpus, in build-fuzz.
 FUZZ_SECONDS := 60
