@@ -27,7 +27,14 @@ std::string_view usage_text() {
          "The manual: man mkbook\n";
 }
 
-std::string_view version_text() { return "mkbook " MKBOOK_VERSION "\n"; }
+// As GNU tools print it: the version, then the copyright and the licence.
+std::string_view version_text() {
+  return "mkbook " MKBOOK_VERSION "\n"
+         "Copyright (c) 2026 the mkbook maintainers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 std::string usage_error_text(std::string_view message) {
   return "mkbook: " + std::string(message) + "\nTry 'mkbook --help'.\n";

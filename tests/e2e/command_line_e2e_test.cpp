@@ -97,7 +97,9 @@ TEST(CommandLineE2e, HelpAndVersionWriteToStandardOutputInAPipeAndOnATerminal) {
       EXPECT_TRUE(run.out.ends_with("The manual: man mkbook\n")) << run.out;
       EXPECT_LE(lines_of(run.out).size(), 24u) << "longer than a screen";
     } else {
-      EXPECT_EQ(run.out, version);
+      EXPECT_TRUE(run.out.starts_with(version)) << run.out;
+      EXPECT_NE(run.out.find("\nCopyright (c) "), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("\nLicense MIT"), std::string::npos) << run.out;
     }
 
     // On a terminal: the same lines, no screen of the dialogue, the modes untouched.
