@@ -43,16 +43,13 @@ install:
 	elif ! ninja -C $(RELEASE_BUILD) -n 2>/dev/null | grep -qx 'ninja: no work to do.'; then \
 	  echo "install: build the program first, as $$(stat -c %U .): make" >&2; exit 1; \
 	fi
-	cmake --install $(RELEASE_BUILD) --strip --prefix "$(PREFIX)"
-	@chown --reference=$(RELEASE_BUILD) $(RELEASE_BUILD)/install_manifest.txt
+	DESTDIR="$(DESTDIR)" cmake -DBUILD=$(RELEASE_BUILD) -DPREFIX="$(PREFIX)" -P cmake/install.cmake
+	@chown --reference=$(RELEASE_BUILD) $(RELEASE_BUILD)/install_manifest.txt $(RELEASE_BUILD)/install_record.txt
 
-# Removes what the last `make install` put in place; an install elsewhere is
-# removed with the same PREFIX and DESTDIR.
+# Removes what the last `make install` put in place, and the directories it
+# created; an install elsewhere is removed with the same PREFIX and DESTDIR.
 uninstall:
-	@test -f $(RELEASE_BUILD)/install_manifest.txt || \
-	  { echo "uninstall: $(RELEASE_BUILD)/install_manifest.txt is missing: nothing was installed from here" >&2; exit 1; }
-	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(RELEASE_BUILD)/install_manifest.txt -DPREFIX="$(PREFIX)" \
-	  -P cmake/uninstall.cmake
+	DESTDIR="$(DESTDIR)" cmake -DBUILD=$(RELEASE_BUILD) -DPREFIX="$(PREFIX)" -P cmake/uninstall.cmake
 
 # Debian's build flags (hardening included) as a Debian package build uses them.
 deb:

@@ -1,15 +1,36 @@
-# DESTDIR=... cmake -DMANIFEST=build/install_manifest.txt -DPREFIX=/usr/local -P uninstall.cmake
-# Removes the files that an install listed. The list holds the paths under
-# the prefix without DESTDIR, so a staged install is removed with the same
-# DESTDIR. A directory that a removed file leaves empty goes too, up to two
-# levels below the prefix: bin, share and share/man belong to the system.
-if(NOT EXISTS "${MANIFEST}")
-  message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (install from this build first)")
+# DESTDIR=... cmake -DBUILD=build-release -DPREFIX=/usr/local -P uninstall.cmake
+# Removes what the install from this build put in place: the files of its
+# manifest, then the directories that the install itself created, where they
+# are empty. Nothing else: a PREFIX or DESTDIR other than the install's is
+# refused, with the install's named.
+set(destdir "$ENV{DESTDIR}")
+set(manifest "${BUILD}/install_manifest.txt")
+set(record "${BUILD}/install_record.txt")
+if(NOT EXISTS "${record}" OR NOT EXISTS "${manifest}")
+  message(FATAL_ERROR "uninstall: nothing was installed from ${BUILD}")
 endif()
 
-file(STRINGS "${MANIFEST}" installed_files)
+file(STRINGS "${record}" record_lines)
+set(installed_prefix)
+set(installed_destdir)
+set(created)
+foreach(line IN LISTS record_lines)
+  if(line MATCHES "^prefix (.*)$")
+    set(installed_prefix "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^destdir (.*)$")
+    set(installed_destdir "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^created (.+)$")
+    list(APPEND created "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(NOT PREFIX STREQUAL installed_prefix OR NOT destdir STREQUAL installed_destdir)
+  message(FATAL_ERROR "uninstall: this build was installed with PREFIX=${installed_prefix} "
+                      "DESTDIR=${installed_destdir}; give make uninstall the same")
+endif()
+
+file(STRINGS "${manifest}" installed_files)
 foreach(listed IN LISTS installed_files)
-  set(installed "$ENV{DESTDIR}${listed}")
+  set(installed "${destdir}${listed}")
   if(EXISTS "${installed}" OR IS_SYMLINK "${installed}")
     message(STATUS "Removing ${installed}")
     file(REMOVE "${installed}")
@@ -19,21 +40,15 @@ foreach(listed IN LISTS installed_files)
   else()
     message(STATUS "Already gone: ${installed}")
   endif()
+endforeach()
 
-  # The directories between the prefix and the file, deepest first.
-  file(RELATIVE_PATH below_prefix "${PREFIX}" "${listed}")
-  get_filename_component(directory "${below_prefix}" DIRECTORY)
-  string(REGEX MATCHALL "[^/]+" levels "${directory}")
-  list(LENGTH levels depth)
-  while(depth GREATER 2)
-    set(path "$ENV{DESTDIR}${PREFIX}/${directory}")
-    file(GLOB left "${path}/*")
-    if(NOT IS_DIRECTORY "${path}" OR left)
-      break()
-    endif()
+# Deepest first, as recorded: a directory goes only when it is empty.
+foreach(directory IN LISTS created)
+  set(path "${destdir}${directory}")
+  file(GLOB left LIST_DIRECTORIES true "${path}/*" "${path}/.*")
+  if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}" AND NOT left)
     message(STATUS "Removing the empty ${path}")
     file(REMOVE_RECURSE "${path}")
-    get_filename_component(directory "${directory}" DIRECTORY)
-    math(EXPR depth "${depth} - 1")
-  endwhile()
+  endif()
 endforeach()
+file(REMOVE "${record}" "${manifest}")
