@@ -85,34 +85,10 @@ class Cursor {
   std::size_t taken_ = 0;
 };
 
-// A field's bytes are gathered in a chunk of 256 and handed on a chunk at a
-// time: a run costs a copy, not a string's growth check.
-class FieldBuilder {
- public:
-  explicit FieldBuilder(FieldPieces& pieces) : pieces_(pieces) {}
-
-  void add(std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-      if (used_ == chunk_.size()) flush();
-      const std::size_t part = std::min(bytes.size(), chunk_.size() - used_);
-      std::memcpy(chunk_.data() + used_, bytes.data(), part);  // bytes to chars: one copy, not a loop
-      used_ += part;
-      bytes = bytes.subspan(part);
-    }
-  }
-
-  void finish() { flush(); }
-
- private:
-  void flush() {
-    pieces_.take(std::string_view(chunk_.data(), used_));
-    used_ = 0;
-  }
-
-  FieldPieces& pieces_;
-  std::array<char, 256> chunk_;  // only the first used_ bytes are ever read
-  std::size_t used_ = 0;
-};
+// A run of the bytes held, as the characters of a piece.
+std::string_view as_chars(std::span<const std::uint8_t> run) {
+  return {reinterpret_cast<const char*>(run.data()), run.size()};
+}
 
 // The pieces joined into one text, no longer than the text limit.
 class WholeField final : public FieldPieces {
@@ -130,11 +106,11 @@ void take_line_end(Cursor& cursor) {
   if (!cursor.is_device() && cursor.next_is(line_feed)) cursor.consume();
 }
 
-void read_quoted_field(Cursor& cursor, FieldBuilder& field) {
+void read_quoted_field(Cursor& cursor, FieldPieces& field) {
   cursor.consume();  // the opening quote
   for (;;) {
     if (const auto run = cursor.take_run(quoted_stops); !run.empty()) {
-      field.add(run);
+      field.take(as_chars(run));
       continue;
     }
     const auto byte = cursor.peek();
@@ -154,10 +130,10 @@ void read_quoted_field(Cursor& cursor, FieldBuilder& field) {
   }
 }
 
-void read_unquoted_field(Cursor& cursor, FieldBuilder& field) {
+void read_unquoted_field(Cursor& cursor, FieldPieces& field) {
   for (;;) {
     if (const auto run = cursor.take_run(unquoted_stops); !run.empty()) {
-      field.add(run);
+      field.take(as_chars(run));
       continue;
     }
     const auto byte = cursor.peek();
@@ -228,14 +204,12 @@ void read_field(ByteSource& source, FieldPieces& pieces) {
   while (cursor.next_is(space)) cursor.consume();
   const auto first = cursor.peek();
   if (!first || *first == end_mark) failure::raise_failure(failure::no_data_left);
-  FieldBuilder field(pieces);
   if (*first == double_quote) {
-    read_quoted_field(cursor, field);
+    read_quoted_field(cursor, pieces);
   } else {
-    read_unquoted_field(cursor, field);
+    read_unquoted_field(cursor, pieces);
   }
   cursor.finish();
-  field.finish();
 }
 
 Text read_field(ByteSource& source) {

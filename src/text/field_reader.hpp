@@ -20,7 +20,8 @@ namespace text {
 // Nothing is trimmed. A field longer than the text limit is failure 15.
 Text read_field(ByteSource& source);
 
-// Where the bytes of a field go as they are read, at most 256 at a time.
+// Where the bytes of a field go as they are read: each run between the bytes
+// that the rules drop, at most a block of the source at a time.
 class FieldPieces {
  public:
   virtual ~FieldPieces() = default;

@@ -42,8 +42,8 @@ class VolumePacker {
 
   VolumeSink sink_;
   std::size_t limit_;
-  Text volume_ = " ";
-  Text field_;  // the field being read, as far as it is not in a volume yet
+  Text volume_ = " ";  // and behind its whole fields, the field being read as far as it came
+  std::size_t field_start_ = 1;
   unsigned volumes_ = 0;
 };
 

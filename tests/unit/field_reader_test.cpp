@@ -265,7 +265,7 @@ TEST(Fields, AFieldLongerThanTheTextLimitIs15) {
 }
 
 // In pieces a field has no limit: a text whose lines end in LF alone is one
-// field however long, and it comes in pieces of at most 256 bytes.
+// field however long, and it comes in pieces of at most a block each.
 TEST(Fields, InPiecesAFieldOfAnyLengthIsReadWhole) {
   std::string lines;
   for (int i = 0; i < 5000; ++i) lines += "a line of a text with LF line ends\n";
@@ -275,7 +275,8 @@ TEST(Fields, InPiecesAFieldOfAnyLengthIsReadWhole) {
   const Reading reading = read_all_in_pieces(lines + "\r\nlast", false, &longest_piece);
   EXPECT_EQ(reading.failure, 0U);
   EXPECT_EQ(reading.fields, (F{joined, "last"}));
-  EXPECT_EQ(longest_piece, 256U);
+  EXPECT_GT(longest_piece, 0U);
+  EXPECT_LE(longest_piece, 128U);
   EXPECT_EQ(read_all_in_pieces("\"" + lines + "\"", true).fields, (F{lines}));
 }
 
