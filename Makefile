@@ -51,10 +51,11 @@ install:
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DBUILD=$(RELEASE_BUILD) -DPREFIX="$(PREFIX)" -P cmake/uninstall.cmake
 
-# Debian's build flags (hardening included) as a Debian package build uses them.
+# Debian's build flags (hardening and link-time optimisation included) as a
+# Debian package build uses them.
 deb:
 	@scripts/install-deps deb
-	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	export DEB_BUILD_MAINT_OPTIONS="hardening=+all optimize=+lto"; \
 	cmake --preset deb -B $(DEB_BUILD) \
 	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)"
