@@ -42,14 +42,14 @@ class ByteSource {
 // A disk file, a pipe, a FIFO or a socket, read in blocks of 128 bytes; one
 // block is held at a time. The next unread byte lies at block_position +
 // next_index. Positions are 64-bit: a file of any size is read to its end.
-// The blocks are served from reads of up to 64 KiB ahead, which give the same
+// The blocks are served from reads of up to 32 KiB ahead, which give the same
 // bytes as a read of each block would; the file is positioned only where it
 // does not stand at the read's start already (a read leaves it where the next
 // one starts), so a stream, which cannot be positioned, is read in order.
 class BlockReader final : public ByteSource {
  public:
   static constexpr std::uint16_t buffer_size = 128;
-  static constexpr std::size_t read_ahead_size = 65536;
+  static constexpr std::size_t read_ahead_size = 32768;
 
   // Reading starts at the file's beginning, where it is positioned first.
   explicit BlockReader(int handle) : handle_(handle), block_position_(0) {}
