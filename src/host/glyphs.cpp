@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <cwchar>
 #include <strings.h>
 
 namespace host {
@@ -81,13 +82,21 @@ std::string utf8_encoding(char32_t character) {
 
 namespace {
 
-// A C0 control, DEL, or a byte that an 8-bit terminal takes as a C1 control
-// (CSI, OSC, ...) whatever the character set puts there.
-bool is_control(unsigned char byte) { return byte < 0x20 || (byte >= 0x7F && byte < 0xA0); }
+// A C0 control or DEL, whatever the character set: also how a stateful set
+// would shift (ESC, SO, SI).
+bool is_c0_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-// The single byte that shows `character` in the character set iconv `to`
-// converts into, or '?' when the set has no such byte.
-std::string single_byte_glyph(iconv_t to, char32_t character) {
+// A one-byte character that an 8-bit terminal takes as a C1 control (CSI,
+// OSC, ...) whatever the character set puts there. In a multibyte set such
+// bytes also begin or go on characters, where they are no control.
+bool is_c1_control(unsigned char byte) { return byte >= 0x80 && byte < 0xA0; }
+
+// The bytes that show `character` in the character set iconv `to` converts
+// into (the locale's), of whatever length, or '?' when the set lacks it, when
+// it would be a control, or when the locale takes it as two cells (as it
+// does most of these glyphs in EUC-JP, GB18030 and Big5).
+std::string glyph_in_set(iconv_t to, char32_t character) {
+  const std::string unshown(1, unshowable);
   std::string in = utf8_encoding(character);
   char out[16];
   char* in_next = in.data();
@@ -98,13 +107,25 @@ std::string single_byte_glyph(iconv_t to, char32_t character) {
   const bool converted =
       iconv(to, &in_next, &in_left, &out_next, &out_left) != static_cast<std::size_t>(-1) &&
       in_left == 0 &&
-      // A stateful set may end with a shift back; that makes it more than one byte.
+      // A stateful set may end with a shift back: a control, refused below.
       iconv(to, nullptr, nullptr, &out_next, &out_left) != static_cast<std::size_t>(-1);
-  const auto length = static_cast<std::size_t>(out_next - out);
-  if (!converted || length != 1 || is_control(static_cast<unsigned char>(out[0]))) {
-    return std::string(1, unshowable);
+  const std::string_view bytes(out, static_cast<std::size_t>(out_next - out));
+  if (!converted || bytes.empty() || bytes.size() > GlyphTable::max_glyph_bytes) return unshown;
+  const auto c0 = [](char byte) { return is_c0_control(static_cast<unsigned char>(byte)); };
+  if (std::any_of(bytes.begin(), bytes.end(), c0) ||
+      (bytes.size() == 1 && is_c1_control(static_cast<unsigned char>(bytes.front())))) {
+    return unshown;
   }
-  return std::string(1, out[0]);
+  // The terminal shows what the locale reads the bytes as, as wide as the
+  // locale says (glibc's wide characters are Unicode in every locale).
+  // EUC-JP converts the yen sign to 5Ch, which it reads as a backslash.
+  std::mbstate_t state{};
+  wchar_t read_back = 0;
+  if (std::mbrtowc(&read_back, bytes.data(), bytes.size(), &state) != bytes.size() ||
+      static_cast<char32_t>(read_back) != character || wcwidth(read_back) != 1) {
+    return unshown;
+  }
+  return std::string(bytes);
 }
 
 bool names_utf8(const char* codeset) {
@@ -176,7 +197,7 @@ void GlyphTable::fill() const {
   if (utf8_) {
     fill_utf8_table();
   } else {
-    fill_single_byte_table(codeset);
+    fill_table_for_set(codeset);
   }
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
     const std::string_view glyph = glyphs_[byte].bytes();
@@ -193,7 +214,7 @@ void GlyphTable::fill_utf8_table() const {
   }
 }
 
-void GlyphTable::fill_single_byte_table(const char* codeset) const {
+void GlyphTable::fill_table_for_set(const char* codeset) const {
   // The C locale shows only 20h-7Eh; so does a set iconv cannot convert into.
   const iconv_t to = std::strcmp(codeset, "ANSI_X3.4-1968") == 0
                          ? reinterpret_cast<iconv_t>(-1)
@@ -201,7 +222,7 @@ void GlyphTable::fill_single_byte_table(const char* codeset) const {
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
     const auto code = static_cast<std::uint8_t>(byte);
     if (to != reinterpret_cast<iconv_t>(-1)) {
-      glyphs_[byte].set(single_byte_glyph(to, cp437_glyph(code)));
+      glyphs_[byte].set(glyph_in_set(to, cp437_glyph(code)));
     } else {
       const char shown = code >= 0x20 && code < 0x7F ? static_cast<char>(code) : unshowable;
       glyphs_[byte].set(std::string_view(&shown, 1));

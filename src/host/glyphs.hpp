@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,13 +38,17 @@ bool all_ascii(std::string_view text);
 
 // What the terminal is sent to show each byte, for the character set of the
 // locale in force when it is made (LC_CTYPE): UTF-8 uses cp437_glyph; another
-// set uses its single character for the glyph where iconv finds one and '?'
-// otherwise; the C locale shows 20h-7Eh as themselves and every other byte as
-// '?'. No entry holds a control character, 8-bit ones (80h-9Fh of a
-// single-byte set) included. Printable ASCII (20h-7Eh) shows as itself in
+// set uses its character for the glyph, of whatever byte length, where iconv
+// finds one that the locale reads back as that glyph one cell wide (wcwidth),
+// and '?' otherwise; the C locale shows 20h-7Eh as themselves and every other
+// byte as '?'. No entry holds a control character, 8-bit ones (a one-byte
+// character 80h-9Fh) included. Printable ASCII (20h-7Eh) shows as itself in
 // every table.
 class GlyphTable {
  public:
+  // The longest glyph: three bytes of UTF-8, four of GB18030.
+  static constexpr std::size_t max_glyph_bytes = 4;
+
   GlyphTable();  // for the locale in force now
   // The table the program draws with: filled for the run's character set the
   // first time a byte outside printable ASCII is asked for.
@@ -74,14 +79,15 @@ class GlyphTable {
   }
 
  private:
-  // A glyph's bytes: one in a single-byte set, at most three in UTF-8.
+  // A glyph's bytes, kept in place: one in a single-byte set, up to
+  // max_glyph_bytes in a multibyte one.
   class Glyph {
    public:
     void set(std::string_view bytes);
     [[nodiscard]] std::string_view bytes() const { return {bytes_.data(), length_}; }
 
    private:
-    std::array<char, 3> bytes_{};
+    std::array<char, max_glyph_bytes> bytes_{};
     std::uint8_t length_ = 0;
   };
 
@@ -92,7 +98,7 @@ class GlyphTable {
   }
   void fill() const;
   void fill_utf8_table() const;
-  void fill_single_byte_table(const char* codeset) const;
+  void fill_table_for_set(const char* codeset) const;
 
   // Filled at most once, on first use: a cache of what the locale gives.
   mutable std::array<Glyph, 256> glyphs_{};

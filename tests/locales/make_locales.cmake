@@ -2,7 +2,9 @@
 # for each one this system does not have already, so that no test depends on
 # what the machine happens to have generated.
 #   cmake -DLOCALE_DIR=dir -DSTAMP=file -P make_locales.cmake
-set(wanted "en_US ISO-8859-1 en_US.ISO-8859-1" "ru_RU KOI8-R ru_RU.KOI8-R")
+# GB18030 takes localedef some seconds: its character map is large.
+set(wanted "en_US ISO-8859-1 en_US.ISO-8859-1" "ru_RU KOI8-R ru_RU.KOI8-R"
+           "ja_JP EUC-JP ja_JP.EUC-JP" "zh_CN GB18030 zh_CN.GB18030" "zh_TW BIG5 zh_TW.BIG5")
 
 execute_process(COMMAND locale -a OUTPUT_VARIABLE present RESULT_VARIABLE listed)
 if(NOT listed EQUAL 0)

@@ -1,7 +1,8 @@
 #pragma once
 
-// The test build makes the locales the tests run in (an ISO-8859-1 and a
-// KOI8-R one) in a directory of its own, for each one the system lacks.
+// The test build makes the locales the tests run in (ISO-8859-1, KOI8-R,
+// EUC-JP, GB18030 and Big5 ones) in a directory of its own, for each one the
+// system lacks.
 // While LOCPATH names that directory glibc no longer looks in the system's
 // locale archive, so it is named only for a locale that was made there.
 //

@@ -72,8 +72,8 @@ TEST(Cp437Byte, HasNoByteForOtherCharacters) {
   }
 }
 
-// No C0 control or DEL; in a single-byte set no C1 control either (in UTF-8
-// 80h-9Fh are the trailing bytes of characters).
+// No C0 control or DEL, and no one-byte glyph that is a C1 control (in a
+// multibyte set, UTF-8 included, 80h-9Fh are also bytes of characters).
 void expect_no_control_characters(const host::GlyphTable& table) {
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
     const std::string_view glyph = table.glyph(static_cast<std::uint8_t>(byte));
@@ -81,8 +81,9 @@ void expect_no_control_characters(const host::GlyphTable& table) {
     for (const char c : glyph) {
       const auto shown = static_cast<unsigned char>(c);
       EXPECT_TRUE(shown >= 0x20 && shown != 0x7F) << "byte " << byte;
-      EXPECT_TRUE(table.utf8() || shown < 0x80 || shown >= 0xA0) << "byte " << byte;
     }
+    const auto first = static_cast<unsigned char>(glyph.front());
+    EXPECT_TRUE(glyph.size() > 1 || first < 0x80 || first >= 0xA0) << "byte " << byte;
   }
 }
 
@@ -133,10 +134,11 @@ struct ShownCase {
   const char* shown;
 };
 
-// A glyph that the set places among 80h-9Fh would be a C1 control on an
-// 8-bit terminal (9Bh is CSI): it shows as '?' like a glyph the set lacks.
-void expect_single_byte_glyphs(const char* locale_name, const char* codeset,
-                               const std::vector<ShownCase>& cases) {
+// A glyph that a single-byte set places among 80h-9Fh would be a C1 control
+// on an 8-bit terminal (9Bh is CSI): it shows as '?' like a glyph the set
+// lacks.
+void expect_glyphs_in_set(const char* locale_name, const char* codeset,
+                          const std::vector<ShownCase>& cases) {
   const test_locales::ScopedLocpath locpath(locale_name);
   const CtypeLocale locale(locale_name);
   ASSERT_TRUE(locale.found()) << locale_name << " was not made for the tests";
@@ -145,7 +147,7 @@ void expect_single_byte_glyphs(const char* locale_name, const char* codeset,
   const host::GlyphTable table;
   EXPECT_FALSE(table.utf8());
   for (const ShownCase& c : cases) {
-    EXPECT_EQ(table.glyph(c.byte), c.shown) << "byte " << int{c.byte};
+    EXPECT_EQ(table.glyph(c.byte), std::string_view(c.shown)) << "byte " << int{c.byte};
   }
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
     EXPECT_FALSE(table.may_draw_wide(static_cast<std::uint8_t>(byte))) << "byte " << byte;
@@ -155,7 +157,7 @@ void expect_single_byte_glyphs(const char* locale_name, const char* codeset,
 }
 
 TEST(GlyphTable, Latin1ShowsTheGlyphsItHas) {
-  expect_single_byte_glyphs(
+  expect_glyphs_in_set(
       "en_US.ISO-8859-1", "ISO-8859-1",
       {{0x00, " "},    {0x01, "?"},    {0x14, "\xb6"}, {0x15, "\xa7"}, {0x1B, "?"},
        {0x41, "A"},    {0x7F, "?"},    {0x82, "\xe9"}, {0x9C, "\xa3"}, {0x9E, "?"},
@@ -166,11 +168,44 @@ TEST(GlyphTable, Latin1ShowsTheGlyphsItHas) {
 // KOI8-R puts box drawing, blocks and signs at 80h-9Fh: F5h (the bottom of
 // the integral) is 9Bh there, so F5h 32h 4Ah would erase the screen.
 TEST(GlyphTable, Koi8rShowsNoGlyphThatIsAnEightBitControl) {
-  expect_single_byte_glyphs(
+  expect_glyphs_in_set(
       "ru_RU.KOI8-R", "KOI8-R",
       {{0xF5, "?"}, {0xC4, "?"}, {0xB0, "?"}, {0xDB, "?"}, {0xF8, "?"}, {0xFF, "?"},
        {0xF6, "?"}, {0xCD, "\xa0"}, {0xBA, "\xa1"}, {0xC9, "\xa5"}, {0x32, "2"},
        {0x4A, "J"}, {0xE3, "?"}});
+}
+
+// A multibyte set shows a glyph as its character, of whatever length, where
+// the locale takes that character as one cell, and as '?' where it takes two
+// (most of them: the symbols, lines, Greek and signs); the C1 bytes that
+// begin GB18030's four-byte characters are no control there.
+TEST(GlyphTable, MultibyteSetsShowTheGlyphsThatTakeOneCell) {
+  struct SetCase {
+    const char* locale;
+    const char* codeset;
+    std::vector<ShownCase> cases;
+  };
+  const std::vector<SetCase> sets = {
+      {"zh_CN.GB18030", "GB18030",
+       {{0x01, "\x81\x37\xa8\x32"}, {0x10, "\x81\x37\x9c\x38"}, {0x7F, "\x81\x36\xe7\x37"},
+        {0x80, "\x81\x30\x87\x35"}, {0x9B, "\x81\x30\x84\x34"}, {0xA4, "\x81\x30\x8a\x39"},
+        {0xB0, "\x81\x37\x99\x34"}, {0xE6, "\x81\x30\x85\x38"}, {0xFF, "\x81\x30\x84\x32"},
+        {0x0B, "?"}, {0x0D, "?"}, {0x14, "?"}, {0x15, "?"}, {0x18, "?"}, {0xAB, "?"}, {0xB3, "?"},
+        {0xC4, "?"}, {0xE0, "?"}, {0xE3, "?"}, {0xF1, "?"}, {0xF6, "?"}, {0xF8, "?"}, {0xFB, "?"},
+        {0xFE, "?"}}},
+      // The yen sign converts to 5Ch, a backslash in EUC-JP; the Latin
+      // letters are three bytes and two cells.
+      {"ja_JP.EUC-JP", "EUC-JP",
+       {{0x00, " "}, {0x9D, "?"}, {0x80, "?"}, {0xA0, "?"}, {0x0B, "?"}, {0x14, "?"},
+        {0xC4, "?"}, {0xE0, "?"}, {0xF8, "?"}, {0xFE, "?"}}},
+      {"zh_TW.BIG5", "BIG5",
+       {{0x00, " "}, {0x0B, "?"}, {0x15, "?"}, {0x18, "?"}, {0xB3, "?"}, {0xC4, "?"},
+        {0xE3, "?"}, {0xF1, "?"}, {0xFB, "?"}}},
+  };
+  for (const SetCase& set : sets) {
+    SCOPED_TRACE(set.locale);
+    expect_glyphs_in_set(set.locale, set.codeset, set.cases);
+  }
 }
 
 // Every glyph of East Asian Ambiguous width is marked, and no other: the
@@ -193,7 +228,7 @@ TEST(GlyphTable, Utf8MarksTheGlyphsThatMayBeDrawnWide) {
 // The table the program draws with is filled when first needed, for the same
 // locale, and then holds what a table made at once holds.
 TEST(GlyphTable, LeftForLaterItHoldsWhatATableMadeAtOnceHolds) {
-  for (const char* name : {"C", "C.UTF-8", "en_US.ISO-8859-1", "ru_RU.KOI8-R"}) {
+  for (const char* name : {"C", "C.UTF-8", "en_US.ISO-8859-1", "ru_RU.KOI8-R", "zh_CN.GB18030"}) {
     const test_locales::ScopedLocpath locpath(name);
     const CtypeLocale locale(name);
     ASSERT_TRUE(locale.found()) << name;
