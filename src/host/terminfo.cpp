@@ -1,6 +1,7 @@
 // The one file that includes <term.h>: it defines a macro for every
 // capability name (lines, columns, newline, ...).
 #include "host/terminfo.hpp"
+#include "host/terminfo_parameters.hpp"
 
 #include <curses.h>
 #include <term.h>
@@ -37,18 +38,6 @@ std::string entry_string(const char* name) {
 
 // A string without parameters, ready to send.
 std::string entry_sequence(const char* name) { return without_padding(entry_string(name).c_str()); }
-
-std::string with_numbers(const std::string& format, int first) {
-  if (format.empty()) return {};
-  const char* result = tiparm(format.c_str(), first);
-  return result != nullptr ? without_padding(result) : "";
-}
-
-std::string with_numbers(const std::string& format, int first, int second) {
-  if (format.empty()) return {};
-  const char* result = tiparm(format.c_str(), first, second);
-  return result != nullptr ? without_padding(result) : "";
-}
 
 // The description setupterm loaded, let go once its strings are copied out:
 // the numbers are put into them without it.
@@ -94,17 +83,22 @@ TerminalCapabilities::TerminalCapabilities(int terminal) {
   wraps_at_once = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
 }
 
+// The numbers are put in by the program's own reading of the notation, not
+// by tiparm, which may allocate: once the terminal has been changed, nothing
+// of libtinfo is called.
 std::string TerminalCapabilities::move_cursor(int row, int column) const {
-  return with_numbers(cursor_address_, row - 1, column - 1);
+  if (cursor_address_.empty()) return {};
+  return without_padding(with_parameters(cursor_address_, row - 1, column - 1).c_str());
 }
 
 std::string TerminalCapabilities::move_to_column(int row, int column) const {
   if (column_address_.empty()) return move_cursor(row, column);
-  return with_numbers(column_address_, column - 1);
+  return without_padding(with_parameters(column_address_, column - 1).c_str());
 }
 
 std::string TerminalCapabilities::scroll_region(int top, int bottom) const {
-  return with_numbers(change_scroll_region_, top - 1, bottom - 1);
+  if (change_scroll_region_.empty()) return {};
+  return without_padding(with_parameters(change_scroll_region_, top - 1, bottom - 1).c_str());
 }
 
 }  // namespace host

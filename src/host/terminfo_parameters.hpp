@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// A terminfo string with its parameters put in, as tiparm would give it, by
+// the program's own reading of the notation (%p, %d, %c, %i, %+, %{n},
+// %'c', %?...%t...%e...%;, the arithmetic and the variables): libtinfo's
+// tiparm may allocate, and once the terminal has been changed nothing may
+// end the program from inside libtinfo. The numbers are the parameters 1 and
+// 2; the others are 0.
+std::string with_parameters(std::string_view format, int first, int second = 0);
+
+}  // namespace host

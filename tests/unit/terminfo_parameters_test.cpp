@@ -1,0 +1,82 @@
+// The program's reading of terminfo's parameter notation gives, for every
+// terminal entry on the system, the very strings that libtinfo's tiparm
+// gives for the cursor address, the column address and the scroll region.
+
+#include "host/terminfo_parameters.hpp"
+
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The names of the terminfo entries installed, from the folders libtinfo
+// searches by default.
+std::set<std::string> installed_entries() {
+  std::set<std::string> names;
+  for (const char* folder : {"/usr/share/terminfo", "/lib/terminfo", "/etc/terminfo"}) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+      if (entry.is_regular_file(error)) names.insert(entry.path().filename().string());
+    }
+  }
+  return names;
+}
+
+TEST(TerminfoParameters, GiveWhatTiparmGivesForEveryInstalledEntry) {
+  const std::vector<std::pair<int, int>> numbers = {{0, 0}, {0, 79}, {23, 0}, {24, 79}, {9, 10},
+                                                    {31, 95}, {99, 131}, {254, 255}, {4095, 4095}};
+  std::size_t compared = 0;
+  for (const std::string& name : installed_entries()) {
+    int status = 0;
+    if (setupterm(name.c_str(), STDOUT_FILENO, &status) != OK) continue;
+    for (const char* capability : {"cup", "csr", "hpa"}) {
+      const char* format = tigetstr(capability);
+      if (format == nullptr || format == reinterpret_cast<const char*>(-1)) continue;
+      const std::string kept = format;  // tiparm's result may share its buffer
+      for (const auto& [first, second] : numbers) {
+        const char* expected = tiparm(kept.c_str(), first, second);
+        ASSERT_NE(expected, nullptr) << name << " " << capability;
+        EXPECT_EQ(host::with_parameters(kept, first, second), expected)
+            << name << " " << capability << " " << first << "," << second << " of " << kept;
+        ++compared;
+      }
+    }
+    del_curterm(cur_term);
+  }
+  EXPECT_GT(compared, 100U) << "too few terminal entries found to compare";
+}
+
+// Formats no installed entry may hold: the notation's corners.
+TEST(TerminfoParameters, ReadTheWholeNotation) {
+  struct Case {
+    const char* format;
+    int first;
+    int second;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"\033[%i%p1%d;%p2%dH", 0, 0, "\033[1;1H"},
+      {"\033Y%p1%' '%+%c%p2%' '%+%c", 2, 3, "\033Y\"#"},
+      {"%p1%{10}%/%{16}%*%p1%{10}%m%+%c", 42, 0, "\x42"},
+      {"%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", 12, 0, "94m"},
+      {"%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", 3, 0, "33m"},
+      {"%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", 200, 0, "38;5;200m"},
+      {"%p1%03d|%p2%2d|%p1%x|%p1%X|%p1%o", 10, 5, "010| 5|a|A|12"},
+      {"%p1%Pa%p2%Pb%gb%ga%-%d", 3, 10, "7"},
+      {"%p1%p2%>%t>%e<=%;", 5, 9, "<="},
+      {"%p1%!%d%p1%~%d%%", 0, 0, "1-1%"},
+      {"%p1%c", 0, 0, "\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::with_parameters(c.format, c.first, c.second), c.expected) << c.format;
+}
+
+}  // namespace
