@@ -23,11 +23,4 @@ std::optional<std::uint64_t> memory_room_at_start() {
   return room;
 }
 
-bool check_startup() {
-  const auto refusal = startup_refusal(host::kernel_major_version(), memory_room_at_start());
-  if (!refusal) return true;
-  print_startup_refusal(*refusal);
-  return false;
-}
-
 }  // namespace failure

@@ -25,9 +25,4 @@ std::optional<std::string_view> startup_refusal(int kernel_major_version,
 // aside, since then the heap cannot grow at all.
 std::optional<std::uint64_t> memory_room_at_start();
 
-// Runs before anything else: true when the program may run; otherwise the
-// refusal has been written to standard output with no line break, the screen
-// untouched.
-bool check_startup();
-
 }  // namespace failure

@@ -47,8 +47,21 @@ int reply_to(const command_line::Request& request) {
   return 2;
 }
 
-// A book without questions. The refusals at start are failures here, on
-// standard error: standard output may be where the record goes.
+// A refusal at start. From the command line it is a failure, on standard
+// error, since standard output may be where the record goes; the dialogue
+// prints it on standard output and ends with status 0, as every refusal.
+int refuse_at_start(std::string_view refusal, bool command_line) {
+  if (!command_line) {
+    failure::print_startup_refusal(refusal);
+    return 0;
+  }
+  write_text(host::standard_error, "mkbook: ");
+  write_text(host::standard_error, refusal);
+  write_text(host::standard_error, "\n");
+  return 1;
+}
+
+// A book without questions.
 int make_book_without_questions(command_line::BookRequest request) {
   if (request.split) {
     const std::string output = request.output_name.empty() ? std::string("untitled.txt") : request.output_name;
@@ -58,23 +71,11 @@ int make_book_without_questions(command_line::BookRequest request) {
                                                host::quoted_for_diagnostic(output)});
     }
   }
-  auto refusal = failure::startup_refusal(host::kernel_major_version(), failure::memory_room_at_start());
-  if (!refusal) {
-    host::set_termination_cleanup(clean_up_before_signal_end);
-    try {
-      return main_sequence::run_without_questions(request);
-    } catch (const std::bad_alloc&) {
-      refusal = failure::program_too_big;  // too little memory to begin
-    }
-  }
-  write_text(host::standard_error, "mkbook: ");
-  write_text(host::standard_error, *refusal);
-  write_text(host::standard_error, "\n");
-  return 1;
+  host::set_termination_cleanup(clean_up_before_signal_end);
+  return main_sequence::run_without_questions(request);
 }
 
 int hold_dialogue() {
-  if (!failure::check_startup()) return 0;
   const auto terminal = host::Terminal::open();
   if (!terminal) {
     constexpr std::string_view message = "mkbook: needs a terminal to ask its questions\n";
@@ -82,14 +83,7 @@ int hold_dialogue() {
     return 0;
   }
   host::set_termination_cleanup(clean_up_before_signal_end);
-  try {
-    return main_sequence::run_on_terminal(*terminal, main_sequence::run_program);
-  } catch (const std::bad_alloc&) {
-    // Too little memory to set up the console: the same refusal as a short
-    // memory room at start, before anything was drawn.
-    failure::print_startup_refusal(failure::program_too_big);
-    return 0;
-  }
+  return main_sequence::run_on_terminal(*terminal, main_sequence::run_program);
 }
 
 }  // namespace
@@ -101,8 +95,21 @@ int main(int argc, char* argv[]) {
   // with the C locale's point. A locale that is missing for another category
   // cannot turn it off.
   host::take_character_set_when_needed();
-  const command_line::Request request = command_line::parse_command_line(argc, argv);
-  if (std::holds_alternative<command_line::HoldDialogue>(request)) return hold_dialogue();
-  if (const auto* book = std::get_if<command_line::BookRequest>(&request)) return make_book_without_questions(*book);
-  return reply_to(request);
+  const bool command_line = argc > 1;
+  // Before anything else allocates: with no memory at all, not even the
+  // failure of a refused allocation could be raised.
+  if (const auto refusal = failure::startup_refusal(host::kernel_major_version(), failure::memory_room_at_start())) {
+    return refuse_at_start(*refusal, command_line);
+  }
+  try {
+    const command_line::Request request = command_line::parse_command_line(argc, argv);
+    if (std::holds_alternative<command_line::HoldDialogue>(request)) return hold_dialogue();
+    if (const auto* book = std::get_if<command_line::BookRequest>(&request)) return make_book_without_questions(*book);
+    return reply_to(request);
+  } catch (const std::bad_alloc&) {
+    // Too little memory to begin (to read the command line, to set up the
+    // console): the refusal of a short memory room at start, the terminal as
+    // it was found.
+    return refuse_at_start(failure::program_too_big, command_line);
+  }
 }

@@ -160,10 +160,14 @@ e2e::PtyOptions limited(const ScratchDir& dir, const MemoryLimit& limit, std::ui
 // below some limit its loader fails before the program's first instruction,
 // and not even --version is answered. That one word makes the start take
 // no less room than the dialogue's, which has none.
+// True when the system can start the program under the limit: it runs its
+// own code, to show its version or to refuse for too little memory.
 bool program_starts_under(const MemoryLimit& limit, std::uint64_t bytes) {
   ScratchDir dir;
   e2e::PtyTerminal run(MKBOOK_BINARY, {"--version"}, limited(dir, limit, bytes));
-  return run.wait_exit().exited_with(0) && read_file(dir / "stdout").value_or("").starts_with("mkbook ");
+  const e2e::ExitStatus status = run.wait_exit();
+  if (status.exited_with(1)) return run.stderr_text() == "mkbook: Program too big\n";
+  return status.exited_with(0) && read_file(dir / "stdout").value_or("").starts_with("mkbook ");
 }
 
 // One whole run with the text at the limit under `bytes` of the limit; checks
