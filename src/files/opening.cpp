@@ -10,9 +10,7 @@ HalfOpenEntry::~HalfOpenEntry() {
 }
 
 void take_device_kind(OpenFile& entry, int handle) {
-  const auto type = run_os_request([handle] { return host::file_type(handle); });
-  if (!type.succeeded()) failure::raise_failure(type.failure);
-  entry.file_type = static_cast<host::FileType>(type.value);
+  entry.file_type = static_cast<host::FileType>(request_or_raise([handle] { return host::file_type(handle); }));
   const bool device = entry.file_type == host::FileType::character_device;
   entry.device_information = device ? device_bit : 0;
   entry.kind = device ? Kind::character_device : Kind::disk_file;
@@ -21,9 +19,9 @@ void take_device_kind(OpenFile& entry, int handle) {
 void refuse_file_open_elsewhere(OpenFile& entry, int handle) {
   for_each_other_open_file(entry, [&](const OpenFile& other) {
     if (!other.handle.open()) return;
-    const auto same = run_os_request([&] { return host::same_file(handle, other.handle.get()); });
-    if (!same.succeeded()) failure::raise_failure(same.failure);
-    if (same.value != 0) failure::raise_failure(failure::already_open);
+    if (request_or_raise([&] { return host::same_file(handle, other.handle.get()); }) != 0) {
+      failure::raise_failure(failure::already_open);
+    }
   });
 }
 
@@ -37,8 +35,7 @@ host::SerialPort open_serial_port(OpenFile& entry, const PreparedName& prepared,
   host::SerialPort port;
   const std::string& path =
       host::device_paths().serial_ports[static_cast<std::size_t>(device_index(entry.kind))];
-  const OsOutcome opened = run_os_request([&] { return port.open(path.c_str(), options.settings); });
-  if (!opened.succeeded()) failure::raise_failure(failure_of(opened.condition, Target::serial_port));
+  request_or_raise(Target::serial_port, [&] { return port.open(path.c_str(), options.settings); });
   return port;
 }
 

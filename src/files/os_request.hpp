@@ -1,6 +1,9 @@
 #pragma once
 
+#include <utility>
+
 #include "base/failure_numbers.hpp"
+#include "base/failure_state.hpp"
 #include "files/os_errors.hpp"
 #include "host/os_calls.hpp"
 
@@ -37,6 +40,21 @@ OsOutcome run_os_request(Request&& request) {
   const OsOutcome outcome = outcome_of(result);
   detail::finish_request();
   return outcome;
+}
+
+// The request, made through the gateway; the value it gave, or its refusal
+// raised with the failure it has for the target.
+template <typename Request>
+long request_or_raise(Target target, Request&& request) {
+  const OsOutcome outcome = run_os_request(std::forward<Request>(request));
+  if (!outcome.succeeded()) failure::raise_failure(failure_of(outcome.condition, target));
+  return outcome.value;
+}
+
+// The same for a request on a file, a device or an open serial port.
+template <typename Request>
+long request_or_raise(Request&& request) {
+  return request_or_raise(Target::file, std::forward<Request>(request));
 }
 
 // The request that closes a handle. Linux gives the handle back even when

@@ -19,10 +19,10 @@ constexpr std::string_view line_end = "\r\n";
 // piece holds is no room left, as the write's refusal for no room would be.
 void write_or_raise(int handle, std::string_view piece, bool disk) {
   if (!disk) host::show_pending_output();  // a device may keep the write waiting
-  const auto written = files::run_os_request([&] { return host::write_bytes(handle, piece.data(), piece.size()); });
   const files::Target target = disk ? files::Target::disk_write : files::Target::device_write;
-  if (!written.succeeded()) failure::raise_failure(files::failure_of(written.condition, target));
-  if (static_cast<std::size_t>(written.value) < piece.size()) {
+  const long written =
+      files::request_or_raise(target, [&] { return host::write_bytes(handle, piece.data(), piece.size()); });
+  if (static_cast<std::size_t>(written) < piece.size()) {
     failure::raise_failure(files::failure_of(host::Condition::no_room, target));
   }
 }
@@ -150,13 +150,12 @@ class PrinterOutput final : public RecordOutput {
     host::show_pending_output();  // a printer may keep the program waiting
     if (!handle_.open()) {
       const std::string& path = host::device_paths().printers[static_cast<std::size_t>(printer_)];
-      const auto opened = files::run_os_request([&] { return host::open_for_writing(path.c_str()); });
-      if (!opened.succeeded()) failure::raise_failure(files::failure_of(opened.condition, files::Target::printer));
-      handle_ = host::Handle(static_cast<int>(opened.value));
+      handle_ = host::Handle(static_cast<int>(
+          files::request_or_raise(files::Target::printer, [&] { return host::open_for_writing(path.c_str()); })));
     }
-    const auto written = files::run_os_request([&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size()); });
-    if (!written.succeeded()) failure::raise_failure(files::failure_of(written.condition, files::Target::printer));
-    if (static_cast<std::size_t>(written.value) < bytes.size()) failure::raise_failure(failure::device_fault);
+    const long written = files::request_or_raise(
+        files::Target::printer, [&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size()); });
+    if (static_cast<std::size_t>(written) < bytes.size()) failure::raise_failure(failure::device_fault);
   }
 
   int printer_;

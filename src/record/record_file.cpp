@@ -63,10 +63,8 @@ void open_file(RecordFile& file, const files::PreparedName& prepared, bool stand
   // to append, or shared with other writers, keeps what is not the record's.
   const bool seekable = file.file_type == host::FileType::seekable_file;
   if (seekable && !standard_output) {
-    const auto positioned = files::run_os_request([&] { return host::seek_to(handle.get(), 0); });
-    if (!positioned.succeeded()) failure::raise_failure(positioned.failure);
-    const auto cut = files::run_os_request([&] { return host::cut_at_current_position(handle.get()); });
-    if (!cut.succeeded()) failure::raise_failure(cut.failure);
+    files::request_or_raise([&] { return host::seek_to(handle.get(), 0); });
+    files::request_or_raise([&] { return host::cut_at_current_position(handle.get()); });
   }
   file.output = file_output(std::move(handle), seekable, !standard_output);
 }

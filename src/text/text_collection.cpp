@@ -54,20 +54,17 @@ std::unique_ptr<BlockReader> block_reader_for(const TextFile& file, bool standar
   const int handle = file.handle.get();
   if (file.file_type == host::FileType::stream) return std::make_unique<BlockReader>(handle, 0, true);
   if (!standard_input) return std::make_unique<BlockReader>(handle);
-  const auto position = files::run_os_request([handle] { return host::current_position(handle); });
-  if (!position.succeeded()) failure::raise_failure(position.failure);
-  return std::make_unique<BlockReader>(handle, position.value);
+  const long position = files::request_or_raise([handle] { return host::current_position(handle); });
+  return std::make_unique<BlockReader>(handle, position);
 }
 
 void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, files::NameOrigin origin,
                          bool standard_input) {
   host::show_pending_output();  // the open may wait, as for a FIFO without a writer
-  const auto opened = files::run_os_request([&] {
+  file.handle = host::Handle(static_cast<int>(files::request_or_raise([&] {
     return standard_input ? host::duplicate_handle(host::standard_input)
                           : host::open_for_reading(prepared.name.c_str());
-  });
-  if (!opened.succeeded()) failure::raise_failure(opened.failure);
-  file.handle = host::Handle(static_cast<int>(opened.value));
+  })));
   const int handle = file.handle.get();
 
   files::take_device_kind(file, handle);
@@ -79,9 +76,7 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, fi
     return;
   }
   auto blocks = block_reader_for(file, standard_input);
-  if (const auto refused = blocks->refill(); refused != failure::no_failure) {
-    failure::raise_failure(refused);
-  }
+  blocks->refill();
   file.reader = std::move(blocks);
 }
 

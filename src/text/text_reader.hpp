@@ -65,9 +65,8 @@ class BlockReader final : public ByteSource {
 
   // Moves on to the next block (the first, at first): block_position +
   // next_index. Where the bytes read ahead end before it, the file is read
-  // from there. Returns the failure number of a refused request, 0 when it
-  // went through.
-  failure::FailureNumber refill();
+  // from there. A refused request is raised.
+  void refill();
 
   // The rest of the block.
   std::span<const std::uint8_t> held_bytes() override;
@@ -81,7 +80,7 @@ class BlockReader final : public ByteSource {
   }
 
  private:
-  failure::FailureNumber read_ahead();
+  void read_ahead();
 
   int handle_;
   bool reads_may_wait_ = false;
