@@ -17,6 +17,8 @@ bool is_intermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool is_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 // The byte that ends ESC O x and ESC [ [ x: any printable ASCII byte.
 bool is_printable(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
+bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+bool is_continuation(std::uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; }
 
 // How many bytes a UTF-8 character with this lead byte has; 0 when the byte
 // cannot start one (ASCII, a continuation byte, C0, C1, F5h-FFh).
@@ -120,16 +122,11 @@ bool KeyDecoder::continue_open(std::uint8_t byte) {
       return is_printable(byte);
 
     case Open::mouse_report:
-      // The report's bytes are positions and buttons, any value at all.
-      if (--mouse_bytes_left_ == 0) {
-        if (after_escape_) emit(console::key_no_code);
-        open_ = Open::nothing;
-      }
-      return true;
+      return continue_mouse_report(byte);
 
     case Open::utf8_char: {
       const bool belongs = utf8_read_ == 1 ? is_second_byte(utf8_bytes_[0], byte)
-                                           : byte >= 0x80 && byte <= 0xBF;
+                                           : is_continuation(byte);
       if (!belongs) {
         abandon_utf8_char();
         return false;
@@ -148,6 +145,33 @@ bool KeyDecoder::continue_open(std::uint8_t byte) {
     }
   }
   return false;
+}
+
+// The report's coordinates (button, column, row) are each a byte of any
+// value, or with mode 1005 a UTF-8 character: a lead byte C2h-DFh and its
+// second byte (its coordinates never need more). A byte after a lead that
+// is no second byte is the next coordinate, or after the last one a key.
+bool KeyDecoder::continue_mouse_report(std::uint8_t byte) {
+  if (mouse_lead_) {
+    mouse_lead_ = false;
+    if (is_continuation(byte)) {
+      if (mouse_coordinates_left_ == 0) end_mouse_report();
+      return true;
+    }
+    if (mouse_coordinates_left_ == 0) {
+      end_mouse_report();
+      return false;
+    }
+  }
+  --mouse_coordinates_left_;
+  mouse_lead_ = utf8_length(byte) == 2;
+  if (mouse_coordinates_left_ == 0 && !mouse_lead_) end_mouse_report();
+  return true;
+}
+
+void KeyDecoder::end_mouse_report() {
+  if (after_escape_) emit(console::key_no_code);
+  open_ = Open::nothing;
 }
 
 // Decodes a byte with nothing open.
@@ -183,12 +207,14 @@ void KeyDecoder::start_sequence(Open open, bool after_escape) {
   open_ = open;
   after_escape_ = after_escape;
   params_length_ = 0;
+  separators_ = 0;
   intermediates_ = false;
 }
 
 void KeyDecoder::note_parameter(std::uint8_t byte) {
   if (params_length_ < params_.size()) params_[params_length_] = byte;
   ++params_length_;
+  if (byte == ';') ++separators_;
 }
 
 bool KeyDecoder::params_are(std::string_view text) const {
@@ -204,19 +230,40 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte) {
   if (!intermediates_ && final_byte == 'M' && params_are("")) {
     // A mouse report in the oldest encoding: three raw bytes follow.
     open_ = Open::mouse_report;
-    mouse_bytes_left_ = 3;
+    mouse_coordinates_left_ = 3;
+    mouse_lead_ = false;
     return;
   }
   if (after_escape_) {
     emit(console::key_no_code);
     return;
   }
-  const bool paste_marker = final_byte == '~' && (params_are("200") || params_are("201"));
-  const bool sgr_mouse = (final_byte == 'M' || final_byte == 'm') && params_length_ > 0 && params_[0] == '<';
-  // Input modes an earlier program left on: their markers and reports type nothing.
-  if (!intermediates_ && (paste_marker || sgr_mouse)) return;
+  if (sent_unasked(final_byte)) return;
   const bool left = final_byte == 'D' && !intermediates_ && (params_are("") || params_are("1"));
   emit(left ? console::key_backspace : console::key_no_code);
+}
+
+// No key sends these; input modes an earlier program left on, and requests
+// in the entry's strings (the linux entry's cursor string asks for the
+// device attributes), make the terminal send them.
+bool KeyDecoder::sent_unasked(std::uint8_t final_byte) const {
+  if (intermediates_) return false;
+  const std::uint8_t leader = params_length_ > 0 ? params_[0] : 0;
+  switch (final_byte) {
+    case '~':  // the bracketed-paste markers
+      return params_are("200") || params_are("201");
+    case 'M':  // a mouse report: SGR (ESC [ < b;x;y M) or urxvt's (ESC [ b;x;y M)
+      return leader == '<' || (is_digit(leader) && separators_ == 2);
+    case 'm':
+      return leader == '<';
+    case 'I':  // focus in and out
+    case 'O':
+      return params_length_ == 0;
+    case 'c':  // device attributes, primary and secondary
+      return leader == '?' || leader == '>';
+    default:
+      return false;
+  }
 }
 
 // ESC O and a byte: the Left arrow and the keypad in application mode; with
@@ -260,8 +307,11 @@ void KeyDecoder::expire() {
     case Open::csi:
     case Open::ss3:
     case Open::linux_fkey:
-    case Open::mouse_report:
       emit(console::key_no_code);
+      break;
+    case Open::mouse_report:
+      // Whole when only the last coordinate's second byte might have come.
+      if (mouse_coordinates_left_ > 0 || after_escape_) emit(console::key_no_code);
       break;
     case Open::utf8_char:
       abandon_utf8_char();

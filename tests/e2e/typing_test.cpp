@@ -43,6 +43,11 @@ constexpr std::string_view paste_start = "\x1b[200~";
 constexpr std::string_view paste_end = "\x1b[201~";
 constexpr std::string_view mouse_click = "\x1b[M -$\x1b[M#-$";
 constexpr std::string_view mouse_click_sgr = "\x1b[<0;12;5M\x1b[<0;12;5m";
+constexpr std::string_view mouse_click_utf8 = "\x1b[M \xc3\x80-\x1b[M#\xc3\x80-";   // mode 1005, column 160
+constexpr std::string_view mouse_click_urxvt = "\x1b[32;160;13M\x1b[35;160;13M";  // mode 1015
+constexpr std::string_view focus_in_and_out = "\x1b[I\x1b[O";
+// st's answer to the device-attributes request in the linux entry's cursor string.
+constexpr std::string_view device_attributes = "\x1b[?6c";
 
 std::string keys(std::initializer_list<std::string_view> pieces) {
   std::string text;
@@ -110,6 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"APasteIsTypedWithoutItsMarkers", keys({"a", paste_start, "bc", paste_end, "d"}),
              {"Title:abcd"}, {4, 11}},
         Edit{"MouseReportsAddNothing", keys({"a", mouse_click, mouse_click_sgr, "b"}),
+             {"Title:ab"}, {4, 9}},
+        Edit{"OtherReportsAndAnswersAddNothing",
+             keys({"a", mouse_click_utf8, mouse_click_urxvt, focus_in_and_out, device_attributes, "b"}),
              {"Title:ab"}, {4, 9}},
         // The blank is a byte of the line: Backspace takes it away.
         Edit{"TheBlankOfAFunctionKeyIsAByte", keys({"a", f1, backspace, "b"}),

@@ -125,6 +125,19 @@ const std::vector<KeyCase> key_cases = {
     {"mouse_sgr_split", {"\x1b[<", "35;1", "00;2", "00M", "d"}, {100}},
     {"csi_m_with_parameters_has_no_code", {"\x1b[1M\x1b[<0;1;1x"}, {0, 0}},
     {"alt_mouse_report_has_no_code", {"\x1b\x1b[M -$"}, {0}},
+    // Mode 1005: a coordinate past 95 is a two-byte UTF-8 character; a high
+    // byte that no second byte follows is a coordinate of the oldest form.
+    {"mouse_utf8_and_x10_high_bytes", {"\x1b[M \xc3\x80\xdf\xbf" "a" "\x1b[M \xc3 " "b"}, {97, 98}},
+    {"mouse_utf8_split", {"\x1b[M", "\xc4", "\x81", "#", "\xc3", "\x80", "b", "\x1b[M  \xc3", expire, "c"},
+     {98, 99}},
+    // Mode 1015: three numbers; other numbers before M are a key.
+    {"mouse_urxvt", {"\x1b[32;10;5M\x1b[35;200;100M\x1b[1;5M\x1b[1;2;3;4M" "a"}, {0, 0, 97}},
+
+    // Focus reports and a terminal's answers to requests type nothing.
+    {"focus_in_and_out", {"\x1b[I" "a" "\x1b[O"}, {97}},
+    // ESC [ c alone is rxvt's Shift+Right.
+    {"device_attributes", {"\x1b[?6c\x1b[?62;1;6c\x1b[>0;136;0c\x1b[c"}, {0}},
+    {"device_attributes_split", {"\x1b[", "?", "6", "c", "b"}, {98}},
 
     // Broken and cut-short sequences.
     {"csi_cut_short", {"\x1b[1;5", expire}, {0}},
