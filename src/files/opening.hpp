@@ -8,17 +8,6 @@
 
 namespace files {
 
-// The common steps of every open: the name is prepared (64) and the entry
-// added for the direction (55, 7); a named device gives the entry its kind.
-// What remains is the direction's own open.
-template <typename Entry>
-Entry& begin_open(std::string_view name, NameOrigin origin, FileNumber number, PreparedName& prepared) {
-  prepared = prepare_file_name(name, origin);
-  Entry& entry = add_open_file<Entry>(number);
-  if (const auto device = named_device_kind(prepared.upper_case)) entry.kind = *device;
-  return entry;
-}
-
 // Holds a new entry while its open is under way: unless the open completes,
 // the entry leaves the list when the guard goes (a later step raised), so the
 // number is free again.
@@ -34,6 +23,26 @@ class HalfOpenEntry {
  private:
   OpenFile* entry_;
 };
+
+// Every open, in either direction: the name is prepared (64) and the entry
+// added for the direction (55, 7); then the direction's own step opens it, a
+// named device by open_device(entry, prepared) with the entry of its kind, a
+// file by open_file(entry, prepared, standard_stream), standard_stream true
+// for "-" from the command line. A step that raises leaves the number free.
+template <typename Entry, typename OpenFileStep, typename OpenDeviceStep>
+void open_entry(std::string_view name, NameOrigin origin, FileNumber number, OpenFileStep open_file,
+                OpenDeviceStep open_device) {
+  const PreparedName prepared = prepare_file_name(name, origin);
+  Entry& entry = add_open_file<Entry>(number);
+  HalfOpenEntry half_open(entry);
+  if (const auto device = named_device_kind(prepared.upper_case)) {
+    entry.kind = *device;
+    open_device(entry, prepared);
+  } else {
+    open_file(entry, prepared, names_standard_stream(name, origin));
+  }
+  half_open.open_completed();
+}
 
 // Asks the operating system what the handle the open got reaches: the entry
 // keeps its type and the information word, and takes the kind 16h for a

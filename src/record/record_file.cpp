@@ -72,15 +72,7 @@ void open_file(RecordFile& file, const files::PreparedName& prepared, bool stand
 }  // namespace
 
 void open_record_file(std::string_view name, files::FileNumber number, files::NameOrigin origin) {
-  files::PreparedName prepared;
-  auto& file = files::begin_open<RecordFile>(name, origin, number, prepared);
-  files::HalfOpenEntry half_open(file);
-  if (file.kind == files::Kind::disk_file) {
-    open_file(file, prepared, files::names_standard_stream(name, origin));
-  } else {
-    open_named_device(file, prepared);
-  }
-  half_open.open_completed();
+  files::open_entry<RecordFile>(name, origin, number, open_file, open_named_device);
 }
 
 void write_text_item(files::FileNumber number, std::string_view text) {

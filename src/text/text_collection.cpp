@@ -83,15 +83,12 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, fi
 }  // namespace
 
 void open_text_file(std::string_view name, files::FileNumber number, files::NameOrigin origin) {
-  files::PreparedName prepared;
-  auto& file = files::begin_open<TextFile>(name, origin, number, prepared);
-  files::HalfOpenEntry half_open(file);
-  if (file.kind == files::Kind::disk_file) {
-    open_disk_or_device(file, prepared, origin, files::names_standard_stream(name, origin));
-  } else {
-    open_named_device(file, prepared);
-  }
-  half_open.open_completed();
+  files::open_entry<TextFile>(
+      name, origin, number,
+      [origin](TextFile& file, const files::PreparedName& prepared, bool standard_input) {
+        open_disk_or_device(file, prepared, origin, standard_input);
+      },
+      open_named_device);
 }
 
 bool text_at_end(files::FileNumber number) {
