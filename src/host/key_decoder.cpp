@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::uint8_t esc = 0x1B;
 constexpr std::uint8_t cr = 0x0D;
+constexpr std::uint8_t lf = 0x0A;
 constexpr std::uint8_t bs = 0x08;
 constexpr std::uint8_t del = 0x7F;
 
@@ -178,7 +179,7 @@ void KeyDecoder::end_mouse_report() {
 void KeyDecoder::start(std::uint8_t byte) {
   if (byte == esc) {
     open_ = Open::escape;
-  } else if (byte == cr) {
+  } else if (byte == cr || (byte == lf && lf_is_enter_)) {
     emit(console::key_enter);
   } else if (byte == del || byte == bs) {
     emit(console::key_backspace);

@@ -12,9 +12,10 @@
 namespace host {
 
 // Turns the bytes a terminal sends into the keys of line entry:
-//   CR -> Enter; DEL and BS -> Backspace; the unmodified Left arrow
-//   (ESC [ D, ESC [ 1 D, ESC O D) -> Backspace; a lone ESC -> Esc once the
-//   Esc delay has passed; a keypad key in application
+//   CR -> Enter, and LF too where LF is Enter (a terminal drawn line by
+//   line, often an editor's shell buffer); DEL and BS -> Backspace; the
+//   unmodified Left arrow (ESC [ D, ESC [ 1 D, ESC O D) -> Backspace; a lone
+//   ESC -> Esc once the Esc delay has passed; a keypad key in application
 //   mode (ESC O and j to y, X, M) -> its character, ESC O M being Enter;
 //   what a terminal sends unasked for input modes an earlier program left on,
 //   or answers to requests an entry's strings hold, -> nothing: the
@@ -30,10 +31,15 @@ namespace host {
 // Bytes may arrive one at a time, split anywhere.
 class KeyDecoder {
  public:
-  explicit KeyDecoder(bool utf8_terminal) : utf8_(utf8_terminal) {}
+  // What LF (Ctrl+J) is: a character of the answer, or Enter.
+  enum class LineFeed : std::uint8_t { character, enter };
+
+  explicit KeyDecoder(bool utf8_terminal, LineFeed line_feed = LineFeed::character)
+      : utf8_(utf8_terminal), lf_is_enter_(line_feed == LineFeed::enter) {}
   // The terminal's character set asked for the first time a byte that may
   // begin a UTF-8 character arrives (loading it is left until then).
-  explicit KeyDecoder(bool (*utf8_terminal)()) : ask_utf8_(utf8_terminal) {}
+  explicit KeyDecoder(bool (*utf8_terminal)(), LineFeed line_feed = LineFeed::character)
+      : ask_utf8_(utf8_terminal), lf_is_enter_(line_feed == LineFeed::enter) {}
 
   void push(std::uint8_t byte);
   // The Esc delay passed with no further byte: what is open is complete.
@@ -75,6 +81,7 @@ class KeyDecoder {
 
   std::optional<bool> utf8_;
   bool (*ask_utf8_)() = nullptr;
+  bool lf_is_enter_ = false;
   Open open_ = Open::nothing;
   // The open sequence follows another ESC (ESC ESC [ ..., ESC ESC O x) or the
   // open UTF-8 character follows ESC: whatever completes it, it is one key 0.

@@ -258,6 +258,27 @@ TEST(Typing, KeysTypedBeforeTheProgramStartsAreTheSameAnswers) {
   EXPECT_EQ(scratch::read_file(dir / "untitled.txt"), "\"Untitled\"\r\n0\r\n0\r\n0\r\n\" Helloworld\"\r\n");
 }
 
+// An editor's shell buffer (Emacs M-x shell, TERM=dumb) sends LF for Enter:
+// on a terminal that cannot place its cursor, LF ends the answer.
+TEST(Typing, OnATerminalDrawnLineByLineLfIsEnter) {
+  scratch::ScratchDir dir("typing-e2e");
+  scratch::write_file(dir / "hello.txt", "Hello, world\r\n");
+  e2e::PtyOptions options = MkbookSession::default_options();
+  options.cwd = dir.path().string();
+  options.env = {"TERM=dumb"};
+  MkbookSession run(options);
+  ASSERT_TRUE(run.wait_for_prompt("Title:"));
+  run.term().send("My title\n");
+  // An LF taken as a character would show as its glyph.
+  run.term().wait_until([&] { return run.term().output().ends_with("\u25D9") || run.row_starting_with("Intro:") != 0; });
+  ASSERT_NE(run.row_starting_with("Intro:"), 0) << run.where();
+
+  run.term().send("1\n1\nhello.txt\nout.txt\n");
+  const e2e::ExitStatus status = run.wait_exit();
+  EXPECT_TRUE(status.exited_with(0)) << status;
+  EXPECT_EQ(scratch::read_file(dir / "out.txt"), "\"My title\"\r\n0\r\n0\r\n0\r\n\" Helloworld\"\r\n");
+}
+
 // Short pieces of broken escape sequences, stray UTF-8 and control bytes,
 // the same every run. No CR: that is Enter.
 std::string broken_input() {

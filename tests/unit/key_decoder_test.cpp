@@ -27,11 +27,14 @@ struct Input {
 
 const Input expire = Input::delay();
 
+using LineFeed = host::KeyDecoder::LineFeed;
+
 struct KeyCase {
   const char* name;
   std::vector<Input> input;
   std::vector<int> keys;
   bool utf8_terminal = true;
+  LineFeed line_feed = LineFeed::character;
 };
 
 void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
@@ -54,6 +57,7 @@ const std::vector<KeyCase> key_cases = {
     {"controls_are_themselves", {"\n\t\x03\x1a\x1c\x13\x11"}, {10, 9, 3, 26, 28, 19, 17}},
     {"ascii_is_itself", {" A~"}, {32, 65, 126}},
     {"expire_with_nothing_open", {"a", expire}, {97}},
+    {"lf_is_enter_where_lf_is_enter", {"a\nb\r\x1b\n"}, {97, 13, 98, 13, 0}, true, LineFeed::enter},
 
     // Esc and the Left arrow.
     {"lone_escape", {"\x1b", expire}, {27}},
@@ -188,7 +192,7 @@ class KeyDecoding : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyDecoding, GivesTheKeys) {
   const KeyCase& c = GetParam();
-  host::KeyDecoder decoder(c.utf8_terminal);
+  host::KeyDecoder decoder(c.utf8_terminal, c.line_feed);
   EXPECT_EQ(decode(c, decoder), c.keys);
   EXPECT_FALSE(decoder.waiting());
 }
