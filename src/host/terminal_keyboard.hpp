@@ -12,15 +12,15 @@ namespace host {
 // Keys from the terminal, in the character set of the run's locale. Output is
 // flushed before every wait; a lone Esc waits 50 ms for a following byte. A
 // terminal that hangs up ends the program as SIGHUP does. On a terminal drawn
-// line by line LF is Enter as CR is. The terminal's entry is loaded before
-// (the renderer is built on it).
+// line by line (its capabilities place no cursor), often an editor's shell
+// buffer that sends LF for Enter, LF is Enter as CR is.
 class TerminalKeyboard final : public console::Keyboard {
  public:
-  TerminalKeyboard(Terminal& terminal, TerminalRenderer& renderer)
+  TerminalKeyboard(Terminal& terminal, TerminalRenderer& renderer, const TerminalCapabilities& capabilities)
       : terminal_(terminal),
         renderer_(renderer),
         decoder_(&locale_uses_utf8,
-                 terminal_draws_lines() ? KeyDecoder::LineFeed::enter : KeyDecoder::LineFeed::character) {}
+                 capabilities.addresses_cursor() ? KeyDecoder::LineFeed::character : KeyDecoder::LineFeed::enter) {}
 
   console::Key next_key() override;
 

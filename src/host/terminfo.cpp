@@ -39,9 +39,6 @@ std::string entry_string(const char* name) {
 // A string without parameters, ready to send.
 std::string entry_sequence(const char* name) { return without_padding(entry_string(name).c_str()); }
 
-// What the last entry loaded said of the process's terminal.
-bool entry_draws_lines = false;
-
 // The description setupterm loaded, let go once its strings are copied out:
 // the numbers are put into them without it.
 class LoadedEntry {
@@ -56,7 +53,6 @@ class LoadedEntry {
 
 TerminalCapabilities::TerminalCapabilities(int terminal) {
   int status = 0;
-  entry_draws_lines = false;
   if (setupterm(nullptr, terminal, &status) != OK) {
     // No entry for this terminal: the ANSI sequences that every terminal in
     // use understands, in terminfo's own notation.
@@ -73,7 +69,6 @@ TerminalCapabilities::TerminalCapabilities(int terminal) {
   }
   const LoadedEntry loaded;
   cursor_address_ = entry_string("cup");
-  entry_draws_lines = cursor_address_.empty();
   // A terminal that cannot place its cursor is drawn line by line, with no
   // other control: whatever else the entry holds stays unused.
   if (cursor_address_.empty()) return;
@@ -105,7 +100,5 @@ std::string TerminalCapabilities::scroll_region(int top, int bottom) const {
   if (change_scroll_region_.empty()) return {};
   return without_padding(with_parameters(change_scroll_region_, top - 1, bottom - 1).c_str());
 }
-
-bool terminal_draws_lines() { return entry_draws_lines; }
 
 }  // namespace host

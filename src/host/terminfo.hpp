@@ -42,9 +42,4 @@ class TerminalCapabilities {
   std::string change_scroll_region_;
 };
 
-// True when the entry loaded last for the process's terminal cannot place
-// the cursor, so that the terminal is drawn line by line: often an editor's
-// shell buffer, which sends LF for Enter. False before any is loaded.
-[[nodiscard]] bool terminal_draws_lines();
-
 }  // namespace host

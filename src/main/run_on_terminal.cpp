@@ -16,7 +16,7 @@ int run_on_terminal(host::Terminal& terminal, int (*program)(console::Console&))
   const host::TerminalCapabilities capabilities(terminal.handle());
   host::TerminalRenderer renderer(terminal, capabilities, screen, glyphs);
   screen.attach(&renderer);
-  host::TerminalKeyboard keyboard(terminal, renderer);
+  host::TerminalKeyboard keyboard(terminal, renderer, capabilities);
   console::Console console{screen, keyboard};
   const host::TerminalSession session(terminal, renderer);
   return program(console);
