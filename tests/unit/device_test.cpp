@@ -19,6 +19,7 @@
 
 #include "dialogue.hpp"
 #include "fake_console.hpp"
+#include "file_fixtures.hpp"
 #include "host/device_paths.hpp"
 #include "main/program.hpp"
 #include "scratch_dir.hpp"
@@ -34,20 +35,6 @@ using scratch::write_file;
 
 // The record of Title: Enter, Intro: 1, Style: 1 and a text file holding 'Hi'.
 const std::string record_of_28_bytes = record("\"Untitled\"", "0", "0", "0", "\" Hi\"");
-
-// Points the devices elsewhere for one test and puts the table back after it.
-class DevicePathsForTest {
- public:
-  DevicePathsForTest() : saved_(host::device_paths()) {}
-  ~DevicePathsForTest() { host::device_paths() = saved_; }
-  DevicePathsForTest(const DevicePathsForTest&) = delete;
-  DevicePathsForTest& operator=(const DevicePathsForTest&) = delete;
-  host::DevicePaths& operator*() { return host::device_paths(); }
-  host::DevicePaths* operator->() { return &host::device_paths(); }
-
- private:
-  host::DevicePaths saved_;
-};
 
 // A pseudo-terminal pair: the slave is the serial port the program opens by
 // name, the master is the far end of the line.
@@ -162,8 +149,8 @@ TEST_P(DeviceSerialWrite, TheRecordArrivesInOrderAndThePortIsPutBack) {
   ScratchDir dir("device-test");
   write_file(dir / "in.txt", "Hi\r\n");
   LineEnd line;
-  DevicePathsForTest paths;
-  paths->serial_ports[0] = line.port_name();
+  fixtures::DevicePathsChanged paths;
+  paths.paths().serial_ports[0] = line.port_name();
   const termios before = line.settings();
 
   FakeConsole c(typed_lines({"", "1", "1", (dir / "in.txt").string(), GetParam().output}));
@@ -195,8 +182,8 @@ TEST(DeviceSerialRead, FieldsComeFromTheBytesWaitingAtThePort) {
   line.make_raw();
   const termios before = line.settings();
   line.send("a,\"b,c\"d\r");
-  DevicePathsForTest paths;
-  paths->serial_ports[0] = line.port_name();
+  fixtures::DevicePathsChanged paths;
+  paths.paths().serial_ports[0] = line.port_name();
 
   FakeConsole c(typed_lines({"", "1", "1", "COM1:", (dir / "out.txt").string()}), {80, 40});
   run(c);
@@ -225,8 +212,8 @@ TEST_P(DeviceSerialFailure, IsReportedAtTheOpen) {
   write_file(dir / "in.txt", "Hi\r\n");
   write_file(dir / "plain", "");
   LineEnd line;
-  DevicePathsForTest paths;
-  paths->serial_ports[0] = tried.port.empty() ? line.port_name() : (dir / tried.port).string();
+  fixtures::DevicePathsChanged paths;
+  paths.paths().serial_ports[0] = tried.port.empty() ? line.port_name() : (dir / tried.port).string();
   const termios before = line.settings();
 
   const std::string text_file = tried.text_file.empty() ? (dir / "in.txt").string() : tried.text_file;
@@ -267,15 +254,17 @@ void PrintTo(const PrinterCase& c, std::ostream* out) { *out << c.name; }
 
 class DevicePrinter : public testing::TestWithParam<PrinterCase> {};
 
-TEST_P(DevicePrinter, PrintsTheRecordOnLinesOf80Columns) {
+// The dialogue's record reaches the printer named; the printer's line rules
+// are the record file's tests.
+TEST_P(DevicePrinter, PrintsTheRecordOnThePrinterNamed) {
   const PrinterCase& tried = GetParam();
   ScratchDir dir("device-test");
   write_file(dir / "in.txt", tried.text_file);
-  DevicePathsForTest paths;
+  fixtures::DevicePathsChanged paths;
   for (std::size_t i = 0; i < 3; ++i) {
     const auto printer = dir / ("lp" + std::to_string(i + 1));
     write_file(printer, "");
-    paths->printers[i] = printer.string();
+    paths.paths().printers[i] = printer.string();
   }
 
   FakeConsole c(typed_lines({tried.title, "1", "1", (dir / "in.txt").string(), tried.output}));
@@ -287,33 +276,12 @@ TEST_P(DevicePrinter, PrintsTheRecordOnLinesOf80Columns) {
   }
 }
 
-const std::string crlf = "\r\n";
-const std::string zeros = "0\r\n0\r\n0\r\n";
-
-// A collected text of 200 bytes: a space and 199 x.
-const std::string long_text = " " + std::string(199, 'x');
-// A collected text with CR LF inside: those do not move the printer column.
-const std::string text_with_line_end = " " + std::string(70, 'a') + crlf + std::string(20, 'b');
-
 INSTANTIATE_TEST_SUITE_P(
     Printers, DevicePrinter,
     testing::Values(
         PrinterCase{"ShortLinesAsTheyAre", "", "Hi", "LPT1:", 1, record_of_28_bytes},
         PrinterCase{"AnythingAfterTheColonIsIgnored", "", "Hi", "lpt1:abc", 1, record_of_28_bytes},
-        PrinterCase{"ThirdPrinter", "", "Hi", "LPT3:", 3, record_of_28_bytes},
-        // '"' and 79 bytes fill the line: it is ended, and the quote starts the next.
-        PrinterCase{"AFullLineIsEnded", std::string(79, 'T'), "Hi", "LPT1:", 1,
-                    "\"" + std::string(79, 'T') + crlf + "\"" + crlf + zeros + "\" Hi\"" + crlf},
-        // 80 bytes do not fit behind the quote but fit on a line of their own.
-        PrinterCase{"APieceThatFitsALineStartsOne", std::string(80, 'T'), "Hi", "LPT1:", 1,
-                    "\"" + crlf + std::string(80, 'T') + crlf + "\"" + crlf + zeros + "\" Hi\"" + crlf},
-        PrinterCase{"ALongTextIsBrokenEvery80Columns", "", std::string(199, 'x'), "LPT1:", 1,
-                    "\"Untitled\"" + crlf + zeros + "\"" + long_text.substr(0, 79) + crlf +
-                        long_text.substr(79, 80) + crlf + long_text.substr(159) + "\"" + crlf},
-        PrinterCase{"ControlBytesDoNotMoveTheColumn", "",
-                    "\"" + text_with_line_end.substr(1) + "\"", "LPT1:", 1,
-                    "\"Untitled\"" + crlf + zeros + "\" " + std::string(70, 'a') + crlf +
-                        std::string(8, 'b') + crlf + std::string(12, 'b') + "\"" + crlf}),
+        PrinterCase{"ThirdPrinter", "", "Hi", "LPT3:", 3, record_of_28_bytes}),
     [](const auto& tried) { return tried.param.name; });
 
 struct PrinterFailureCase {
@@ -330,8 +298,8 @@ class DevicePrinterFailure : public testing::TestWithParam<PrinterFailureCase> {
 TEST_P(DevicePrinterFailure, IsReportedAtTheFirstPiece) {
   ScratchDir dir("device-test");
   write_file(dir / "in.txt", "Hi\r\n");
-  DevicePathsForTest paths;
-  paths->printers[0] = GetParam().path;
+  fixtures::DevicePathsChanged paths;
+  paths.paths().printers[0] = GetParam().path;
 
   FakeConsole c(typed_lines({"", "1", "1", (dir / "in.txt").string(), "LPT1:"}));
   run(c);
