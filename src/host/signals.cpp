@@ -56,6 +56,7 @@ sigset_t held_mask;
 
 std::array<struct sigaction, NSIG> saved_actions{};
 std::array<bool, NSIG> installed{};
+std::array<bool, NSIG> left_ignored{};
 
 void wake_up() {
   if (wakeup_pipe[1] >= 0) {
@@ -126,6 +127,7 @@ void install(int signal_number, void (*handler)(int), int flags, WhenIgnored whe
   if (::sigaction(signal_number, &action, &found) != 0) return;
   if (when_ignored == WhenIgnored::stay_ignored && found.sa_handler == SIG_IGN) {
     ::sigaction(signal_number, &found, nullptr);
+    left_ignored[static_cast<std::size_t>(signal_number)] = true;
     return;
   }
   installed[static_cast<std::size_t>(signal_number)] = true;
@@ -205,6 +207,7 @@ SignalHandling::~SignalHandling() {
     const auto slot = static_cast<std::size_t>(signal_number);
     if (installed[slot]) ::sigaction(signal_number, &saved_actions[slot], nullptr);
     installed[slot] = false;
+    left_ignored[slot] = false;
   }
   for (int& end : wakeup_pipe) {
     if (end >= 0) ::close(end);
@@ -250,6 +253,9 @@ void end_if_signalled() {
   if (signal_number == 0 || ending) return;
   ending = true;
   if (termination_cleanup != nullptr) termination_cleanup();
+  // Whoever started the program asked that this signal never end it: the
+  // dialogue cannot go on all the same, and the exit status says so.
+  if (left_ignored[static_cast<std::size_t>(signal_number)]) ::_exit(1);
   take_default_action(signal_number);
   ::_exit(128 + signal_number);  // only if the signal did not end the program
 }

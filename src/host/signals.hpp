@@ -26,7 +26,7 @@ namespace host {
 // - A signal the program was started with ignored (nohup, a job a shell put
 //   in the background) stays ignored, but for the program's own faults
 //   (SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGTRAP, SIGSYS), SIGCONT and
-//   SIGWINCH.
+//   SIGWINCH; it is never raised, not even when noted another way.
 class SignalHandling {
  public:
   SignalHandling();
@@ -57,7 +57,9 @@ void note_termination(int signal_number);
 int noted_termination_signal();
 
 // Ends the program by a noted termination signal, after the clean-up; returns
-// when none was noted.
+// when none was noted. A signal that the program was started with ignored
+// (SIGHUP under nohup, noted for a terminal that hung up) is not raised: the
+// program exits with status 1 instead.
 void end_if_signalled();
 
 // True once since the last call when the terminal was resized (or the

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -136,13 +137,47 @@ TEST_P(FaultIgnoredAtStart, StillEndsTheRunWithTheTerminalPutBack) {
 
 INSTANTIATE_TEST_SUITE_P(Crash, FaultIgnoredAtStart, testing::Values(SIGSEGV, SIGABRT), any_signal_name);
 
-TEST(SignalEnd, AHangUpAtAQuestionEndsTheRunAsSIGHUPDoes) {
-  MkbookSession run;
+// ---- The terminal hangs up: the dialogue cannot go on. ----
+
+struct HangUpCase {
+  const char* name;
+  bool during_the_echo;  // else at the first question
+  bool sighup_ignored;   // as under nohup
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* out) { *out << c.name; }
+
+class HangUp : public testing::TestWithParam<HangUpCase> {};
+
+// The run ends by SIGHUP, as the system sends it; where SIGHUP was ignored
+// it is never raised, and the run ends by a plain exit with status 1.
+TEST_P(HangUp, EndsTheRunAsATerminationWithoutRaisingAnIgnoredSignal) {
+  const HangUpCase& c = GetParam();
+  ScratchDir dir;
+  const auto text_file = std::filesystem::canonical(dir.path()) / "long.txt";
+  const std::string text = mkbook_e2e::long_echo().text;
+  mkbook_e2e::write_file(text_file, text);
+  MkbookSession run(c.sighup_ignored ? ignoring(dir, SIGHUP) : options_in(dir));
   ASSERT_TRUE(run.wait_for_prompt("Title:"));
+  const pid_t program = run.term().child_pid();
+  if (c.during_the_echo) {
+    run.term().send(dialogue::typed_lines({"", "1", "1", "long.txt"}));
+    ASSERT_TRUE(mkbook_e2e::wait_in_the_middle_of(program, text_file, text.size()));
+  }
   run.term().hang_up();
   const e2e::ExitStatus status = run.wait_exit();
-  EXPECT_TRUE(status.killed_by(SIGHUP)) << status;
+  if (c.sighup_ignored) {
+    EXPECT_TRUE(status.exited_with(1)) << status;
+  } else {
+    EXPECT_TRUE(status.killed_by(SIGHUP)) << status;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, HangUp,
+                         testing::Values(HangUpCase{"AtAQuestion", false, false},
+                                         HangUpCase{"AtAQuestionUnderNohup", false, true},
+                                         HangUpCase{"DuringTheEchoUnderNohup", true, true}),
+                         [](const auto& tried) { return std::string(tried.param.name); });
 
 TEST(SignalEnd, ASignalWhileTheProgramWaitsForTheTextEndsTheRunToo) {
   ScratchDir dir;
