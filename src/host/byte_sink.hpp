@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -7,14 +8,23 @@
 
 namespace host {
 
+// What came of bytes handed to a sink.
+enum class Written : std::uint8_t {
+  all,
+  // Not all went out, and what still waited in the system was dropped with
+  // them: the terminal took no output by the time a termination signal's end
+  // was due. It may hold a sequence cut short, and no longer shows what was
+  // drawn.
+  dropped,
+  gone,  // nothing takes them any more (the terminal is gone)
+};
+
 // What the renderer draws on: the terminal in the program, a buffer in
 // tests. It takes the renderer's bytes and tells it of a change of size.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
-  // Takes all of the bytes; false when nothing takes them any more (the
-  // terminal is gone).
-  virtual bool write_all(std::string_view bytes) = 0;
+  virtual Written write_all(std::string_view bytes) = 0;
   // The new size when it changed since the last call.
   virtual std::optional<console::Size> new_size() = 0;
 };

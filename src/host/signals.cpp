@@ -39,9 +39,17 @@ volatile std::sig_atomic_t restore_armed = 0;
 int restore_terminal = -1;
 struct termios restore_modes_found {};
 struct termios restore_raw_modes {};
-struct RestoreBytes {
+struct Bytes {
   char bytes[256];
   std::size_t length = 0;
+  void take(std::string_view from) {
+    length = std::min(from.size(), sizeof bytes);
+    std::memcpy(bytes, from.data(), length);
+  }
+};
+struct RestoreBytes {
+  Bytes when_taken;
+  Bytes after_a_drop;
 };
 std::array<RestoreBytes, 2> restore_bytes{};
 std::atomic<int> restore_bytes_in_use{0};
@@ -67,32 +75,39 @@ void wake_up() {
   }
 }
 
-// Writes what the terminal takes at once; the handle does not wait.
-void write_what_is_taken(const char* bytes, std::size_t length) {
+// Writes what the terminal takes at once; the handle does not wait. True
+// when it took every byte.
+bool write_what_is_taken(const char* bytes, std::size_t length) {
   while (length > 0) {
     const auto put = ::write(restore_terminal, bytes, length);
     if (put <= 0) {
       if (put < 0 && errno == EINTR) continue;
-      return;
+      return false;
     }
     bytes += put;
     length -= static_cast<std::size_t>(put);
   }
+  return true;
 }
 
 // Async-signal-safe: the rest of a waiting write, then the end's bytes, then
-// the modes found, at once.
+// the modes found, at once. A terminal that does not take them all loses
+// what waits for it, here and in the kernel, so that the end's bytes come
+// next, after a byte that ends a sequence the drop may have cut.
 void put_terminal_back() {
   if (restore_armed == 0) return;
   const int saved_errno = errno;
-  const char* waiting = output_waiting.load();
-  const std::size_t waiting_length = output_waiting_length.load();
-  if (waiting != nullptr) {
-    write_what_is_taken(waiting, waiting_length);
+  const RestoreBytes& end = restore_bytes[static_cast<std::size_t>(restore_bytes_in_use.load())];
+  bool taken = true;
+  if (const char* waiting = output_waiting.load(); waiting != nullptr) {
+    taken = write_what_is_taken(waiting, output_waiting_length.load());
     output_waiting_length = 0;  // the screen is drawn again after a stop in any case
   }
-  const RestoreBytes& end = restore_bytes[static_cast<std::size_t>(restore_bytes_in_use.load())];
-  write_what_is_taken(end.bytes, end.length);
+  if (taken) taken = write_what_is_taken(end.when_taken.bytes, end.when_taken.length);
+  if (!taken) {
+    ::tcflush(restore_terminal, TCOFLUSH);
+    write_what_is_taken(end.after_a_drop.bytes, end.after_a_drop.length);
+  }
   ::tcsetattr(restore_terminal, TCSANOW, &restore_modes_found);
   errno = saved_errno;
 }
@@ -225,16 +240,16 @@ void arm_terminal_restore(int terminal, const struct termios& modes_found, const
   restore_armed = 1;
 }
 
-void set_restore_bytes(std::string_view bytes) {
+void set_restore_bytes(std::string_view bytes, std::string_view after_a_drop) {
   const int unused = 1 - restore_bytes_in_use.load();
   RestoreBytes& copy = restore_bytes[static_cast<std::size_t>(unused)];
-  copy.length = std::min(bytes.size(), sizeof copy.bytes);
-  std::memcpy(copy.bytes, bytes.data(), copy.length);
+  copy.when_taken.take(bytes);
+  copy.after_a_drop.take(after_a_drop);
   restore_bytes_in_use = unused;
 }
 
 std::string_view restore_bytes_now() {
-  const RestoreBytes& end = restore_bytes[static_cast<std::size_t>(restore_bytes_in_use.load())];
+  const Bytes& end = restore_bytes[static_cast<std::size_t>(restore_bytes_in_use.load())].when_taken;
   return {end.bytes, end.length};
 }
 

@@ -27,6 +27,9 @@ namespace host {
 //   in the background) stays ignored, but for the program's own faults
 //   (SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGTRAP, SIGSYS), SIGCONT and
 //   SIGWINCH; it is never raised, not even when noted another way.
+// - A handler that puts the terminal back while it takes no output drops
+//   what waits for it, in the program and in the kernel, so that the end's
+//   own bytes are the next it gets.
 class SignalHandling {
  public:
   SignalHandling();
@@ -44,9 +47,11 @@ void set_termination_cleanup(void (*cleanup)());
 // these copies.
 void arm_terminal_restore(int terminal, const struct termios& modes_found, const struct termios& raw_modes);
 // The bytes a handler writes to put the screen back as the end does, kept up
-// to date by the renderer at each flush; copied, without allocating.
-void set_restore_bytes(std::string_view bytes);
-// The bytes a handler would write now.
+// to date by the renderer at each flush; copied, without allocating. Where
+// the handler has to drop output first, it writes `after_a_drop` instead,
+// which ends a sequence cut short before the same bytes.
+void set_restore_bytes(std::string_view bytes, std::string_view after_a_drop);
+// The bytes a handler would write now, when the terminal takes them.
 std::string_view restore_bytes_now();
 void disarm_terminal_restore();
 
@@ -86,8 +91,9 @@ class SignalsHeld {
 
 // With the signals held: waits until the terminal takes output, a handled
 // signal comes, or `timeout_ms` passes (-1: no limit). A handler that puts
-// the terminal back meanwhile writes `rest` first, so that no sequence is cut
-// in half, and what it wrote is taken off `rest`.
+// the terminal back meanwhile writes what the terminal takes of `rest` first,
+// so that no sequence is cut in half, and drops the remainder: `rest` is
+// empty after it.
 void wait_for_terminal(int terminal, std::string_view& rest, int timeout_ms);
 
 }  // namespace host

@@ -110,7 +110,12 @@ std::optional<console::Size> Terminal::new_size() {
   return size();
 }
 
-bool Terminal::write_all(std::string_view bytes) {
+Written Terminal::drop_waiting_output() {
+  ::tcflush(handle_.get(), TCOFLUSH);
+  return Written::dropped;
+}
+
+Written Terminal::write_all(std::string_view bytes) {
   const SignalsHeld held;
   while (!bytes.empty()) {
     const auto put = ::write(handle_.get(), bytes.data(), bytes.size());
@@ -118,12 +123,12 @@ bool Terminal::write_all(std::string_view bytes) {
       bytes.remove_prefix(static_cast<std::size_t>(put));
       continue;
     }
-    if (put == 0 || (errno != EAGAIN && errno != EINTR)) return false;
+    if (put == 0 || (errno != EAGAIN && errno != EINTR)) return Written::gone;
     const int allowed_ms = wait_allowed_ms();
-    if (allowed_ms == 0) return true;  // dropped: the program is ending by a signal
+    if (allowed_ms == 0) return drop_waiting_output();  // the end by a signal is due
     wait_for_terminal(handle_.get(), bytes, allowed_ms);
   }
-  return true;
+  return Written::all;
 }
 
 }  // namespace host

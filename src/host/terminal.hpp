@@ -50,8 +50,9 @@ class Terminal final : public ByteSink {
   // in half, waiting for the terminal as long as it takes them. Once a
   // termination signal is noted it waits no more than a short grace in all,
   // so that a terminal that takes no output cannot hold the end up: what
-  // has not gone out by then is dropped. False when the terminal is gone.
-  bool write_all(std::string_view bytes) override;
+  // has not gone out by then is dropped, with what waits in the kernel, so
+  // that the end's own bytes are the next the terminal gets.
+  Written write_all(std::string_view bytes) override;
   // The size now, when a resize was signalled since the last call.
   std::optional<console::Size> new_size() override;
 
@@ -61,6 +62,7 @@ class Terminal final : public ByteSink {
   // How long a write may still wait, in milliseconds: -1 without a noted
   // termination signal, 0 once its grace has passed.
   int wait_allowed_ms();
+  Written drop_waiting_output();
 
   Handle handle_;
   struct termios modes_found_ {};

@@ -40,6 +40,11 @@
 //          as a write into the region's last cell would scroll it.
 //   LF     One row down in the same column, above the region's bottom.
 //   BS     One column back in the row: line entry's rubout is BS, space, BS.
+//   CAN    After output was dropped (by a termination signal's end, by the
+//          restore of a stop): the drop may
+//          have cut a sequence, which CAN ends, so that the redraw or the
+//          end's bytes after it are read whole. Not in the line mode, which
+//          sends no sequence to cut.
 //
 // A terminal without cursor addressing (dumb) is drawn in lines: CR LF at the
 // end of each row, BS, and the glyphs, nothing else. No byte of a text or an
@@ -63,6 +68,7 @@ constexpr std::size_t buffer_size = buffer_limit + buffer_slack;
 // Room for the end's bytes: a scroll region, a cursor move and two short
 // capabilities.
 constexpr std::size_t ending_room = 256;
+constexpr std::string_view cancel_sequence = "\x18";
 }
 
 TerminalRenderer::TerminalRenderer(ByteSink& terminal, const TerminalCapabilities& capabilities,
@@ -90,10 +96,21 @@ void TerminalRenderer::send(std::string_view bytes) {
 }
 
 void TerminalRenderer::write_out() {
+  // Drawn on what the terminal no longer shows: it waits for the screen to
+  // be drawn again, or for the end.
+  if (dropped_) used_ = 0;
   // From now on the terminal may show what the buffer holds.
   prepare_ending();
-  // The terminal is gone: end as a hang-up does.
-  if (used_ > 0 && !terminal_.write_all({buffer_.get(), used_})) note_termination(SIGHUP);
+  if (used_ > 0) {
+    switch (terminal_.write_all({buffer_.get(), used_})) {
+      case Written::all: break;
+      case Written::dropped:
+        dropped_ = true;
+        prepare_ending();  // a handler's restore now starts after a cut too
+        break;
+      case Written::gone: note_termination(SIGHUP); break;  // ends as a hang-up does
+    }
+  }
   used_ = 0;
   // A termination signal that came during the write is acted on once the
   // buffer is out, so that the clean-up's own drawing starts afresh.
@@ -315,9 +332,25 @@ void TerminalRenderer::flush() {
   write_out();
 }
 
+void TerminalRenderer::start_after_a_drop() {
+  if (!dropped_) return;
+  dropped_ = false;
+  used_ = 0;
+  if (!line_mode_) send(cancel_sequence);
+  terminal_cursor_.reset();
+}
+
+// Once more when a drop took the end's own bytes: a termination signal came
+// while they waited, and its clean-up ends the terminal again.
 void TerminalRenderer::finish() {
-  if (finished_) return;
+  if (finished_ && !dropped_) return;
   finished_ = true;
+  send_ending();
+  write_out();
+}
+
+void TerminalRenderer::send_ending() {
+  start_after_a_drop();
   if (drawn_) {
     const console::Size size = screen_.size();
     if (region_set_) {
@@ -330,13 +363,16 @@ void TerminalRenderer::finish() {
   }
   send(capabilities_.reset_attributes);
   send(capabilities_.show_cursor);
-  write_out();
 }
 
 // What finish sends, in moves that do not depend on where the terminal's
-// cursor stands, so that a signal handler can send it at any moment.
+// cursor stands, so that a signal handler can send it at any moment; after
+// CAN where the handler drops output first, or where output was dropped
+// before.
 void TerminalRenderer::prepare_ending() {
   ending_.clear();
+  if (!line_mode_) ending_ += cancel_sequence;
+  const std::size_t own_bytes = ending_.size();
   if (drawn_) {
     const console::Cell last = screen_.cursor();
     const console::Cell end = last.column != 1 ? console::Cell{last.row + 1, 1} : last;
@@ -350,7 +386,8 @@ void TerminalRenderer::prepare_ending() {
   }
   ending_ += capabilities_.reset_attributes;
   ending_ += capabilities_.show_cursor;
-  set_restore_bytes(ending_);
+  const std::string_view after_a_drop = ending_;
+  set_restore_bytes(dropped_ ? after_a_drop : after_a_drop.substr(own_bytes), after_a_drop);
 }
 
 }  // namespace host

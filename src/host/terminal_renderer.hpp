@@ -55,6 +55,10 @@ class TerminalRenderer final : public console::ScreenObserver {
   // Rewrites one row in place: addressed, written, erased to its end.
   void redraw_row(int row);
   void write_out();
+  // After output was dropped: what was drawn since is not sent, CAN ends a
+  // sequence the drop may have cut, and the terminal's cursor is unknown.
+  void start_after_a_drop();
+  void send_ending();
   // Builds the end's bytes for the screen as it is now and hands them to
   // the signal handlers.
   void prepare_ending();
@@ -70,6 +74,9 @@ class TerminalRenderer final : public console::ScreenObserver {
   bool drawn_ = false;  // the screen has been cleared once: the region is ours
   bool region_set_ = false;
   bool finished_ = false;
+  // Output was dropped, and the terminal has not had the screen whole since:
+  // nothing is sent until it is drawn again, or ended.
+  bool dropped_ = false;
   std::string ending_;  // reserved at start: building it takes no memory
 };
 

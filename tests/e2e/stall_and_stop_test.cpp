@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -22,6 +25,7 @@ namespace {
 using mkbook_e2e::banner_author;
 using mkbook_e2e::banner_name;
 using mkbook_e2e::describe_modes;
+using mkbook_e2e::expect_dropped_then;
 using mkbook_e2e::MkbookSession;
 using mkbook_e2e::read_file;
 using mkbook_e2e::Rows;
@@ -111,8 +115,6 @@ INSTANTIATE_TEST_SUITE_P(Stalls, SignalWithTheTerminalStalled,
                                   signal_name(std::get<1>(tried.param));
                          });
 
-// ---- Stop and continue ----
-
 // The job shell's one child: the program.
 pid_t job_of(pid_t shell) {
   std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
@@ -120,6 +122,73 @@ pid_t job_of(pid_t shell) {
   children >> job;
   return job;
 }
+
+// Waits, reading nothing from the terminal, until the program is in a state
+// ("T" stopped; "Z?" ended, reaped by the job shell or not).
+testing::AssertionResult wait_for_state(pid_t program, std::string_view states) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    if (states.find(proc_status::process_state(program)) != std::string_view::npos) {
+      return testing::AssertionSuccess();
+    }
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return testing::AssertionFailure() << "the program did not reach the state " << states;
+}
+
+// ---- A terminal that takes no output, read again only after the signal ----
+
+struct DroppedCase {
+  const char* name;
+  int signal_number;
+  const char* states_after;  // as wait_for_state reads them
+};
+
+void PrintTo(const DroppedCase& c, std::ostream* out) { *out << c.name; }
+
+class SignalWhileNothingIsRead : public testing::TestWithParam<DroppedCase> {};
+
+// The echo of a long text waits for room; what waits is dropped, in the
+// program and in the kernel, so that the end's bytes come right after what
+// the pseudo-terminal had already taken in. A stop leaves it the same way.
+TEST_P(SignalWhileNothingIsRead, DropsWhatWaitsAndTheEndsBytesComeNext) {
+  const DroppedCase& c = GetParam();
+  ScratchDir dir;
+  write_file(dir / "long.txt", mkbook_e2e::long_echo().text);
+  e2e::PtyOptions options = MkbookSession::default_options();
+  options.cwd = dir.path().string();
+  options.wrapper = {JOB_SHELL_BINARY};
+  MkbookSession run(options);
+  ASSERT_TRUE(run.wait_for_prompt("Title:"));
+  const pid_t program = job_of(run.term().child_pid());
+  ASSERT_GT(program, 0);
+  const std::size_t read_before = run.term().output().size();
+  run.term().send(dialogue::typed_lines({"", "1", "1", "long.txt"}));
+  ASSERT_TRUE(mkbook_e2e::wait_until_waiting_for_room(program));
+
+  ASSERT_EQ(kill(program, c.signal_number), 0);
+  ASSERT_TRUE(wait_for_state(program, c.states_after));
+  ASSERT_TRUE(run.term().wait_until([&] { return run.term().cursor_visible(); })) << run.where();
+  const std::string end = expect_dropped_then(run.term().output(), read_before, "\x1b[1;25r");
+  // Nothing after the end's bytes, and the cursor in column 1 below the output.
+  EXPECT_EQ(std::ranges::count(end, '\x18'), 1);
+  EXPECT_TRUE(end.ends_with("\x1b[?25h"));
+  EXPECT_EQ(run.term().cursor().col, 1);
+  EXPECT_EQ(describe_modes(run.term().termios_now()), describe_modes(run.term().initial_termios()));
+
+  if (c.signal_number == SIGTSTP) {
+    ASSERT_EQ(kill(program, SIGCONT), 0);
+    EXPECT_TRUE(run.wait_for_prompt("Save as:")) << run.where();
+  } else {
+    const e2e::ExitStatus status = run.wait_exit();
+    EXPECT_TRUE(status.killed_by(c.signal_number)) << status;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileNothingIsRead,
+                         testing::Values(DroppedCase{"TERM", SIGTERM, "Z?"}, DroppedCase{"TSTP", SIGTSTP, "T"}),
+                         [](const auto& tried) { return std::string(tried.param.name); });
+
+// ---- Stop and continue ----
 
 // Waits until the program is stopped. A stopped program writes nothing, so
 // the terminal's output cannot be what wakes the wait.

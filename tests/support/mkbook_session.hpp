@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -299,6 +300,40 @@ inline testing::AssertionResult wait_in_the_middle_of(pid_t pid, const std::file
   if (position <= 0) return testing::AssertionFailure() << "the text file was not opened";
   if (position >= static_cast<long>(size)) return testing::AssertionFailure() << "the echo was over";
   return testing::AssertionSuccess();
+}
+
+// Waits, without reading the terminal, until the program `pid` sleeps
+// waiting for the terminal to take its output; with `woken_since`, only once
+// it has woken up after that count of voluntary_switches and gone back to
+// that wait.
+inline testing::AssertionResult wait_until_waiting_for_room(pid_t pid, long woken_since = -1) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    if (proc_status::sleeping_system_call(pid) == SYS_ppoll && proc_status::voluntary_switches(pid) > woken_since) {
+      return testing::AssertionSuccess();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return testing::AssertionFailure() << "the program did not wait for the terminal";
+}
+
+// What a pseudo-terminal still gives after its output was flushed: the
+// bytes its line discipline had already taken in (its 4 KiB buffer).
+constexpr std::size_t kept_by_a_flushed_pty = 4096;
+
+// Checks that the program dropped what waited for the terminal, from the
+// `read_before` bytes of its output on: at most what the pseudo-terminal
+// kept, which may end in the middle of a sequence, then CAN (18h), which
+// ends it, then `after` (the scroll region set). Gives what came from CAN on.
+inline std::string expect_dropped_then(const std::string& output, std::size_t read_before, std::string_view after) {
+  const std::size_t cancel = output.find('\x18', read_before);
+  if (cancel == std::string::npos) {
+    ADD_FAILURE() << "nothing was dropped: no CAN in the " << output.size() - read_before << " bytes shown since";
+    return {};
+  }
+  EXPECT_LE(cancel - read_before, kept_by_a_flushed_pty);
+  const std::string rest = output.substr(cancel);
+  EXPECT_TRUE(rest.substr(1).starts_with(after)) << "after CAN: " << rest.substr(0, 40).substr(1);
+  return rest;
 }
 
 }  // namespace mkbook_e2e

@@ -29,6 +29,18 @@ inline long sleeping_system_call(pid_t pid) {
   return number;
 }
 
+// How many times the process has gone to sleep of its own accord, from
+// /proc/<pid>/status; -1 when it cannot be read. A process that sleeps in
+// the same call as before has woken up in between when this has grown.
+inline long voluntary_switches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string label = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(label)) return std::stol(line.substr(label.size()));
+  }
+  return -1;
+}
+
 // How far the process has read the file at `path`: the position of the
 // descriptor it holds open on it; -1 when it holds none.
 inline long file_position(pid_t pid, const std::filesystem::path& path) {

@@ -83,10 +83,10 @@ inline std::unique_ptr<host::GlyphTable> glyphs_of(const std::string& locale) {
 // test gives it one.
 class BufferedTerminal final : public host::ByteSink {
  public:
-  bool write_all(std::string_view bytes) override {
+  host::Written write_all(std::string_view bytes) override {
     sent_ += bytes;
     write_sizes.push_back(bytes.size());
-    return true;
+    return host::Written::all;
   }
   std::optional<console::Size> new_size() override { return std::exchange(new_size_, std::nullopt); }
 
