@@ -13,8 +13,8 @@ enum class Written : std::uint8_t {
   all,
   // Not all went out, and what still waited in the system was dropped with
   // them: the terminal took no output by the time a termination signal's end
-  // was due. It may hold a sequence cut short, and no longer shows what was
-  // drawn.
+  // was due, or its size changed while they waited. It may hold a sequence
+  // cut short, and no longer shows what was drawn.
   dropped,
   gone,  // nothing takes them any more (the terminal is gone)
 };

@@ -281,6 +281,8 @@ bool take_resize() {
   return true;
 }
 
+bool resize_pending() { return resized != 0; }
+
 int wakeup_handle() { return wakeup_pipe[0]; }
 
 void drain_wakeup() {

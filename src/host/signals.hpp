@@ -70,6 +70,8 @@ void end_if_signalled();
 // True once since the last call when the terminal was resized (or the
 // program continued after a stop).
 bool take_resize();
+// True while a resize (or a continue) waits to be taken.
+bool resize_pending();
 
 // Becomes readable when a handled signal arrives, so a wait for a key wakes
 // up without a race; drain it with drain_wakeup.

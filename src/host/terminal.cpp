@@ -125,7 +125,9 @@ Written Terminal::write_all(std::string_view bytes) {
     }
     if (put == 0 || (errno != EAGAIN && errno != EINTR)) return Written::gone;
     const int allowed_ms = wait_allowed_ms();
-    if (allowed_ms == 0) return drop_waiting_output();  // the end by a signal is due
+    // The end by a signal is due, or the bytes were drawn for another size;
+    // an end keeps its grace, as its own bytes follow.
+    if (allowed_ms == 0 || (allowed_ms < 0 && resize_pending())) return drop_waiting_output();
     wait_for_terminal(handle_.get(), bytes, allowed_ms);
   }
   return Written::all;

@@ -49,9 +49,10 @@ class Terminal final : public ByteSink {
   // Writes all bytes, with the signals held so that no sequence is ever cut
   // in half, waiting for the terminal as long as it takes them. Once a
   // termination signal is noted it waits no more than a short grace in all,
-  // so that a terminal that takes no output cannot hold the end up: what
-  // has not gone out by then is dropped, with what waits in the kernel, so
-  // that the end's own bytes are the next the terminal gets.
+  // so that a terminal that takes no output cannot hold the end up; and it
+  // does not wait for bytes drawn before a resize that has come since. What
+  // has not gone out then is dropped, with what waits in the kernel, so that
+  // the next bytes written are the next the terminal gets.
   Written write_all(std::string_view bytes) override;
   // The size now, when a resize was signalled since the last call.
   std::optional<console::Size> new_size() override;

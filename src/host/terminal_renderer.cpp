@@ -40,8 +40,8 @@
 //          as a write into the region's last cell would scroll it.
 //   LF     One row down in the same column, above the region's bottom.
 //   BS     One column back in the row: line entry's rubout is BS, space, BS.
-//   CAN    After output was dropped (by a termination signal's end, by the
-//          restore of a stop): the drop may
+//   CAN    After output was dropped (by a resize while it waited, by a
+//          termination signal's end, by the restore of a stop): the drop may
 //          have cut a sequence, which CAN ends, so that the redraw or the
 //          end's bytes after it are read whole. Not in the line mode, which
 //          sends no sequence to cut.
@@ -294,6 +294,7 @@ void TerminalRenderer::draw_output_area_again() {
 // The rows are rewritten in place, the last one blanked: erasing the whole
 // display would push a copy of it into some terminals' scrollback.
 void TerminalRenderer::screen_resized() {
+  start_after_a_drop();
   if (line_mode_) {
     // Nothing above can be drawn again: the cursor's row is shown anew.
     terminal_cursor_.reset();
@@ -326,10 +327,21 @@ void TerminalRenderer::cursor_shown(bool visible) {
   send(visible ? capabilities_.show_cursor : capabilities_.hide_cursor);
 }
 
+// The program may wait long after a flush: a resize or a continue that
+// came while the buffer went out is drawn at once, not at the next change.
 void TerminalRenderer::flush() {
   screen_.take_new_size();
-  if (screen_.cursor_visible()) move_to(screen_.cursor());
-  write_out();
+  do {
+    if (dropped_) screen_resized();  // also where the new size's cells found no memory
+    if (screen_.cursor_visible()) move_to(screen_.cursor());
+    write_out();
+  } while (take_new_size_now() || dropped_);
+}
+
+bool TerminalRenderer::take_new_size_now() {
+  const auto size = terminal_.new_size();
+  if (size) screen_.resize(*size);
+  return size.has_value();
 }
 
 void TerminalRenderer::start_after_a_drop() {

@@ -34,7 +34,9 @@ class TerminalRenderer final : public console::ScreenObserver {
   std::optional<console::Size> new_size() override;
 
   // Puts a visible cursor where the screen has it and writes out the buffer;
-  // takes a new terminal size first when there is one.
+  // takes a new terminal size first when there is one, and again when one
+  // came while the buffer went out (a resize, a continue after a stop), so
+  // that the terminal shows the screen when the program waits.
   void flush();
   // The end: scroll region cleared, attributes reset, the cursor visible where
   // the last output ended (at the start of the next row when that is not
@@ -55,6 +57,9 @@ class TerminalRenderer final : public console::ScreenObserver {
   // Rewrites one row in place: addressed, written, erased to its end.
   void redraw_row(int row);
   void write_out();
+  // Takes the terminal's new size, if there is one: the screen is drawn
+  // again. True when it was.
+  bool take_new_size_now();
   // After output was dropped: what was drawn since is not sent, CAN ends a
   // sequence the drop may have cut, and the terminal's cursor is unknown.
   void start_after_a_drop();

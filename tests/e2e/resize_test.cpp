@@ -112,6 +112,20 @@ Rows wrapped(std::string_view text, std::size_t columns) {
   return rows;
 }
 
+// The screen at "Save as:" after the long echo on a terminal of 30 x 20:
+// the output area is rows 1 to 19, the last question at its bottom.
+Rows long_echo_ended_at_30_by_20(const mkbook_e2e::LongEcho& echo) {
+  Rows expected;
+  for (const std::string_view advice : {dialogue::advice_first_row, dialogue::advice_second_row}) {
+    for (const std::string& row : wrapped(advice, 30)) expected.push_back(row);
+  }
+  expected.insert(expected.end(), {"", "Save as:"});
+  expected.insert(expected.begin(), "");
+  expected.insert(expected.begin(), echo.rows.end() - (19 - static_cast<long>(expected.size())), echo.rows.end());
+  expected.push_back("");
+  return expected;
+}
+
 // A resize in the middle of a long echo is taken before the next byte: the
 // rest of the echo, the advice and the last question are laid out at the new
 // width, as the program lays out everything.
@@ -129,17 +143,34 @@ TEST(Resize, AResizeDuringALongEchoLaysOutTheRestAtTheNewWidth) {
   ASSERT_TRUE(mkbook_e2e::wait_in_the_middle_of(run.term().child_pid(), text_file, echo.text.size()));
   run.term().resize_during_output(20, 30);
   ASSERT_TRUE(run.wait_for_prompt("Save as:")) << run.where();
+  EXPECT_EQ(run.rows(1, 20), long_echo_ended_at_30_by_20(echo)) << run.where();
+  EXPECT_EQ(run.term().cursor(), (CursorPos{19, 9}));
+}
 
-  // The output area is rows 1 to 19, the last question at its bottom.
-  Rows expected;
-  for (const std::string_view advice : {dialogue::advice_first_row, dialogue::advice_second_row}) {
-    for (const std::string& row : wrapped(advice, 30)) expected.push_back(row);
-  }
-  expected.insert(expected.end(), {"", "Save as:"});
-  expected.insert(expected.begin(), "");
-  expected.insert(expected.begin(), echo.rows.end() - (19 - static_cast<long>(expected.size())), echo.rows.end());
-  expected.push_back("");
-  EXPECT_EQ(run.rows(1, 20), expected) << run.where();
+// The terminal is not read while the echo waits for room: the output drawn
+// for the old size is dropped when the resize comes, in the program and in
+// the kernel, and the screen is drawn again at the new size right after
+// what the pseudo-terminal had already taken in.
+TEST(Resize, AResizeWhileTheEchoWaitsForRoomDropsWhatWasDrawnForTheOldSize) {
+  scratch::ScratchDir dir("resize-e2e");
+  const mkbook_e2e::LongEcho echo = mkbook_e2e::long_echo();
+  scratch::write_file(dir / "long.txt", echo.text);
+  e2e::PtyOptions options = MkbookSession::default_options();
+  options.cwd = dir.path().string();
+  MkbookSession run(options);
+  ASSERT_TRUE(run.wait_for_prompt("Title:"));
+  const pid_t program = run.term().child_pid();
+  const std::size_t read_before = run.term().output().size();
+  run.term().send(dialogue::typed_lines({"", "1", "1", "long.txt"}));
+  ASSERT_TRUE(mkbook_e2e::wait_until_waiting_for_room(program));
+
+  const long woken_since = proc_status::voluntary_switches(program);
+  run.term().resize_during_output(20, 30);
+  // Read again only once the program has taken the resize and waits anew.
+  ASSERT_TRUE(mkbook_e2e::wait_until_waiting_for_room(program, woken_since));
+  ASSERT_TRUE(run.wait_for_prompt("Save as:")) << run.where();
+  mkbook_e2e::expect_dropped_then(run.term().output(), read_before, "\x1b[1;19r");
+  EXPECT_EQ(run.rows(1, 20), long_echo_ended_at_30_by_20(echo)) << run.where();
   EXPECT_EQ(run.term().cursor(), (CursorPos{19, 9}));
 }
 
