@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <new>
 
 #include "host/signals.hpp"
 
@@ -352,13 +353,31 @@ void TerminalRenderer::start_after_a_drop() {
   terminal_cursor_.reset();
 }
 
-// Once more when a drop took the end's own bytes: a termination signal came
-// while they waited, and its clean-up ends the terminal again.
+// A stop at the last flush, or a resize, leaves the terminal without the
+// screen that the end must leave: it is drawn again and ended again. An end
+// by a termination signal sends nothing but the end's bytes, and once more
+// when a drop took those (a signal that came while they waited, whose
+// clean-up ends the terminal again).
 void TerminalRenderer::finish() {
   if (finished_ && !dropped_) return;
   finished_ = true;
-  send_ending();
-  write_out();
+  const bool by_a_signal = noted_termination_signal() != 0;
+  // No failure can be told any more: without memory for a new size's
+  // cells, the screen is drawn at the size it has.
+  const auto take_new_size_at_the_end = [this] {
+    try {
+      return take_new_size_now();
+    } catch (const std::bad_alloc&) {
+      screen_resized();
+      return true;
+    }
+  };
+  if (!by_a_signal) take_new_size_at_the_end();
+  do {
+    if (dropped_ && !by_a_signal) screen_resized();
+    send_ending();
+    write_out();
+  } while (!by_a_signal && (take_new_size_at_the_end() || dropped_));
 }
 
 void TerminalRenderer::send_ending() {

@@ -40,9 +40,11 @@ class TerminalRenderer final : public console::ScreenObserver {
   void flush();
   // The end: scroll region cleared, attributes reset, the cursor visible where
   // the last output ended (at the start of the next row when that is not
-  // column 1); written out at once. Bytes to the same effect, kept up to
-  // date at each write, are what a signal handler writes to put the terminal
-  // back.
+  // column 1); written out at once. A new size or a stop that came before it
+  // went out draws the screen again first, as a flush does; an end by a
+  // termination signal sends only the end's bytes. Bytes to the same effect,
+  // kept up to date at each write, are what a signal handler writes to put
+  // the terminal back.
   void finish();
 
  private:

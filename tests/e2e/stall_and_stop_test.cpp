@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -291,6 +292,52 @@ TEST(StopAndContinue, InTheMiddleOfALongEchoTheRestComesAsWithoutTheStop) {
   expected.push_back("");
   EXPECT_EQ(run.rows(1, 25), expected) << run.where();
   EXPECT_EQ(run.term().cursor(), (e2e::CursorPos{24, 9}));
+}
+
+// A text that ends in failure 15, and a terminal not read from its answer
+// on: the rest of the echo and the report wait in the last flush when the
+// stop comes.
+struct RunEnd {
+  e2e::ExitStatus status;
+  Rows rows;
+  e2e::CursorPos cursor;
+};
+
+RunEnd run_to_failure_15(bool stopped_at_the_last_flush) {
+  ScratchDir dir;
+  std::string text;
+  for (int line = 0; line < 20000; ++line) {
+    char row[64];
+    std::snprintf(row, sizeof row, "line %06d abcdefghijklmnopqrstuvwxyz\r\n", line);
+    text += row;
+  }
+  write_file(dir / "long.txt", text);
+  e2e::PtyOptions options = MkbookSession::default_options();
+  options.cwd = dir.path().string();
+  options.wrapper = {JOB_SHELL_BINARY};
+  MkbookSession run(options);
+  EXPECT_TRUE(run.wait_for_prompt("Title:"));
+  const pid_t program = job_of(run.term().child_pid());
+  run.term().send(dialogue::typed_lines({"", "1", "1", "long.txt"}));
+  if (stopped_at_the_last_flush) {
+    EXPECT_TRUE(mkbook_e2e::wait_until_waiting_for_room(program));
+    EXPECT_EQ(kill(program, SIGTSTP), 0);
+    EXPECT_TRUE(wait_for_state(program, "T"));
+    EXPECT_EQ(kill(program, SIGCONT), 0);
+  }
+  RunEnd end{run.wait_exit(), run.rows(), run.term().cursor()};
+  EXPECT_EQ(describe_modes(run.term().termios_now()), describe_modes(run.term().initial_termios()));
+  return end;
+}
+
+TEST(StopAndContinue, AtTheLastFlushTheRunEndsAsItWouldWithoutTheStop) {
+  const RunEnd without_stop = run_to_failure_15(false);
+  ASSERT_FALSE(without_stop.rows.empty());
+  ASSERT_EQ(without_stop.rows.back(), "Error 15 at pgm-ctr: 642");
+  const RunEnd stopped = run_to_failure_15(true);
+  EXPECT_TRUE(stopped.status.exited_with(0)) << stopped.status;
+  EXPECT_EQ(stopped.rows, without_stop.rows);
+  EXPECT_EQ(stopped.cursor, without_stop.cursor);
 }
 
 }  // namespace
