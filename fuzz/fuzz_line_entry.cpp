@@ -156,9 +156,7 @@ class StretchDecoder {
         intermediates = true;
       } else if (is_final(b)) {
         if (after_escape || intermediates) return emit(console::key_no_code, i + 1);
-        const bool paste_marker = b == '~' && (parameters == "200" || parameters == "201");
-        const bool sgr_mouse_report = (b == 'M' || b == 'm') && parameters.starts_with('<');
-        if (paste_marker || sgr_mouse_report) return i + 1;  // types nothing
+        if (sent_unasked(b, parameters)) return i + 1;  // types nothing
         const bool left = b == 'D' && (parameters.empty() || parameters == "1");
         return emit(left ? console::key_backspace : console::key_no_code, i + 1);
       } else {
@@ -168,13 +166,54 @@ class StretchDecoder {
     return emit(console::key_no_code, i);  // cut short by the delay or the end
   }
 
-  // After ESC [ M: a mouse report of three bytes of any value. It types nothing,
-  // or one key with no code after another ESC; cut short, what came of it is one key.
+  // What a terminal sends unasked and no key sends: the paste markers, mouse
+  // reports (SGR's ESC [ < ... M or m, urxvt's three numbers before M), focus
+  // reports and the answers to a device-attributes request.
+  static bool sent_unasked(std::uint8_t b, const std::string& parameters) {
+    const char leader = parameters.empty() ? '\0' : parameters[0];
+    switch (b) {
+      case '~': return parameters == "200" || parameters == "201";
+      case 'M':
+        return leader == '<' ||
+               (leader >= '0' && leader <= '9' && std::count(parameters.begin(), parameters.end(), ';') == 2);
+      case 'm': return leader == '<';
+      case 'I':
+      case 'O': return parameters.empty();
+      case 'c': return leader == '?' || leader == '>';
+      default: return false;
+    }
+  }
+
+  // After ESC [ M: a mouse report of three coordinates, each a byte of any
+  // value or a two-byte UTF-8 character (C2h-DFh and a continuation byte). It
+  // types nothing, or one key with no code after another ESC. Cut short, what
+  // came of it is one key, but for a report that only its last coordinate's
+  // second byte could still have followed.
   std::size_t x10_mouse_report(std::size_t i, bool after_escape) {
-    constexpr std::size_t report_bytes = 3;
-    if (s_.size() - i < report_bytes) return emit(console::key_no_code, s_.size());
-    if (after_escape) return emit(console::key_no_code, i + report_bytes);
-    return i + report_bytes;
+    int left = 3;
+    bool lead = false;
+    for (;;) {
+      if (!has(i)) {
+        if (left > 0 || after_escape) return emit(console::key_no_code, i);
+        return i;
+      }
+      const std::uint8_t b = at(i);
+      if (lead) {
+        lead = false;
+        if (b >= 0x80 && b <= 0xBF) {
+          ++i;
+          if (left == 0) break;
+          continue;
+        }
+        if (left == 0) break;  // the byte is decoded afresh
+      }
+      --left;
+      ++i;
+      lead = b >= 0xC2 && b <= 0xDF;
+      if (left == 0 && !lead) break;
+    }
+    if (after_escape) return emit(console::key_no_code, i);
+    return i;
   }
 
   // After ESC [ [: one printable byte ends it, any other is decoded afresh.
