@@ -56,6 +56,7 @@
 #include <algorithm>
 #include <csignal>
 #include <new>
+#include <utility>
 
 #include "host/signals.hpp"
 
@@ -97,20 +98,21 @@ void TerminalRenderer::send(std::string_view bytes) {
 }
 
 void TerminalRenderer::write_out() {
+  const bool with_the_end = std::exchange(ending_waits_, false) && !dropped_;
   // Drawn on what the terminal no longer shows: it waits for the screen to
   // be drawn again, or for the end.
   if (dropped_) used_ = 0;
   // From now on the terminal may show what the buffer holds.
   prepare_ending();
-  if (used_ > 0) {
-    switch (terminal_.write_all({buffer_.get(), used_})) {
-      case Written::all: break;
-      case Written::dropped:
-        dropped_ = true;
-        prepare_ending();  // a handler's restore now starts after a cut too
-        break;
-      case Written::gone: note_termination(SIGHUP); break;  // ends as a hang-up does
-    }
+  switch (used_ > 0 ? terminal_.write_all({buffer_.get(), used_}) : Written::all) {
+    case Written::all:
+      if (with_the_end) ended_ = true;
+      break;
+    case Written::dropped:
+      dropped_ = true;
+      prepare_ending();  // a handler's restore now starts after a cut too
+      break;
+    case Written::gone: note_termination(SIGHUP); break;  // ends as a hang-up does
   }
   used_ = 0;
   // A termination signal that came during the write is acted on once the
@@ -355,12 +357,11 @@ void TerminalRenderer::start_after_a_drop() {
 
 // A stop at the last flush, or a resize, leaves the terminal without the
 // screen that the end must leave: it is drawn again and ended again. An end
-// by a termination signal sends nothing but the end's bytes, and once more
-// when a drop took those (a signal that came while they waited, whose
-// clean-up ends the terminal again).
+// by a termination signal sends nothing but the end's bytes; its clean-up
+// comes here again when the signal came while this end's drawing went out,
+// and sends them unless they went out whole.
 void TerminalRenderer::finish() {
-  if (finished_ && !dropped_) return;
-  finished_ = true;
+  if (ended_) return;
   const bool by_a_signal = noted_termination_signal() != 0;
   // No failure can be told any more: without memory for a new size's
   // cells, the screen is drawn at the size it has.
@@ -394,6 +395,7 @@ void TerminalRenderer::send_ending() {
   }
   send(capabilities_.reset_attributes);
   send(capabilities_.show_cursor);
+  ending_waits_ = true;
 }
 
 // What finish sends, in moves that do not depend on where the terminal's

@@ -80,7 +80,8 @@ class TerminalRenderer final : public console::ScreenObserver {
   std::optional<console::Cell> terminal_cursor_;  // none when unknown
   bool drawn_ = false;  // the screen has been cleared once: the region is ours
   bool region_set_ = false;
-  bool finished_ = false;
+  bool ending_waits_ = false;  // the buffer holds the end's bytes
+  bool ended_ = false;         // the end's bytes went out whole
   // Output was dropped, and the terminal has not had the screen whole since:
   // nothing is sent until it is drawn again, or ended.
   bool dropped_ = false;
