@@ -80,6 +80,19 @@ std::string utf8_encoding(char32_t character) {
   return out;
 }
 
+char stand_in(std::uint8_t byte) {
+  switch (byte) {
+    case 0xB3: case 0xBA: return '|';  // the vertical lines
+    case 0xC4: case 0xCD: return '-';  // the horizontal lines
+    case 0xF8: return 'o';
+    case 0x07: case 0xF9: case 0xFA: return '.';
+    default: break;
+  }
+  // The rest of the box drawing: corners, tees and crossings; the shades
+  // (B0h-B2h) and the blocks (DBh-DFh) have no look-alike.
+  return byte > 0xB3 && byte <= 0xDA ? '+' : '?';
+}
+
 namespace {
 
 // A C0 control or DEL, whatever the character set: also how a stateful set

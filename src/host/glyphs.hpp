@@ -17,6 +17,12 @@ char32_t cp437_glyph(std::uint8_t byte);
 // of cp437_glyph; U+0020 gives 20h, not 00h).
 std::optional<std::uint8_t> cp437_byte(char32_t character);
 
+// What a terminal that draws ambiguous glyphs two cells wide is sent for the
+// byte in their place: one cell, an ASCII look-alike where one is plain (the
+// box-drawing lines as - and |, their corners and crossings as +, the degree
+// sign as o, the bullets and the middle dot as .), '?' otherwise.
+char stand_in(std::uint8_t byte);
+
 // The UTF-8 form of a character of the Basic Multilingual Plane.
 std::string utf8_encoding(char32_t character);
 

@@ -225,8 +225,10 @@ void TerminalRenderer::send_in_pieces(std::string_view bytes) {
 // The hot path of every echoed byte: glyphs are copied straight in, runs of
 // bytes that are their own glyphs (ASCII text) in one piece each. After a
 // glyph that the terminal may draw two cells wide, the cursor is put on the
-// next cell's column, so that later cells stand where the screen has them.
-void TerminalRenderer::send_glyphs(int row, int column, std::string_view bytes) {
+// next cell's column, so that later cells stand where the screen has them;
+// a terminal that draws them wide erases such a glyph when its second cell
+// is written, so there they are sent as one-cell stand-ins.
+bool TerminalRenderer::send_glyphs(int row, int column, std::string_view bytes) {
   const int columns = screen_.size().columns;
   while (!bytes.empty()) {
     std::size_t run = 0;
@@ -238,21 +240,42 @@ void TerminalRenderer::send_glyphs(int row, int column, std::string_view bytes) 
       continue;
     }
     const auto code = static_cast<std::uint8_t>(bytes.front());
-    const std::string_view glyph = glyphs_.glyph(code);
+    const bool ambiguous = glyphs_.may_draw_wide(code) && !line_mode_;
+    const char one_cell = stand_in(code);
+    const std::string_view glyph = ambiguous && stand_ins_ ? std::string_view(&one_cell, 1) : glyphs_.glyph(code);
     if (used_ + glyph.size() > buffer_size) write_out();
     std::copy(glyph.begin(), glyph.end(), buffer_.get() + used_);
     used_ += glyph.size();
     ++column;
-    if (glyphs_.may_draw_wide(code) && column <= columns && !line_mode_) {
-      send(capabilities_.move_to_column(row, column));
-    }
     bytes.remove_prefix(1);
+    if (!ambiguous || stand_ins_ || column > columns) continue;
+    // Asked at the first such glyph not in the last column, and never in
+    // row H: the answer tells the glyph's width by where the cursor went.
+    if (!width_asked_ && row < screen_.size().rows && glyph_drawn_wide(column)) {
+      stand_ins_ = true;
+      terminal_cursor_.reset();
+      for (int each = 1; each <= screen_.size().rows; ++each) redraw_row(each);
+      return false;
+    }
+    send(capabilities_.move_to_column(row, column));
   }
+  return true;
+}
+
+bool TerminalRenderer::glyph_drawn_wide(int next_column) {
+  width_asked_ = true;
+  if (reports_ == nullptr || capabilities_.ask_cursor_position.empty()) return false;
+  send(capabilities_.ask_cursor_position);
+  write_out();
+  if (dropped_) return false;  // the request may not have gone out
+  constexpr std::chrono::milliseconds answer_wait{200};
+  const std::optional<int> reported = reports_->reported_column(answer_wait);
+  return reported && *reported == next_column + 1;
 }
 
 void TerminalRenderer::cells_written(console::Cell where, std::string_view bytes) {
   move_to(where);
-  send_glyphs(where.row, where.column, bytes);
+  if (!send_glyphs(where.row, where.column, bytes)) return;  // the screen was drawn again, these bytes too
   terminal_cursor_->column += static_cast<int>(bytes.size());
   // A teletype's line goes on until its line end.
   if (terminal_cursor_->column > screen_.size().columns && !line_mode_) {

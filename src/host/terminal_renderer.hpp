@@ -7,6 +7,7 @@
 
 #include "base/screen.hpp"
 #include "host/byte_sink.hpp"
+#include "host/cursor_reports.hpp"
 #include "host/glyphs.hpp"
 #include "host/terminfo.hpp"
 
@@ -33,6 +34,13 @@ class TerminalRenderer final : public console::ScreenObserver {
   void screen_resized() override;
   std::optional<console::Size> new_size() override;
 
+  // Where the answer to a cursor position request is awaited: with it, the
+  // first glyph that terminals may draw two cells wide is followed by the
+  // request, once, and a terminal that draws it wide gets one-cell stand-ins
+  // for all such glyphs from then on, its screen drawn again. Without it (or
+  // an entry without the request), every glyph is taken as one cell.
+  void take_cursor_reports_from(CursorReports& reports) { reports_ = &reports; }
+
   // Puts a visible cursor where the screen has it and writes out the buffer;
   // takes a new terminal size first when there is one, and again when one
   // came while the buffer went out (a resize, a continue after a stop), so
@@ -51,7 +59,12 @@ class TerminalRenderer final : public console::ScreenObserver {
   void send(std::string_view bytes);
   void move_to(console::Cell where);
   void move_along_lines(console::Cell where);
-  void send_glyphs(int row, int column, std::string_view bytes);
+  // False when the screen was drawn again on the way (the terminal turned out
+  // to draw ambiguous glyphs wide): the rest of the bytes are drawn already.
+  bool send_glyphs(int row, int column, std::string_view bytes);
+  // Asks where the cursor stands after an ambiguous glyph, whose next cell is
+  // `next_column`: true when the terminal drew the glyph two cells wide.
+  bool glyph_drawn_wide(int next_column);
   void send_run(std::string_view bytes);
   void send_in_pieces(std::string_view bytes);
   void draw_output_area_again();
@@ -86,6 +99,9 @@ class TerminalRenderer final : public console::ScreenObserver {
   // nothing is sent until it is drawn again, or ended.
   bool dropped_ = false;
   std::string ending_;  // reserved at start: building it takes no memory
+  CursorReports* reports_ = nullptr;
+  bool width_asked_ = false;  // the terminal has been asked how wide it draws ambiguous glyphs
+  bool stand_ins_ = false;    // it draws them wide: they are sent as one-cell stand-ins
 };
 
 }  // namespace host

@@ -62,6 +62,7 @@ TerminalCapabilities::TerminalCapabilities(int terminal) {
     hide_cursor = "\033[?25l";
     show_cursor = "\033[?25h";
     reset_attributes = "\033[m";
+    ask_cursor_position = "\033[6n";
     cursor_address_ = "\033[%i%p1%d;%p2%dH";
     column_address_ = "\033[%i%p1%dG";
     change_scroll_region_ = "\033[%i%p1%d;%p2%dr";
@@ -78,6 +79,7 @@ TerminalCapabilities::TerminalCapabilities(int terminal) {
   hide_cursor = entry_sequence("civis");
   show_cursor = entry_sequence("cnorm");
   reset_attributes = entry_sequence("sgr0");
+  ask_cursor_position = entry_sequence("u7");
   column_address_ = entry_string("hpa");
   change_scroll_region_ = entry_string("csr");
   wraps_at_once = tigetflag("am") > 0 && tigetflag("xenl") <= 0;

@@ -31,6 +31,7 @@ class TerminalCapabilities {
   std::string hide_cursor;
   std::string show_cursor;
   std::string reset_attributes;
+  std::string ask_cursor_position;  // the terminal answers with where its cursor is
   // A write into the last column moves the cursor to the next row's start at
   // once (the entry has am but not xenl, as ANSI.SYS-like consoles do),
   // rather than leaving it waiting to wrap at the next character.

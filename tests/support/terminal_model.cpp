@@ -144,6 +144,11 @@ void TerminalModel::draw(char32_t character) {
   }
   const bool wide = options_.draws_wide && options_.draws_wide(character);
   auto& cells = cells_[static_cast<std::size_t>(row_ - 1)];
+  if (options_.erases_a_cut_wide_character) {
+    const auto at = static_cast<std::size_t>(col_ - 1);
+    if (cells[at] == right_half && at > 0) cells[at - 1] = U' ';  // its left half, the character
+    if (at + 1 < cells.size() && cells[at + 1] == right_half) cells[at + 1] = U' ';
+  }
   cells[static_cast<std::size_t>(col_ - 1)] = character;
   // In the last column a wide glyph is cut to the one cell there is.
   if (wide && col_ < options_.cols) {
@@ -266,6 +271,13 @@ std::size_t TerminalModel::ansi_escape(std::string_view rest) {
     case 'l':
     case 'c':  // the Linux console's cursor shape
       if (!private_mode && parameters != "34") fault("mode " + std::string(parameters));
+      break;
+    case 'n':  // a device status request: only the cursor position's, answered
+      if (parameters == "6") {
+        answers_ += "\033[" + std::to_string(row_) + ";" + std::to_string(std::min(col_, options_.cols)) + "R";
+      } else {
+        fault("sequence CSI " + std::string(parameters) + final_byte);
+      }
       break;
     case 'C':  // the cursor's shape on the syscons console (CSI = n C); a move otherwise
       if (!parameters.starts_with('=')) fault("sequence CSI " + std::string(parameters) + final_byte);

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -27,6 +28,10 @@ struct TerminalModelOptions {
   bool utf8 = true;  // otherwise each byte 20h-7Eh, A0h-FFh is one character
   // Characters this terminal draws two cells wide; none when empty.
   std::function<bool(char32_t)> draws_wide{};
+  // A wide character is erased whole when either of its cells is written, as
+  // East Asian terminals (xterm -cjk_width, mlterm, VTE set wide) do; else
+  // the cell written takes the new character and the other keeps its half.
+  bool erases_a_cut_wide_character = false;
   // FF blanks the screen and homes the cursor, as on the Sun console, whose
   // entry clears with it; elsewhere it is a control no screen program sends.
   bool form_feed_clears = false;
@@ -50,6 +55,9 @@ class TerminalModel {
   // Each control sequence that came, its numbers left out ("CSI r",
   // "CSI ?25l", "ESC D", "ESC Y"), or the control byte ("BS", "SI").
   [[nodiscard]] const std::set<std::string>& sequences() const { return sequences_; }
+  // What the terminal has answered since the last call: a cursor position
+  // report (ESC [ row ; column R) for each request (ESC [ 6 n).
+  std::string take_answers() { return std::exchange(answers_, {}); }
 
  private:
   void fault(const std::string& what);
@@ -74,6 +82,7 @@ class TerminalModel {
   std::string pending_;     // an unfinished sequence or character
   std::vector<std::string> faults_;
   std::set<std::string> sequences_;
+  std::string answers_;
 };
 
 }  // namespace e2e
