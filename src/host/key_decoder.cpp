@@ -46,148 +46,165 @@ bool is_second_byte(std::uint8_t lead, std::uint8_t byte) {
 }  // namespace
 
 void KeyDecoder::push(std::uint8_t byte) {
-  if (!continue_open(byte)) start(byte);
+  if (!take(byte)) take_idle(byte);
 }
 
-// Offers the byte to the open sequence or character. Returns true when the
-// byte belongs to it; false when nothing is open, or when the byte breaks
-// what was open (which is then emitted and closed), so that the caller
-// decodes the byte afresh.
-bool KeyDecoder::continue_open(std::uint8_t byte) {
-  switch (open_) {
-    case Open::nothing:
-      return false;
-
-    case Open::escape:
-      if (byte == '[' || byte == 'O') {
-        start_sequence(byte == '[' ? Open::csi : Open::ss3, false);
-      } else if (byte == esc) {
-        open_ = Open::escape_escape;
-      } else if (begins_utf8_char(byte)) {
-        start_utf8_char(byte, true);
-      } else {
-        // Alt with a key: ESC and whatever single byte follows, controls and
-        // bytes that are not UTF-8 included.
-        emit(console::key_no_code);
-        open_ = Open::nothing;
-      }
-      return true;
-
-    case Open::escape_escape:
-      // ESC ESC may be Alt with a key that sends its own sequence.
-      if (byte == '[' || byte == 'O') {
-        start_sequence(byte == '[' ? Open::csi : Open::ss3, true);
-        return true;
-      }
-      emit(console::key_no_code);
-      open_ = Open::nothing;
-      return false;
-
-    case Open::csi:
-      if (byte == '[' && params_length_ == 0 && !intermediates_) {
-        open_ = Open::linux_fkey;  // '[' straight after ESC [
-        return true;
-      }
-      if (is_parameter(byte)) {
-        note_parameter(byte);
-        return true;
-      }
-      if (is_intermediate(byte)) {
-        intermediates_ = true;
-        return true;
-      }
-      if (is_final(byte)) {
-        finish_csi(byte);
-        return true;
-      }
-      emit(console::key_no_code);
-      open_ = Open::nothing;
-      return false;
-
-    case Open::ss3:
-      if (is_parameter(byte)) {
-        note_parameter(byte);
-        return true;
-      }
-      if (is_printable(byte)) {
-        finish_ss3(byte);
-        return true;
-      }
-      emit(console::key_no_code);
-      open_ = Open::nothing;
-      return false;
-
-    case Open::linux_fkey:
-      emit(console::key_no_code);
-      open_ = Open::nothing;
-      return is_printable(byte);
-
-    case Open::mouse_report:
-      return continue_mouse_report(byte);
-
-    case Open::utf8_char: {
-      const bool belongs = utf8_read_ == 1 ? is_second_byte(utf8_bytes_[0], byte)
-                                           : is_continuation(byte);
-      if (!belongs) {
-        abandon_utf8_char();
-        return false;
-      }
-      utf8_bytes_[utf8_read_++] = byte;
-      if (utf8_read_ < utf8_length_) return true;
-
-      char32_t character = utf8_bytes_[0] & (0x7F >> utf8_length_);
-      for (std::uint8_t i = 1; i < utf8_length_; ++i) {
-        character = (character << 6) | (utf8_bytes_[i] & 0x3Fu);
-      }
-      emit(after_escape_ ? console::key_no_code
-                         : cp437_byte(character).value_or(console::key_no_code));
-      open_ = Open::nothing;
-      return true;
-    }
+// Offers the byte to the open state's row. False when the byte is idle's:
+// nothing was open, or the byte broke what was (which is then closed).
+bool KeyDecoder::take(std::uint8_t byte) {
+  switch (state_) {
+    case State::idle: return false;
+    case State::escape: return take_escape(byte);
+    case State::escape_escape: return take_escape_escape(byte);
+    case State::csi: return take_csi(byte);
+    case State::ss3: return take_ss3(byte);
+    case State::linux_fkey: return take_linux_fkey(byte);
+    case State::mouse: take_mouse(byte); return true;
+    case State::mouse_lead: return take_mouse_lead(byte);
+    case State::utf8: return take_utf8(byte);
   }
-  return false;
-}
-
-// The report's coordinates (button, column, row) are each a byte of any
-// value, or with mode 1005 a UTF-8 character: a lead byte C2h-DFh and its
-// second byte (its coordinates never need more). A byte after a lead that
-// is no second byte is the next coordinate, or after the last one a key.
-bool KeyDecoder::continue_mouse_report(std::uint8_t byte) {
-  if (mouse_lead_) {
-    mouse_lead_ = false;
-    if (is_continuation(byte)) {
-      if (mouse_coordinates_left_ == 0) end_mouse_report();
-      return true;
-    }
-    if (mouse_coordinates_left_ == 0) {
-      end_mouse_report();
-      return false;
-    }
-  }
-  --mouse_coordinates_left_;
-  mouse_lead_ = utf8_length(byte) == 2;
-  if (mouse_coordinates_left_ == 0 && !mouse_lead_) end_mouse_report();
   return true;
 }
 
-void KeyDecoder::end_mouse_report() {
-  if (after_escape_) emit(console::key_no_code);
-  open_ = Open::nothing;
-}
-
-// Decodes a byte with nothing open.
-void KeyDecoder::start(std::uint8_t byte) {
+void KeyDecoder::take_idle(std::uint8_t byte) {
   if (byte == esc) {
-    open_ = Open::escape;
+    state_ = State::escape;
   } else if (byte == cr || (byte == lf && lf_is_enter_)) {
     emit(console::key_enter);
   } else if (byte == del || byte == bs) {
     emit(console::key_backspace);
   } else if (begins_utf8_char(byte)) {
-    start_utf8_char(byte, false);
+    open_utf8_char(byte, false);
   } else {
     emit(byte);  // NUL gives 0, which is also the key with no code
   }
+}
+
+bool KeyDecoder::take_escape(std::uint8_t byte) {
+  if (byte == '[' || byte == 'O') {
+    open_sequence(byte, false);
+  } else if (byte == esc) {
+    state_ = State::escape_escape;
+  } else if (begins_utf8_char(byte)) {
+    open_utf8_char(byte, true);
+  } else {
+    // Alt with a key: ESC and whatever single byte follows, controls and
+    // bytes that are not UTF-8 included.
+    close(console::key_no_code);
+  }
+  return true;
+}
+
+// ESC ESC may be Alt with a key that sends its own sequence.
+bool KeyDecoder::take_escape_escape(std::uint8_t byte) {
+  if (byte != '[' && byte != 'O') return break_off();
+  open_sequence(byte, true);
+  return true;
+}
+
+bool KeyDecoder::take_csi(std::uint8_t byte) {
+  const bool first = params_length_ == 0 && !intermediates_;
+  if (byte == '[' && first) {
+    state_ = State::linux_fkey;
+  } else if (is_parameter(byte)) {
+    note_parameter(byte);
+  } else if (is_intermediate(byte)) {
+    intermediates_ = true;
+  } else if (byte == 'M' && first) {
+    // A mouse report in the oldest encoding: three raw coordinates follow.
+    state_ = State::mouse;
+    mouse_coordinates_left_ = 3;
+  } else if (is_final(byte)) {
+    finish_csi(byte);
+  } else {
+    return break_off();
+  }
+  return true;
+}
+
+bool KeyDecoder::take_ss3(std::uint8_t byte) {
+  if (is_parameter(byte)) {
+    note_parameter(byte);
+  } else if (is_printable(byte)) {
+    close(ss3_key(byte));
+  } else {
+    return break_off();
+  }
+  return true;
+}
+
+bool KeyDecoder::take_linux_fkey(std::uint8_t byte) {
+  close(console::key_no_code);
+  return is_printable(byte);
+}
+
+// A coordinate: any byte, or with mode 1005 a lead byte that its second
+// byte may follow (the coordinates never need more than two).
+void KeyDecoder::take_mouse(std::uint8_t byte) {
+  --mouse_coordinates_left_;
+  if (utf8_length(byte) == 2) {
+    state_ = State::mouse_lead;
+  } else if (mouse_coordinates_left_ == 0) {
+    end_mouse_report();
+  } else {
+    state_ = State::mouse;
+  }
+}
+
+// A byte after a lead that is no second byte is the next coordinate, or
+// after the last one a key.
+bool KeyDecoder::take_mouse_lead(std::uint8_t byte) {
+  const bool second_byte = is_continuation(byte);
+  if (mouse_coordinates_left_ == 0) {
+    end_mouse_report();
+    return second_byte;
+  }
+  if (second_byte) {
+    state_ = State::mouse;
+  } else {
+    take_mouse(byte);
+  }
+  return true;
+}
+
+bool KeyDecoder::take_utf8(std::uint8_t byte) {
+  const bool continues = utf8_read_ == 1 ? is_second_byte(utf8_bytes_[0], byte) : is_continuation(byte);
+  if (!continues) {
+    abandon_utf8_char();
+    return false;
+  }
+  utf8_bytes_[utf8_read_++] = byte;
+  if (utf8_read_ == utf8_length_) close(utf8_key());
+  return true;
+}
+
+void KeyDecoder::expire() {
+  switch (state_) {
+    case State::idle: return;
+    case State::escape: emit(console::key_escape); break;
+    case State::utf8: abandon_utf8_char(); break;
+    case State::mouse_lead:
+      // Whole when only the last coordinate's second byte might have come.
+      if (mouse_coordinates_left_ == 0) {
+        end_mouse_report();
+      } else {
+        emit(console::key_no_code);
+      }
+      break;
+    case State::escape_escape:
+    case State::csi:
+    case State::ss3:
+    case State::linux_fkey:
+    case State::mouse: emit(console::key_no_code); break;
+  }
+  state_ = State::idle;
+}
+
+std::optional<console::Key> KeyDecoder::next_key() {
+  if (keys_.empty()) return std::nullopt;
+  const console::Key key = keys_.front();
+  keys_.pop_front();
+  return key;
 }
 
 bool KeyDecoder::begins_utf8_char(std::uint8_t byte) {
@@ -196,26 +213,34 @@ bool KeyDecoder::begins_utf8_char(std::uint8_t byte) {
   return *utf8_;
 }
 
-void KeyDecoder::start_utf8_char(std::uint8_t lead, bool after_escape) {
-  open_ = Open::utf8_char;
-  after_escape_ = after_escape;
-  utf8_bytes_[0] = lead;
-  utf8_read_ = 1;
-  utf8_length_ = utf8_length(lead);
-}
-
-void KeyDecoder::start_sequence(Open open, bool after_escape) {
-  open_ = open;
-  after_escape_ = after_escape;
+void KeyDecoder::open_sequence(std::uint8_t introducer, bool alt) {
+  state_ = introducer == '[' ? State::csi : State::ss3;
+  alt_ = alt;
   params_length_ = 0;
   separators_ = 0;
   intermediates_ = false;
+}
+
+void KeyDecoder::open_utf8_char(std::uint8_t lead, bool alt) {
+  state_ = State::utf8;
+  alt_ = alt;
+  utf8_bytes_[0] = lead;
+  utf8_read_ = 1;
+  utf8_length_ = utf8_length(lead);
 }
 
 void KeyDecoder::note_parameter(std::uint8_t byte) {
   if (params_length_ < params_.size()) params_[params_length_] = byte;
   ++params_length_;
   if (byte == ';') ++separators_;
+}
+
+void KeyDecoder::finish_csi(std::uint8_t final_byte) {
+  if (alt_ || !sent_unasked(final_byte)) {
+    close(is_left_arrow(final_byte) ? console::key_backspace : console::key_no_code);
+  } else {
+    state_ = State::idle;
+  }
 }
 
 bool KeyDecoder::params_are(std::string_view text) const {
@@ -226,22 +251,8 @@ bool KeyDecoder::params_are(std::string_view text) const {
   return true;
 }
 
-void KeyDecoder::finish_csi(std::uint8_t final_byte) {
-  open_ = Open::nothing;
-  if (!intermediates_ && final_byte == 'M' && params_are("")) {
-    // A mouse report in the oldest encoding: three raw bytes follow.
-    open_ = Open::mouse_report;
-    mouse_coordinates_left_ = 3;
-    mouse_lead_ = false;
-    return;
-  }
-  if (after_escape_) {
-    emit(console::key_no_code);
-    return;
-  }
-  if (sent_unasked(final_byte)) return;
-  const bool left = final_byte == 'D' && !intermediates_ && (params_are("") || params_are("1"));
-  emit(left ? console::key_backspace : console::key_no_code);
+bool KeyDecoder::is_left_arrow(std::uint8_t final_byte) const {
+  return final_byte == 'D' && !intermediates_ && (params_are("") || params_are("1"));
 }
 
 // No key sends these; input modes an earlier program left on, and requests
@@ -268,66 +279,53 @@ bool KeyDecoder::sent_unasked(std::uint8_t final_byte) const {
 }
 
 // ESC O and a byte: the Left arrow and the keypad in application mode; with
-// parameters (a modifier) or after another ESC, a key with no code.
-void KeyDecoder::finish_ss3(std::uint8_t final_byte) {
-  open_ = Open::nothing;
-  console::Key key = console::key_no_code;
-  if (!after_escape_ && params_length_ == 0) {
-    if (final_byte == 'D') {
-      key = console::key_backspace;
-    } else if (final_byte == 'M') {
-      key = console::key_enter;
-    } else if (final_byte == 'X') {
-      key = '=';
-    } else if (final_byte >= 'j' && final_byte <= 'y') {
-      key = static_cast<console::Key>(final_byte - 0x40);  // * + , - . / and 0 to 9
-    }
+// parameters (a modifier), a key with no code.
+console::Key KeyDecoder::ss3_key(std::uint8_t final_byte) const {
+  if (params_length_ > 0) return console::key_no_code;
+  if (final_byte == 'D') return console::key_backspace;
+  if (final_byte == 'M') return console::key_enter;
+  if (final_byte == 'X') return '=';
+  if (final_byte >= 'j' && final_byte <= 'y') {
+    return static_cast<console::Key>(final_byte - 0x40);  // * + , - . / and 0 to 9
   }
-  emit(key);
+  return console::key_no_code;
+}
+
+// The code page 437 byte whose glyph the complete character is; 0 when it
+// has none.
+console::Key KeyDecoder::utf8_key() const {
+  char32_t character = utf8_bytes_[0] & (0x7F >> utf8_length_);
+  for (std::uint8_t i = 1; i < utf8_length_; ++i) {
+    character = (character << 6) | (utf8_bytes_[i] & 0x3Fu);
+  }
+  return cp437_byte(character).value_or(console::key_no_code);
+}
+
+void KeyDecoder::end_mouse_report() {
+  if (alt_) emit(console::key_no_code);
+  state_ = State::idle;
 }
 
 // An incomplete character is not UTF-8: each of its bytes is a key of its
 // own, unless ESC came first, when all of it is the one Alt key.
 void KeyDecoder::abandon_utf8_char() {
-  if (after_escape_) {
+  if (alt_) {
     emit(console::key_no_code);
   } else {
     for (std::uint8_t i = 0; i < utf8_read_; ++i) emit(utf8_bytes_[i]);
   }
-  open_ = Open::nothing;
+  state_ = State::idle;
 }
 
-void KeyDecoder::expire() {
-  switch (open_) {
-    case Open::nothing:
-      return;
-    case Open::escape:
-      emit(console::key_escape);
-      break;
-    case Open::escape_escape:
-    case Open::csi:
-    case Open::ss3:
-    case Open::linux_fkey:
-      emit(console::key_no_code);
-      break;
-    case Open::mouse_report:
-      // Whole when only the last coordinate's second byte might have come.
-      if (mouse_coordinates_left_ > 0 || after_escape_) emit(console::key_no_code);
-      break;
-    case Open::utf8_char:
-      abandon_utf8_char();
-      break;
-  }
-  open_ = Open::nothing;
+void KeyDecoder::close(console::Key key) {
+  emit(alt_ ? console::key_no_code : key);
+  state_ = State::idle;
 }
 
-bool KeyDecoder::waiting() const { return open_ != Open::nothing; }
-
-std::optional<console::Key> KeyDecoder::next_key() {
-  if (keys_.empty()) return std::nullopt;
-  const console::Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+bool KeyDecoder::break_off() {
+  emit(console::key_no_code);
+  state_ = State::idle;
+  return false;
 }
 
 }  // namespace host

@@ -11,24 +11,69 @@
 
 namespace host {
 
-// Turns the bytes a terminal sends into the keys of line entry:
-//   CR -> Enter, and LF too where LF is Enter (a terminal drawn line by
-//   line, often an editor's shell buffer); DEL and BS -> Backspace; the
-//   unmodified Left arrow (ESC [ D, ESC [ 1 D, ESC O D) -> Backspace; a lone
-//   ESC -> Esc once the Esc delay has passed; a keypad key in application
-//   mode (ESC O and j to y, X, M) -> its character, ESC O M being Enter;
-//   what a terminal sends unasked for input modes an earlier program left on,
-//   or answers to requests an entry's strings hold, -> nothing: the
-//   bracketed-paste markers (ESC [ 200 ~, ESC [ 201 ~), so that what a paste
-//   holds is typed as keys, mouse reports (ESC [ M and three bytes or three
-//   UTF-8 characters, ESC [ < params M or m, ESC [ b;x;y M), focus reports
-//   (ESC [ I, ESC [ O) and device attributes (ESC [ ? params c,
-//   ESC [ > params c); every other escape sequence (ESC [ params final,
-//   ESC O params x, ESC [ [ x, ESC x, ESC ESC ..., a sequence cut short) ->
-//   one key with no character code; on a UTF-8 terminal a UTF-8 character ->
-//   the code page 437 byte whose glyph it is (0 when it has none), a byte
-//   that is not valid UTF-8 -> that byte; every other byte -> its own code.
-// Bytes may arrive one at a time, split anywhere.
+// Turns the bytes a terminal sends into the keys of line entry. Bytes may
+// arrive one at a time, split anywhere. The decoder is this table: in each
+// state, the byte read, the key given (- for none) and the next state.
+// "Again": the byte broke what was open and is read afresh in idle. "Alt":
+// the sequence or character follows another ESC, and whatever ends it gives
+// the one key 0 in place of the key shown. "Delay": the Esc delay passed
+// with no byte (expire()).
+//
+//   state          byte                                key                  next
+//   idle           ESC                                 -                    escape
+//                  CR, and LF where LF is Enter        Enter                idle
+//                  DEL, BS                             Backspace            idle
+//                  C2h-F4h on a UTF-8 terminal         -                    utf8
+//                  any other                           its own code         idle
+//   escape         [ or O                              -                    csi or ss3
+//                  ESC                                 -                    escape_escape
+//                  C2h-F4h on a UTF-8 terminal         -                    utf8, Alt
+//                  any other                           0                    idle
+//                  delay                               Esc                  idle
+//   escape_escape  [ or O                              -                    csi or ss3, Alt
+//                  any other                           0, again             idle
+//   csi            [ straight after ESC [              -                    linux_fkey
+//                  30h-3Fh, a parameter                -                    csi
+//                  20h-2Fh, an intermediate            -                    csi
+//                  M straight after ESC [              -                    mouse
+//                  40h-7Eh, a final                    see the finals       idle
+//                  any other                           0, again             idle
+//   ss3            30h-3Fh, a parameter                -                    ss3
+//                  20h-7Eh, a final                    see the finals       idle
+//                  any other                           0, again             idle
+//   linux_fkey     20h-7Eh                             0                    idle
+//                  any other                           0, again             idle
+//   mouse          C2h-DFh, a coordinate's lead        -                    mouse_lead
+//                  any other, the third coordinate     -                    idle
+//                  any other, a coordinate             -                    mouse
+//   mouse_lead     80h-BFh after the third lead        -                    idle
+//                  80h-BFh                             -                    mouse
+//                  any other after the third lead      -, again             idle
+//                  any other                           as in mouse
+//                  delay after the third lead          -                    idle
+//   utf8           the character's last byte           its CP437 byte       idle
+//                  a byte that continues it            -                    utf8
+//                  any other                           its bytes, again     idle
+//                  delay                               its bytes            idle
+//   any other      delay                               0                    idle
+//
+// The finals, with no intermediate byte before them:
+//   ESC [ D, ESC [ 1 D                       Backspace (the Left arrow)
+//   ESC [ 200 ~, ESC [ 201 ~                 - (bracketed-paste markers: the paste is typed)
+//   ESC [ < ... M or m, ESC [ 0-9 ... M      - (mouse reports, the second with two ';')
+//   ESC [ I, ESC [ O                         - (focus reports)
+//   ESC [ ? ... c, ESC [ > ... c             - (device attributes)
+//   ESC O D, M, X                            Backspace, Enter, '=' (no parameter)
+//   ESC O j to y                             the keypad's * + , - . / 0 to 9 (no parameter)
+//   any other                                0
+// A mouse report's coordinates (button, column, row) are each one byte, or
+// with mode 1005 a lead C2h-DFh and its second byte. A UTF-8 character's
+// bytes continue it in 80h-BFh, its second byte narrower after E0h, EDh,
+// F0h and F4h (no overlong form, surrogate or code point above U+10FFFF);
+// one CP437 lacks gives 0, and one cut short gives its bytes read so far,
+// each its own code. What the finals drop, no key sends: input modes an
+// earlier program left on, or requests in the entry's strings, make the
+// terminal send them.
 class KeyDecoder {
  public:
   // What LF (Ctrl+J) is: a character of the answer, or Enter.
@@ -44,37 +89,54 @@ class KeyDecoder {
   void push(std::uint8_t byte);
   // The Esc delay passed with no further byte: what is open is complete.
   void expire();
-  // True while an escape sequence or a UTF-8 character is incomplete, so the
-  // reader should wait at most the Esc delay for the next byte.
-  [[nodiscard]] bool waiting() const;
+  // True while in any state but idle, so the reader should wait at most the
+  // Esc delay for the next byte.
+  [[nodiscard]] bool waiting() const { return state_ != State::idle; }
   // The oldest decoded key, if any.
   std::optional<console::Key> next_key();
 
  private:
-  enum class Open : std::uint8_t {
-    nothing,
+  enum class State : std::uint8_t {
+    idle,           // nothing open
     escape,         // ESC
     escape_escape,  // ESC ESC
-    csi,            // ESC [ ...
-    ss3,            // ESC O ...
+    csi,            // ESC [ and its parameters and intermediates so far
+    ss3,            // ESC O and its parameters so far
     linux_fkey,     // ESC [ [
-    mouse_report,   // ESC [ M and some of the report's coordinates
-    utf8_char,      // a UTF-8 lead byte and some of its continuation bytes
+    mouse,          // ESC [ M and the coordinates before the next
+    mouse_lead,     // ESC [ M and a coordinate's lead byte
+    utf8,           // a UTF-8 lead byte and some of its continuation bytes
   };
-  bool continue_open(std::uint8_t byte);
-  bool continue_mouse_report(std::uint8_t byte);
-  void end_mouse_report();
-  void start(std::uint8_t byte);
-  void start_sequence(Open open, bool after_escape);
-  void start_utf8_char(std::uint8_t lead, bool after_escape);
+
+  // One group of the table's rows for each state. Those that return bool
+  // return false when the byte is to be read again.
+  bool take(std::uint8_t byte);
+  void take_idle(std::uint8_t byte);
+  bool take_escape(std::uint8_t byte);
+  bool take_escape_escape(std::uint8_t byte);
+  bool take_csi(std::uint8_t byte);
+  bool take_ss3(std::uint8_t byte);
+  bool take_linux_fkey(std::uint8_t byte);
+  void take_mouse(std::uint8_t byte);
+  bool take_mouse_lead(std::uint8_t byte);
+  bool take_utf8(std::uint8_t byte);
+
+  void open_sequence(std::uint8_t introducer, bool alt);
+  void open_utf8_char(std::uint8_t lead, bool alt);
   void note_parameter(std::uint8_t byte);
+  void finish_csi(std::uint8_t final_byte);
   // Whether the parameter bytes read so far are exactly `text`.
   [[nodiscard]] bool params_are(std::string_view text) const;
-  void finish_csi(std::uint8_t final_byte);
-  // Whether the finished ESC [ sequence is one the terminal sends unasked.
+  [[nodiscard]] bool is_left_arrow(std::uint8_t final_byte) const;
   [[nodiscard]] bool sent_unasked(std::uint8_t final_byte) const;
-  void finish_ss3(std::uint8_t final_byte);
+  [[nodiscard]] console::Key ss3_key(std::uint8_t final_byte) const;
+  [[nodiscard]] console::Key utf8_key() const;
+  void end_mouse_report();
   void abandon_utf8_char();
+  // Gives the key that completes what was open.
+  void close(console::Key key);
+  // Gives 0 for what the byte broke off; the byte is read again.
+  bool break_off();
   void emit(console::Key key) { keys_.push_back(key); }
   // Whether the byte begins a UTF-8 character on this terminal.
   bool begins_utf8_char(std::uint8_t byte);
@@ -82,20 +144,15 @@ class KeyDecoder {
   std::optional<bool> utf8_;
   bool (*ask_utf8_)() = nullptr;
   bool lf_is_enter_ = false;
-  Open open_ = Open::nothing;
-  // The open sequence follows another ESC (ESC ESC [ ..., ESC ESC O x) or the
-  // open UTF-8 character follows ESC: whatever completes it, it is one key 0.
-  bool after_escape_ = false;
+  State state_ = State::idle;
+  bool alt_ = false;
   // The first parameter bytes of the open sequence and how many there are in
-  // all: enough to tell the few sequences that matter, whatever their length.
+  // all: enough to tell the few finals that matter, whatever their length.
   std::array<std::uint8_t, 3> params_{};
   std::size_t params_length_ = 0;
   std::size_t separators_ = 0;  // the ';' among them
   bool intermediates_ = false;
-  // The mouse report's coordinates not begun yet, and whether the last one
-  // read is a UTF-8 lead byte that may have a second byte to come.
-  std::uint8_t mouse_coordinates_left_ = 0;
-  bool mouse_lead_ = false;
+  std::uint8_t mouse_coordinates_left_ = 0;  // not begun yet
   std::array<std::uint8_t, 4> utf8_bytes_{};
   std::uint8_t utf8_read_ = 0;    // bytes of the open character read so far
   std::uint8_t utf8_length_ = 0;  // bytes the lead byte announces

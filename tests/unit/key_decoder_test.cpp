@@ -79,6 +79,8 @@ const std::vector<KeyCase> key_cases = {
     {"f1_ss3", {"\x1bOP"}, {0}},
     {"linux_console_f1", {"\x1b[[A"}, {0}},
     {"linux_console_d_is_not_left", {"\x1b[[D"}, {0}},
+    {"bracket_after_parameter_is_a_final", {"\x1b[1[a"}, {0, 97}},
+    {"intermediate_then_parameter", {"\x1b[ 1D"}, {0}},
     {"alt_letter", {"\x1bx"}, {0}},
     {"alt_bracket_then_delay", {"\x1b[", expire}, {0}},
     {"alt_o_then_delay", {"\x1bO", expire}, {0}},
@@ -105,6 +107,7 @@ const std::vector<KeyCase> key_cases = {
     {"ss3_parameters_split", {"\x1bO", "1;", "2", "P", "a"}, {0, 97}},
     {"modified_left_ss3_is_not_left", {"\x1bO5D"}, {0}},
     {"ss3_parameters_cut_short", {"\x1bO1;2", expire}, {0}},
+    {"ss3_space_is_a_final", {"\x1bO a"}, {0, 97}},
 
     // The keypad in application mode.
     {"keypad_enter", {"\x1bOM"}, {13}},
@@ -119,6 +122,7 @@ const std::vector<KeyCase> key_cases = {
     {"paste_split", {"\x1b[2", "00", "~x", "\x1b[20", "1~"}, {120}},
     {"paste_of_a_sequence", {"\x1b[200~\x1b[A\x1b[201~"}, {0}},
     {"other_tilde_keys_have_no_code", {"\x1b[20~\x1b[2000~\x1b[202~\x1b[?200~"}, {0, 0, 0, 0}},
+    {"alt_paste_marker_has_no_code", {"\x1b\x1b[200~"}, {0}},
 
     // Mouse reports type nothing.
     {"mouse_x10_click", {"\x1b[M -$\x1b[M#-$"}, {}},
@@ -129,11 +133,15 @@ const std::vector<KeyCase> key_cases = {
     {"mouse_sgr_split", {"\x1b[<", "35;1", "00;2", "00M", "d"}, {100}},
     {"csi_m_with_parameters_has_no_code", {"\x1b[1M\x1b[<0;1;1x"}, {0, 0}},
     {"alt_mouse_report_has_no_code", {"\x1b\x1b[M -$"}, {0}},
+    {"alt_mouse_report_cut_short", {"\x1b\x1b[M ", expire}, {0}},
+    {"mouse_with_intermediate_is_a_key", {"\x1b[ M" "a"}, {0, 97}},
     // Mode 1005: a coordinate past 95 is a two-byte UTF-8 character; a high
     // byte that no second byte follows is a coordinate of the oldest form.
     {"mouse_utf8_and_x10_high_bytes", {"\x1b[M \xc3\x80\xdf\xbf" "a" "\x1b[M \xc3 " "b"}, {97, 98}},
     {"mouse_utf8_split", {"\x1b[M", "\xc4", "\x81", "#", "\xc3", "\x80", "b", "\x1b[M  \xc3", expire, "c"},
      {98, 99}},
+    {"mouse_last_lead_then_key", {"\x1b[M  \xc3" "a"}, {97}},
+    {"alt_mouse_last_lead_cut_short", {"\x1b\x1b[M  \xc3", expire}, {0}},
     // Mode 1015: three numbers; other numbers before M are a key.
     {"mouse_urxvt", {"\x1b[32;10;5M\x1b[35;200;100M\x1b[1;5M\x1b[1;2;3;4M" "a"}, {0, 0, 97}},
 
@@ -142,6 +150,7 @@ const std::vector<KeyCase> key_cases = {
     // ESC [ c alone is rxvt's Shift+Right.
     {"device_attributes", {"\x1b[?6c\x1b[?62;1;6c\x1b[>0;136;0c\x1b[c"}, {0}},
     {"device_attributes_split", {"\x1b[", "?", "6", "c", "b"}, {98}},
+    {"alt_focus_and_device_attributes_have_no_code", {"\x1b\x1b[I\x1b\x1b[?6c"}, {0, 0}},
 
     // Broken and cut-short sequences.
     {"csi_cut_short", {"\x1b[1;5", expire}, {0}},
