@@ -218,6 +218,8 @@ void KeyDecoder::open_sequence(std::uint8_t introducer, bool alt) {
   alt_ = alt;
   params_length_ = 0;
   separators_ = 0;
+  last_number_ = 0;
+  only_numbers_ = true;
   intermediates_ = false;
 }
 
@@ -232,10 +234,25 @@ void KeyDecoder::open_utf8_char(std::uint8_t lead, bool alt) {
 void KeyDecoder::note_parameter(std::uint8_t byte) {
   if (params_length_ < params_.size()) params_[params_length_] = byte;
   ++params_length_;
-  if (byte == ';') ++separators_;
+  if (byte == ';') {
+    ++separators_;
+    last_number_ = 0;
+  } else if (is_digit(byte)) {
+    last_number_ = std::min(last_number_ * 10 + (byte - '0'), 99999);
+  } else {
+    only_numbers_ = false;
+  }
 }
 
 void KeyDecoder::finish_csi(std::uint8_t final_byte) {
+  const bool report = final_byte == 'R' && awaiting_report_ && !alt_ && !intermediates_ && only_numbers_ &&
+                      separators_ == 1 && params_length_ >= 3;
+  if (report) {
+    awaiting_report_ = false;
+    reported_column_ = last_number_;
+    state_ = State::idle;
+    return;
+  }
   if (alt_ || !sent_unasked(final_byte)) {
     close(is_left_arrow(final_byte) ? console::key_backspace : console::key_no_code);
   } else {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "base/keyboard.hpp"
 
@@ -63,6 +64,7 @@ namespace host {
 //   ESC [ < ... M or m, ESC [ 0-9 ... M      - (mouse reports, the second with two ';')
 //   ESC [ I, ESC [ O                         - (focus reports)
 //   ESC [ ? ... c, ESC [ > ... c             - (device attributes)
+//   ESC [ row ; column R, one awaited        - (the cursor position report: its column is kept)
 //   ESC O D, M, X                            Backspace, Enter, '=' (no parameter)
 //   ESC O j to y                             the keypad's * + , - . / 0 to 9 (no parameter)
 //   any other                                0
@@ -94,6 +96,11 @@ class KeyDecoder {
   [[nodiscard]] bool waiting() const { return state_ != State::idle; }
   // The oldest decoded key, if any.
   std::optional<console::Key> next_key();
+  // A cursor position request went out: its answer, whenever it comes, is
+  // no key but the column it reports (ESC [ 1 ; 2 R is otherwise Shift+F3).
+  void await_cursor_report() { awaiting_report_ = true; }
+  // The column of the report that came, once.
+  std::optional<int> take_reported_column() { return std::exchange(reported_column_, std::nullopt); }
 
  private:
   enum class State : std::uint8_t {
@@ -151,6 +158,10 @@ class KeyDecoder {
   std::array<std::uint8_t, 3> params_{};
   std::size_t params_length_ = 0;
   std::size_t separators_ = 0;  // the ';' among them
+  int last_number_ = 0;         // the digits after the last ';' (or from the start)
+  bool only_numbers_ = true;    // no parameter byte but digits and ';'
+  bool awaiting_report_ = false;
+  std::optional<int> reported_column_;
   bool intermediates_ = false;
   std::uint8_t mouse_coordinates_left_ = 0;  // not begun yet
   std::array<std::uint8_t, 4> utf8_bytes_{};

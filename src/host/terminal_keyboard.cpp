@@ -23,15 +23,27 @@ console::Key TerminalKeyboard::next_key() {
 
 void TerminalKeyboard::take_input() {
   renderer_.flush();
-  pollfd waits[2] = {{terminal_.handle(), POLLIN, 0}, {wakeup_handle(), POLLIN, 0}};
-  const int ready = ::poll(waits, wakeup_handle() >= 0 ? 2 : 1, decoder_.waiting() ? esc_delay_ms : -1);
-  if (ready == 0) {
-    decoder_.expire();
-    return;
+  if (!read_input(decoder_.waiting() ? esc_delay_ms : -1)) decoder_.expire();
+}
+
+std::optional<int> TerminalKeyboard::reported_column(std::chrono::milliseconds wait) {
+  decoder_.await_cursor_report();
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (const auto column = decoder_.take_reported_column()) return column;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;  // a later answer is still taken out of the keys
+    read_input(static_cast<int>(left.count()));
   }
+}
+
+bool TerminalKeyboard::read_input(int timeout_ms) {
+  pollfd waits[2] = {{terminal_.handle(), POLLIN, 0}, {wakeup_handle(), POLLIN, 0}};
+  const int ready = ::poll(waits, wakeup_handle() >= 0 ? 2 : 1, timeout_ms);
+  if (ready == 0) return false;
   if (ready < 0) {
     if (errno == EINTR) end_if_signalled();
-    return;
+    return true;
   }
   if ((waits[1].revents & POLLIN) != 0) {
     drain_wakeup();
@@ -47,6 +59,7 @@ void TerminalKeyboard::take_input() {
       end_if_signalled();
     }
   }
+  return true;
 }
 
 }  // namespace host

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include "base/keyboard.hpp"
+#include "host/cursor_reports.hpp"
 #include "host/glyphs.hpp"
 #include "host/key_decoder.hpp"
 #include "host/terminal.hpp"
@@ -14,7 +18,7 @@ namespace host {
 // terminal that hangs up ends the program as SIGHUP does. On a terminal drawn
 // line by line (its capabilities place no cursor), often an editor's shell
 // buffer that sends LF for Enter, LF is Enter as CR is.
-class TerminalKeyboard final : public console::Keyboard {
+class TerminalKeyboard final : public console::Keyboard, public CursorReports {
  public:
   TerminalKeyboard(Terminal& terminal, TerminalRenderer& renderer, const TerminalCapabilities& capabilities)
       : terminal_(terminal),
@@ -23,11 +27,15 @@ class TerminalKeyboard final : public console::Keyboard {
                  capabilities.addresses_cursor() ? KeyDecoder::LineFeed::character : KeyDecoder::LineFeed::enter) {}
 
   console::Key next_key() override;
+  std::optional<int> reported_column(std::chrono::milliseconds wait) override;
 
  private:
   // Waits for bytes and feeds them to the decoder; expires an open sequence
   // after the Esc delay.
   void take_input();
+  // Waits up to `timeout_ms` (-1: for ever) for bytes and feeds them to the
+  // decoder; false when none came in time.
+  bool read_input(int timeout_ms);
 
   Terminal& terminal_;
   TerminalRenderer& renderer_;

@@ -17,6 +17,7 @@ int run_on_terminal(host::Terminal& terminal, int (*program)(console::Console&))
   host::TerminalRenderer renderer(terminal, capabilities, screen, glyphs);
   screen.attach(&renderer);
   host::TerminalKeyboard keyboard(terminal, renderer, capabilities);
+  renderer.take_cursor_reports_from(keyboard);
   console::Console console{screen, keyboard};
   const host::TerminalSession session(terminal, renderer);
   return program(console);

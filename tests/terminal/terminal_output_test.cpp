@@ -102,12 +102,13 @@ TEST(EchoCost, AnAsciiLineCostsFourteenBytesAndAWideGlyphOnlyItsColumnAddress) {
   const terminal_tests::FinishedRun run = terminal_tests::run_mkbook(setting, text);
   ASSERT_TRUE(run.status.exited_with(0)) << run.status;
 
-  // The line with é as it is sent: its two UTF-8 bytes, then column 13.
-  lines[50] = "line-000050\xc3\xa9\033[13G";
+  // The line with é as it is sent: its two UTF-8 bytes, the question of
+  // where the cursor went (asked at the first such glyph alone), column 13.
+  lines[50] = "line-000050\xc3\xa9\033[6n\033[13G";
   const std::vector<std::size_t> costs = bytes_between_lines(run.output, lines);
   ASSERT_EQ(costs.size(), lines.size() - 1);
   for (std::size_t line = 30; line < costs.size(); ++line) {
-    EXPECT_EQ(costs[line], line == 50 ? 14u + 1u + 5u : 14u) << "line " << line;
+    EXPECT_EQ(costs[line], line == 50 ? 14u + 1u + 4u + 5u : 14u) << "line " << line;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -275,5 +276,38 @@ TEST_P(OpenInput, WaitsWithoutAKey) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenInput, testing::ValuesIn(open_cases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The answer to a cursor position request is no key while one is awaited, and
+// gives its column; the keys typed around it stay keys. Not awaited, the same
+// bytes are a key (Shift+F3 on xterm is ESC [ 1 ; 2 R).
+TEST(KeyDecoding, AnAwaitedCursorReportIsNoKeyButItsColumn) {
+  struct ReportCase {
+    const char* name;
+    bool awaited;
+    std::vector<std::string> pieces;
+    std::vector<int> keys;
+    std::optional<int> column;
+  };
+  const std::vector<ReportCase> cases = {
+      {"Awaited", true, {"\x1b[12;40R"}, {}, 40},
+      {"BetweenKeys", true, {"a\x1b[3;7Rb"}, {97, 98}, 7},
+      {"SplitAnywhere", true, {"\x1b", "[2", "5;1", "32R"}, {}, 132},
+      {"NotAwaited", false, {"\x1b[1;2R"}, {0}, std::nullopt},
+      {"OnlyTheFirstAfterTheRequest", true, {"\x1b[1;5R\x1b[1;2R"}, {0}, 5},
+      {"NotAReport", true, {"\x1b[?1;2R\x1b[5R"}, {0, 0}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    host::KeyDecoder decoder(true);
+    if (c.awaited) decoder.await_cursor_report();
+    std::vector<int> keys;
+    for (const auto& piece : c.pieces) {
+      for (const char byte : piece) decoder.push(static_cast<std::uint8_t>(byte));
+      while (auto key = decoder.next_key()) keys.push_back(*key);
+    }
+    EXPECT_EQ(keys, c.keys) << c.name;
+    EXPECT_EQ(decoder.take_reported_column(), c.column) << c.name;
+    EXPECT_EQ(decoder.take_reported_column(), std::nullopt) << c.name << ": taken once";
+  }
+}
 
 }  // namespace
