@@ -5,6 +5,7 @@
 namespace files {
 
 namespace {
+void (*before_waiting_action)() = nullptr;
 unsigned requests_made = 0;
 unsigned request_to_fail = 0;  // 0: none
 int injected_error = 0;
@@ -15,7 +16,13 @@ OsOutcome outcome_of(const host::SysResult& result) {
   return {result.value, failure_of(result.condition, Target::file), result.condition};
 }
 
+void set_before_waiting(void (*action)()) { before_waiting_action = action; }
+
 namespace detail {
+void before_waiting() {
+  if (before_waiting_action != nullptr) before_waiting_action();
+}
+
 bool take_injected_fault(host::SysResult& result) {
   ++requests_made;
   if (request_to_fail == 0 || requests_made != request_to_fail) return false;

@@ -22,7 +22,16 @@ struct OsOutcome {
 // Reads a request's result as an outcome; makes no request.
 OsOutcome outcome_of(const host::SysResult& result);
 
+// Whether a request may keep the program waiting: a device's read or write,
+// a stream's read, an open that waits for a FIFO's writer.
+enum class MayWait : bool { no, yes };
+
+// What is done before a request that may wait: the entry sets it (the
+// terminal shows what the program has drawn); none does nothing.
+void set_before_waiting(void (*action)());
+
 namespace detail {
+void before_waiting();
 // Counts the request; gives the refusal that a test asked for instead of
 // performing it, if this is the request to fail.
 bool take_injected_fault(host::SysResult& result);
@@ -34,7 +43,8 @@ void finish_request();
 // outcome. Never raises: the caller knows what the request was for and raises
 // the failure that a refusal has there.
 template <typename Request>
-OsOutcome run_os_request(Request&& request) {
+OsOutcome run_os_request(Request&& request, MayWait may_wait = MayWait::no) {
+  if (may_wait == MayWait::yes) detail::before_waiting();
   host::SysResult result;
   if (!detail::take_injected_fault(result)) result = request();
   const OsOutcome outcome = outcome_of(result);
@@ -45,16 +55,16 @@ OsOutcome run_os_request(Request&& request) {
 // The request, made through the gateway; the value it gave, or its refusal
 // raised with the failure it has for the target.
 template <typename Request>
-long request_or_raise(Target target, Request&& request) {
-  const OsOutcome outcome = run_os_request(std::forward<Request>(request));
+long request_or_raise(Target target, Request&& request, MayWait may_wait = MayWait::no) {
+  const OsOutcome outcome = run_os_request(std::forward<Request>(request), may_wait);
   if (!outcome.succeeded()) failure::raise_failure(failure_of(outcome.condition, target));
   return outcome.value;
 }
 
 // The same for a request on a file, a device or an open serial port.
 template <typename Request>
-long request_or_raise(Request&& request) {
-  return request_or_raise(Target::file, std::forward<Request>(request));
+long request_or_raise(Request&& request, MayWait may_wait = MayWait::no) {
+  return request_or_raise(Target::file, std::forward<Request>(request), may_wait);
 }
 
 // The request that closes a handle. Linux gives the handle back even when

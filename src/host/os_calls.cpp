@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,11 +11,13 @@
 #include <utility>
 
 #include "host/signals.hpp"
-#include "host/terminal_session.hpp"
 
 namespace host {
 
 namespace {
+
+void (*interrupted_wait_action)() = nullptr;
+std::optional<unsigned int> program_terminal;  // none: the controlling terminal
 
 SysResult last_error(const char* path = nullptr) { return refusal(errno, path); }
 
@@ -27,7 +30,7 @@ long retrying(Call call) {
     const long result = call();
     if (result >= 0 || errno != EINTR) return result;
     end_if_signalled();
-    show_pending_output();
+    if (interrupted_wait_action != nullptr) interrupted_wait_action();
   }
 }
 
@@ -63,6 +66,28 @@ SysResult create_file(const char* path) {
 }
 
 bool is_terminal(int handle) { return ::isatty(handle) != 0; }
+
+std::optional<unsigned int> terminal_device(int handle) {
+  unsigned int device = 0;
+  if (::ioctl(handle, TIOCGDEV, &device) != 0) return std::nullopt;
+  return device;
+}
+
+void set_program_terminal(int handle) {
+  program_terminal = handle < 0 ? std::nullopt : terminal_device(handle);
+}
+
+bool is_program_terminal(int handle) {
+  std::optional<unsigned int> ours = program_terminal;
+  if (!ours) {
+    const Handle controlling(::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!controlling.open()) return false;
+    ours = terminal_device(controlling.get());
+  }
+  return ours && terminal_device(handle) == ours;
+}
+
+void set_interrupted_wait_action(void (*action)()) { interrupted_wait_action = action; }
 
 SysResult duplicate_handle(int handle) {
   if (closed_at_start(handle)) return refusal(EBADF);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "host/os_conditions.hpp"
 
@@ -66,6 +67,21 @@ SysResult seek_to(int handle, std::int64_t position);
 // Cuts a regular file at its current position; other kinds are left alone.
 SysResult cut_at_current_position(int handle);
 SysResult close_handle(int handle);
+
+// The terminal device a handle reaches, however it was opened (an open of
+// /dev/tty has the number of /dev/tty itself; the terminal driver knows which
+// terminal it stands for); none for a handle that is no terminal.
+std::optional<unsigned int> terminal_device(int handle);
+
+// The program's own terminal: the console's while the dialogue runs on it
+// (its terminal session sets it, and -1 when it ends), the controlling
+// terminal otherwise. True when the handle reaches it.
+void set_program_terminal(int handle);
+bool is_program_terminal(int handle);
+
+// What a signal that cuts a wait short does before the wait goes on (the
+// terminal session draws a resize at once); none by default.
+void set_interrupted_wait_action(void (*action)());
 
 inline constexpr int standard_input = 0;
 inline constexpr int standard_output = 1;

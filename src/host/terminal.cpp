@@ -40,24 +40,6 @@ console::Size Terminal::size() const {
   return {window.ws_col, window.ws_row};
 }
 
-namespace {
-// The terminal device a handle reaches. An open of /dev/tty has the device
-// number of /dev/tty itself, not of the terminal it stands for; the
-// terminal driver knows which that is. None for a handle that is no terminal.
-std::optional<unsigned int> terminal_device(int handle) {
-  unsigned int device = 0;
-  if (::ioctl(handle, TIOCGDEV, &device) != 0) return std::nullopt;
-  return device;
-}
-}  // namespace
-
-bool is_controlling_terminal(int handle) {
-  const Handle controlling(::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!controlling.open()) return false;
-  const auto ours = terminal_device(controlling.get());
-  return ours && terminal_device(handle) == ours;
-}
-
 bool Terminal::same_device(int handle) const {
   const auto ours = terminal_device(handle_.get());
   return ours && terminal_device(handle) == ours;

@@ -73,8 +73,4 @@ class Terminal final : public ByteSink {
   std::optional<std::chrono::steady_clock::time_point> give_up_at_;
 };
 
-// True when the handle reaches the process's controlling terminal (the same
-// device, however it was opened); false without one.
-bool is_controlling_terminal(int handle);
-
 }  // namespace host

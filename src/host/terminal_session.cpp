@@ -12,22 +12,21 @@ TerminalSession* running = nullptr;
 TerminalSession::TerminalSession(Terminal& terminal, TerminalRenderer& renderer)
     : terminal_(terminal), renderer_(renderer) {
   running = this;
+  set_program_terminal(terminal.handle());
+  set_interrupted_wait_action(&show_pending_output);
   terminal.enter_raw_mode();
   arm_terminal_restore(terminal.handle(), terminal.modes_found(), terminal.raw_modes());
 }
 
 TerminalSession::~TerminalSession() {
   restore_terminal();
+  set_interrupted_wait_action(nullptr);
+  set_program_terminal(-1);
   running = nullptr;
 }
 
 void show_pending_output() {
   if (running != nullptr) running->renderer_.flush();
-}
-
-bool is_program_terminal(int handle) {
-  if (running == nullptr) return is_controlling_terminal(handle);
-  return running->terminal_.same_device(handle);
 }
 
 void restore_terminal() {

@@ -18,7 +18,6 @@ class TerminalSession {
 
  private:
   friend void show_pending_output();
-  friend bool is_program_terminal(int handle);
   friend void restore_terminal();
 
   Terminal& terminal_;
@@ -28,11 +27,6 @@ class TerminalSession {
 // Writes out what the running program has drawn, before it waits for a
 // device; does nothing when no terminal is in use.
 void show_pending_output();
-
-// True when the handle reaches the running program's own terminal (the same
-// device, however it was opened): the console's, or without one (a book made
-// from the command line) the controlling terminal.
-bool is_program_terminal(int handle);
 
 // Puts the terminal of the running program back at once (for a termination
 // signal's clean-up); later calls do nothing.

@@ -1,5 +1,6 @@
 #include "main/run_on_terminal.hpp"
 
+#include "files/os_request.hpp"
 #include "host/glyphs.hpp"
 #include "host/signals.hpp"
 #include "host/terminal_keyboard.hpp"
@@ -8,6 +9,17 @@
 #include "host/terminfo.hpp"
 
 namespace main_sequence {
+
+namespace {
+// What the console has drawn is shown before the program waits for a file or
+// a device, for as long as the run lasts.
+struct ShownBeforeWaits {
+  ShownBeforeWaits() { files::set_before_waiting(&host::show_pending_output); }
+  ~ShownBeforeWaits() { files::set_before_waiting(nullptr); }
+  ShownBeforeWaits(const ShownBeforeWaits&) = delete;
+  ShownBeforeWaits& operator=(const ShownBeforeWaits&) = delete;
+};
+}  // namespace
 
 int run_on_terminal(host::Terminal& terminal, int (*program)(console::Console&)) {
   const host::SignalHandling signals;
@@ -20,6 +32,7 @@ int run_on_terminal(host::Terminal& terminal, int (*program)(console::Console&))
   renderer.take_cursor_reports_from(keyboard);
   console::Console console{screen, keyboard};
   const host::TerminalSession session(terminal, renderer);
+  const ShownBeforeWaits shown;
   return program(console);
 }
 

@@ -7,7 +7,6 @@
 #include "files/os_request.hpp"
 #include "host/device_paths.hpp"
 #include "host/glyphs.hpp"
-#include "host/terminal_session.hpp"
 
 namespace record {
 
@@ -18,10 +17,11 @@ constexpr std::string_view line_end = "\r\n";
 // A write request for a piece; raises its failure. Fewer bytes taken than the
 // piece holds is no room left, as the write's refusal for no room would be.
 void write_or_raise(int handle, std::string_view piece, bool disk) {
-  if (!disk) host::show_pending_output();  // a device may keep the write waiting
   const files::Target target = disk ? files::Target::disk_write : files::Target::device_write;
-  const long written =
-      files::request_or_raise(target, [&] { return host::write_bytes(handle, piece.data(), piece.size()); });
+  // A device may keep the write waiting.
+  const long written = files::request_or_raise(
+      target, [&] { return host::write_bytes(handle, piece.data(), piece.size()); },
+      disk ? files::MayWait::no : files::MayWait::yes);
   if (static_cast<std::size_t>(written) < piece.size()) {
     failure::raise_failure(files::failure_of(host::Condition::no_room, target));
   }
@@ -147,14 +147,15 @@ class PrinterOutput final : public RecordOutput {
   static constexpr std::size_t line_width = 80;
 
   void send(std::string_view bytes) {
-    host::show_pending_output();  // a printer may keep the program waiting
     if (!handle_.open()) {
       const std::string& path = host::device_paths().printers[static_cast<std::size_t>(printer_)];
-      handle_ = host::Handle(static_cast<int>(
-          files::request_or_raise(files::Target::printer, [&] { return host::open_for_writing(path.c_str()); })));
+      handle_ = host::Handle(static_cast<int>(files::request_or_raise(
+          files::Target::printer, [&] { return host::open_for_writing(path.c_str()); }, files::MayWait::yes)));
     }
+    // A printer may keep the program waiting.
     const long written = files::request_or_raise(
-        files::Target::printer, [&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size()); });
+        files::Target::printer, [&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size()); },
+        files::MayWait::yes);
     if (static_cast<std::size_t>(written) < bytes.size()) failure::raise_failure(failure::device_fault);
   }
 

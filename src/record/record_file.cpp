@@ -5,7 +5,6 @@
 
 #include "files/opening.hpp"
 #include "files/os_request.hpp"
-#include "host/terminal_session.hpp"
 #include "record/device_writers.hpp"
 
 namespace record {

@@ -6,7 +6,6 @@
 #include "files/os_request.hpp"
 #include "host/os_calls.hpp"
 #include "host/serial_port.hpp"
-#include "host/terminal_session.hpp"
 #include "text/field_reader.hpp"
 #include "text/text_reader.hpp"
 
@@ -60,11 +59,13 @@ std::unique_ptr<BlockReader> block_reader_for(const TextFile& file, bool standar
 
 void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, files::NameOrigin origin,
                          bool standard_input) {
-  host::show_pending_output();  // the open may wait, as for a FIFO without a writer
-  file.handle = host::Handle(static_cast<int>(files::request_or_raise([&] {
-    return standard_input ? host::duplicate_handle(host::standard_input)
-                          : host::open_for_reading(prepared.name.c_str());
-  })));
+  // The open may wait, as for a FIFO without a writer.
+  file.handle = host::Handle(static_cast<int>(files::request_or_raise(
+      [&] {
+        return standard_input ? host::duplicate_handle(host::standard_input)
+                              : host::open_for_reading(prepared.name.c_str());
+      },
+      files::MayWait::yes)));
   const int handle = file.handle.get();
 
   files::take_device_kind(file, handle);

@@ -5,7 +5,6 @@
 #include "base/failure_state.hpp"
 #include "files/os_request.hpp"
 #include "host/serial_port.hpp"
-#include "host/terminal_session.hpp"
 
 namespace text {
 
@@ -28,8 +27,8 @@ void BlockReader::read_ahead() {
     files::request_or_raise([&] { return host::seek_to(handle_, block_position_); });
   }
   file_position_.reset();  // a refused read may have moved it
-  if (reads_may_wait_) host::show_pending_output();
-  const long read = files::request_or_raise([&] { return host::read_bytes(handle_, ahead_.data(), ahead_.size()); });
+  const long read = files::request_or_raise([&] { return host::read_bytes(handle_, ahead_.data(), ahead_.size()); },
+                                           reads_may_wait_ ? files::MayWait::yes : files::MayWait::no);
   ahead_count_ = static_cast<std::size_t>(read);
   file_position_ = block_position_ + read;
 }
@@ -50,9 +49,8 @@ bool BlockReader::data_ended() {
 
 std::span<const std::uint8_t> DeviceReader::held_bytes() {
   if (!held_ && !ended_) {
-    host::show_pending_output();  // the read may wait for the device
     std::uint8_t byte = 0;
-    const long got = files::request_or_raise([&] { return host::read_bytes(handle_, &byte, 1); });
+    const long got = files::request_or_raise([&] { return host::read_bytes(handle_, &byte, 1); }, files::MayWait::yes);
     if (got == 0) {
       ended_ = true;
     } else {
