@@ -85,10 +85,10 @@ class ReferenceReader {
   [[nodiscard]] bool at_end() const { return i_ == s_.size() || (!device_ && byte(i_) == end_mark); }
 
   // The next field, or the failure number of the read.
-  failure::FailureNumber read(std::string& field) {
+  base::FailureNumber read(std::string& field) {
     field.clear();
     while (i_ < s_.size() && s_[i_] == ' ') ++i_;
-    if (i_ == s_.size() || byte(i_) == end_mark) return failure::no_data_left;
+    if (i_ == s_.size() || byte(i_) == end_mark) return base::no_data_left;
     if (s_[i_] == '"') {
       const std::size_t close = s_.find('"', i_ + 1);
       if (close == std::string_view::npos) {
@@ -124,7 +124,7 @@ class ReferenceReader {
         ++i_;
       }
     }
-    return field.size() > text::text_limit ? failure::text_too_long : failure::no_failure;
+    return field.size() > base::text_limit ? base::text_too_long : base::no_failure;
   }
 
   [[nodiscard]] std::size_t next() const { return i_; }
@@ -138,15 +138,15 @@ class ReferenceReader {
 };
 
 // The end of the program, as its entry sees it: the failure number reported.
-failure::FailureNumber ended_with() {
-  return static_cast<failure::FailureNumber>(failure::failure_state().failure_number);
+base::FailureNumber ended_with() {
+  return static_cast<base::FailureNumber>(base::failure_state().failure_number);
 }
 
 // Runs the reading loop over `source` (the memory sources) or over file 1.
 void collect(std::string_view bytes, MemorySource* source) {
   const bool device = source != nullptr && source->is_device();
   ReferenceReader reference(bytes, device);
-  text::Text collected = " ";
+  base::Text collected = " ";
   std::size_t field_bytes = 0;
   std::string expected;
   for (std::size_t reads = 0;; ++reads) {
@@ -155,19 +155,19 @@ void collect(std::string_view bytes, MemorySource* source) {
     FUZZ_CHECK(ended == reference.at_end());
     if (ended) return;
 
-    const failure::FailureNumber expected_failure = reference.read(expected);
+    const base::FailureNumber expected_failure = reference.read(expected);
     const std::size_t before = source != nullptr ? source->next() : 0;
-    text::Text field;
+    base::Text field;
     try {
       field = source != nullptr ? text::read_field(*source) : text::read_field(files::text_file_number);
-    } catch (const failure::FailureRaised&) {
-      FUZZ_CHECK(ended_with() == failure::no_data_left || ended_with() == failure::text_too_long);
+    } catch (const base::FailureRaised&) {
+      FUZZ_CHECK(ended_with() == base::no_data_left || ended_with() == base::text_too_long);
       FUZZ_CHECK(ended_with() == expected_failure);
       return;
     }
-    FUZZ_CHECK(expected_failure == failure::no_failure);
+    FUZZ_CHECK(expected_failure == base::no_failure);
     FUZZ_CHECK(field == expected);
-    FUZZ_CHECK(field.size() <= text::text_limit);
+    FUZZ_CHECK(field.size() <= base::text_limit);
     if (source != nullptr) {
       FUZZ_CHECK(source->next() > before);
       FUZZ_CHECK(source->next() == reference.next());
@@ -175,16 +175,16 @@ void collect(std::string_view bytes, MemorySource* source) {
     field_bytes += field.size();
     FUZZ_CHECK(field_bytes <= bytes.size());
 
-    const bool fits = collected.size() + field.size() <= text::text_limit;
+    const bool fits = collected.size() + field.size() <= base::text_limit;
     try {
       text::append_field(collected, field);
-    } catch (const failure::FailureRaised&) {
+    } catch (const base::FailureRaised&) {
       FUZZ_CHECK(!fits);
-      FUZZ_CHECK(ended_with() == failure::text_too_long);
+      FUZZ_CHECK(ended_with() == base::text_too_long);
       return;
     }
     FUZZ_CHECK(fits);
-    FUZZ_CHECK(collected.size() <= text::text_limit);
+    FUZZ_CHECK(collected.size() <= base::text_limit);
   }
 }
 
@@ -197,14 +197,14 @@ void collect_from_file(std::string_view bytes) {
   try {
     text::open_text_file(name, files::text_file_number);
     opened = true;
-  } catch (const failure::FailureRaised&) {
+  } catch (const base::FailureRaised&) {
     fuzzing::check_failed("the memory file opens", __FILE__, __LINE__);
   }
   if (opened) {
     collect(bytes, nullptr);
     try {
       text::close_text_file(files::text_file_number);  // as program end would, after a failure too
-    } catch (const failure::FailureRaised&) {
+    } catch (const base::FailureRaised&) {
       fuzzing::check_failed("the memory file closes", __FILE__, __LINE__);
     }
   }
@@ -224,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzzing::QuietConsole quiet;
   const console::UseConsole use(quiet.console);
-  failure::reset_failure_state();
+  base::reset_failure_state();
   switch (setting & 3) {
     case 0:
     case 1: {
@@ -236,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       collect_from_file(bytes);
       break;
   }
-  failure::reset_failure_state();
+  base::reset_failure_state();
   files::release_remaining_files();
   FUZZ_CHECK(files::no_files_open());
   return 0;

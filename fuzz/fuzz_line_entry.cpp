@@ -39,7 +39,7 @@ namespace {
 constexpr std::uint8_t esc = 0x1B;
 constexpr std::uint8_t delay_mark = 0xFF;
 
-using Keys = std::vector<console::Key>;
+using Keys = std::vector<base::Key>;
 
 // ---- The second decoder: one stretch of input between two delays at a time.
 
@@ -96,12 +96,12 @@ class StretchDecoder {
   std::size_t key_at(std::size_t i) {
     const std::uint8_t b = at(i);
     if (b == esc) return after_escape(i + 1);
-    if (b == '\r') return emit(console::key_enter, i + 1);
-    if (b == 0x7F || b == 0x08) return emit(console::key_backspace, i + 1);
+    if (b == '\r') return emit(base::key_enter, i + 1);
+    if (b == 0x7F || b == 0x08) return emit(base::key_backspace, i + 1);
     if (utf8_ && utf8_length(b) != 0) {
       const int got = utf8_prefix(i);
       if (got == utf8_length(b)) {
-        return emit(host::cp437_byte(utf8_character(i, got)).value_or(console::key_no_code),
+        return emit(host::cp437_byte(utf8_character(i, got)).value_or(base::key_no_code),
                     i + static_cast<std::size_t>(got));
       }
       for (int k = 0; k < got; ++k) keys_.push_back(at(i + static_cast<std::size_t>(k)));
@@ -111,20 +111,20 @@ class StretchDecoder {
   }
 
   std::size_t after_escape(std::size_t i) {
-    if (!has(i)) return emit(console::key_escape, i);
+    if (!has(i)) return emit(base::key_escape, i);
     const std::uint8_t b = at(i);
     if (b == '[') return csi(i + 1, false);
     if (b == 'O') return ss3(i + 1, false);
     if (b == esc) {
       if (has(i + 1) && at(i + 1) == '[') return csi(i + 2, true);
       if (has(i + 1) && at(i + 1) == 'O') return ss3(i + 2, true);
-      return emit(console::key_no_code, i + 1);  // the byte after ESC ESC is a key of its own
+      return emit(base::key_no_code, i + 1);  // the byte after ESC ESC is a key of its own
     }
     if (utf8_ && utf8_length(b) != 0) {
       // Alt with a character: one key, complete or not; a byte that breaks it is a key of its own.
-      return emit(console::key_no_code, i + static_cast<std::size_t>(utf8_prefix(i)));
+      return emit(base::key_no_code, i + static_cast<std::size_t>(utf8_prefix(i)));
     }
-    return emit(console::key_no_code, i + 1);  // Alt with any other byte
+    return emit(base::key_no_code, i + 1);  // Alt with any other byte
   }
 
   static bool is_parameter(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
@@ -133,12 +133,12 @@ class StretchDecoder {
   static bool is_printable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
 
   // The character of a keypad key in application mode (ESC O and the byte), if it is one.
-  static std::optional<console::Key> keypad_key(std::uint8_t b) {
-    if (b == 'M') return console::key_enter;
-    if (b == 'X') return console::Key{'='};
-    if (b >= 'p' && b <= 'y') return static_cast<console::Key>('0' + (b - 'p'));
+  static std::optional<base::Key> keypad_key(std::uint8_t b) {
+    if (b == 'M') return base::key_enter;
+    if (b == 'X') return base::Key{'='};
+    if (b >= 'p' && b <= 'y') return static_cast<base::Key>('0' + (b - 'p'));
     static constexpr std::string_view operators = "*+,-./";  // j to o
-    if (b >= 'j' && b <= 'o') return static_cast<console::Key>(operators[b - 'j']);
+    if (b >= 'j' && b <= 'o') return static_cast<base::Key>(operators[b - 'j']);
     return std::nullopt;
   }
 
@@ -155,15 +155,15 @@ class StretchDecoder {
       } else if (is_intermediate(b)) {
         intermediates = true;
       } else if (is_final(b)) {
-        if (after_escape || intermediates) return emit(console::key_no_code, i + 1);
+        if (after_escape || intermediates) return emit(base::key_no_code, i + 1);
         if (sent_unasked(b, parameters)) return i + 1;  // types nothing
         const bool left = b == 'D' && (parameters.empty() || parameters == "1");
-        return emit(left ? console::key_backspace : console::key_no_code, i + 1);
+        return emit(left ? base::key_backspace : base::key_no_code, i + 1);
       } else {
-        return emit(console::key_no_code, i);  // broken off: the byte is decoded afresh
+        return emit(base::key_no_code, i);  // broken off: the byte is decoded afresh
       }
     }
-    return emit(console::key_no_code, i);  // cut short by the delay or the end
+    return emit(base::key_no_code, i);  // cut short by the delay or the end
   }
 
   // What a terminal sends unasked and no key sends: the paste markers, mouse
@@ -194,7 +194,7 @@ class StretchDecoder {
     bool lead = false;
     for (;;) {
       if (!has(i)) {
-        if (left > 0 || after_escape) return emit(console::key_no_code, i);
+        if (left > 0 || after_escape) return emit(base::key_no_code, i);
         return i;
       }
       const std::uint8_t b = at(i);
@@ -212,29 +212,29 @@ class StretchDecoder {
       lead = b >= 0xC2 && b <= 0xDF;
       if (left == 0 && !lead) break;
     }
-    if (after_escape) return emit(console::key_no_code, i);
+    if (after_escape) return emit(base::key_no_code, i);
     return i;
   }
 
   // After ESC [ [: one printable byte ends it, any other is decoded afresh.
   std::size_t linux_console_key(std::size_t i) {
-    if (has(i) && is_printable(at(i))) return emit(console::key_no_code, i + 1);
-    return emit(console::key_no_code, i);
+    if (has(i) && is_printable(at(i))) return emit(base::key_no_code, i + 1);
+    return emit(base::key_no_code, i);
   }
 
   // After ESC O (or ESC ESC O): parameters, if any, then the final byte.
   std::size_t ss3(std::size_t i, bool after_escape) {
     const std::size_t parameters_start = i;
     while (has(i) && is_parameter(at(i))) ++i;
-    if (!has(i)) return emit(console::key_no_code, i);  // cut short by the delay or the end
+    if (!has(i)) return emit(base::key_no_code, i);  // cut short by the delay or the end
     const std::uint8_t b = at(i);
-    if (!is_printable(b)) return emit(console::key_no_code, i);  // broken off: decoded afresh
-    if (after_escape || i != parameters_start) return emit(console::key_no_code, i + 1);
-    if (b == 'D') return emit(console::key_backspace, i + 1);
-    return emit(keypad_key(b).value_or(console::key_no_code), i + 1);
+    if (!is_printable(b)) return emit(base::key_no_code, i);  // broken off: decoded afresh
+    if (after_escape || i != parameters_start) return emit(base::key_no_code, i + 1);
+    if (b == 'D') return emit(base::key_backspace, i + 1);
+    return emit(keypad_key(b).value_or(base::key_no_code), i + 1);
   }
 
-  std::size_t emit(console::Key key, std::size_t next) {
+  std::size_t emit(base::Key key, std::size_t next) {
     keys_.push_back(key);
     return next;
   }
@@ -246,13 +246,13 @@ class StretchDecoder {
 
 struct Setting {
   bool utf8;
-  console::Size size;
+  base::Size size;
   bool delay_marks;
   std::size_t prompt_length;
 };
 
 Setting setting_of(std::uint8_t byte) {
-  static constexpr console::Size sizes[] = {{80, 25}, {10, 3}, {1, 2}, {40, 25}};
+  static constexpr base::Size sizes[] = {{80, 25}, {10, 3}, {1, 2}, {40, 25}};
   return {(byte & 1) != 0, sizes[(byte >> 1) & 3], (byte & 8) != 0, static_cast<std::size_t>(byte >> 4) * 5};
 }
 
@@ -295,16 +295,16 @@ Keys decode(std::string_view input, const Setting& setting) {
 
 // Gives the keys in turn, then Enter; checks that the cursor is shown while
 // a line is being typed.
-class KeyList final : public console::Keyboard {
+class KeyList final : public base::Keyboard {
  public:
-  KeyList(const Keys& keys, const console::Screen& screen) : keys_(keys), screen_(screen) {}
+  KeyList(const Keys& keys, const base::Screen& screen) : keys_(keys), screen_(screen) {}
 
-  console::Key next_key() override {
+  base::Key next_key() override {
     FUZZ_CHECK(screen_.cursor_visible());
     if (next_ >= keys_.size()) {
       ++enters_after_end_;
       FUZZ_CHECK(enters_after_end_ == 1);
-      return console::key_enter;
+      return base::key_enter;
     }
     return keys_[next_++];
   }
@@ -313,7 +313,7 @@ class KeyList final : public console::Keyboard {
 
  private:
   const Keys& keys_;
-  const console::Screen& screen_;
+  const base::Screen& screen_;
   std::size_t next_ = 0;
   int enters_after_end_ = 0;
 };
@@ -322,14 +322,14 @@ class KeyList final : public console::Keyboard {
 std::string expected_line(const Keys& keys, std::size_t& next) {
   std::string line;
   for (; next < keys.size(); ++next) {
-    const console::Key key = keys[next];
-    if (key == console::key_enter) {
+    const base::Key key = keys[next];
+    if (key == base::key_enter) {
       ++next;
       return line;
     }
-    if (key == console::key_backspace) {
+    if (key == base::key_backspace) {
       if (!line.empty()) line.pop_back();
-    } else if (key == console::key_escape) {
+    } else if (key == base::key_escape) {
       line.clear();
     } else if (line.size() < 255) {
       line += static_cast<char>(key);
@@ -338,9 +338,9 @@ std::string expected_line(const Keys& keys, std::size_t& next) {
   return line;  // Enter after the last key
 }
 
-void check_screen(const console::Screen& screen) {
-  const console::Size size = screen.size();
-  const console::Cell cursor = screen.cursor();
+void check_screen(const base::Screen& screen) {
+  const base::Size size = screen.size();
+  const base::Cell cursor = screen.cursor();
   FUZZ_CHECK(cursor.row >= 1 && cursor.row <= size.rows - 1);
   FUZZ_CHECK(cursor.column >= 1 && cursor.column <= size.columns);
   for (int column = 1; column <= size.columns; ++column) FUZZ_CHECK(screen.cell(size.rows, column) == ' ');
@@ -348,8 +348,8 @@ void check_screen(const console::Screen& screen) {
 
 // The cells before the cursor, in reading order, end with the last bytes of
 // what was written: as many as there are cells, or all of them.
-void check_shown(const console::Screen& screen, std::string_view written) {
-  const console::Cell cursor = screen.cursor();
+void check_shown(const base::Screen& screen, std::string_view written) {
+  const base::Cell cursor = screen.cursor();
   const int columns = screen.size().columns;
   std::size_t cells_before = static_cast<std::size_t>((cursor.row - 1) * columns + cursor.column - 1);
   std::size_t count = std::min(cells_before, written.size());
@@ -372,7 +372,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
   const Keys keys = decode(input, setting);
 
-  console::Screen screen(setting.size);
+  base::Screen screen(setting.size);
   KeyList keyboard(keys, screen);
   console::Console console{screen, keyboard};
   const console::UseConsole use(console);
@@ -382,12 +382,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t expected_next = 0;
   do {
     console::print_text(prompt);
-    const text::Text line = console::take_answer_line(console);
+    const base::Text line = console::take_answer_line(console);
     FUZZ_CHECK(!screen.cursor_visible());
     FUZZ_CHECK(line.size() <= console::answer_line_limit);
     for (const char c : line) {
       const auto byte = static_cast<std::uint8_t>(c);
-      FUZZ_CHECK(byte != console::key_backspace && byte != console::key_enter && byte != console::key_escape);
+      FUZZ_CHECK(byte != base::key_backspace && byte != base::key_enter && byte != base::key_escape);
     }
     FUZZ_CHECK(line == expected_line(keys, expected_next));
     check_screen(screen);

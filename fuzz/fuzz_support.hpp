@@ -18,14 +18,14 @@ namespace fuzzing {
 }
 
 // A keyboard that no target expects to be asked.
-class NoKeyboard final : public console::Keyboard {
+class NoKeyboard final : public base::Keyboard {
  public:
-  console::Key next_key() override { check_failed("no key is asked for", __FILE__, __LINE__); }
+  base::Key next_key() override { check_failed("no key is asked for", __FILE__, __LINE__); }
 };
 
 // An 80 x 25 screen in memory and no keys: enough for a failure report.
 struct QuietConsole {
-  console::Screen screen{console::Size{80, 25}};
+  base::Screen screen{base::Size{80, 25}};
   NoKeyboard keyboard;
   console::Console console{screen, keyboard};
 };

@@ -21,7 +21,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  const text::Text answer = console::read_text_answer(line);
+  const base::Text answer = console::read_text_answer(line);
 
   std::size_t start = 0;
   while (start < line.size() && is_blank(line[start])) ++start;
@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(line.substr(start, answer.size()) == answer);
   const std::size_t end = start + answer.size();
   if (quoted) {
-    FUZZ_CHECK(answer.find('"') == text::Text::npos);
+    FUZZ_CHECK(answer.find('"') == base::Text::npos);
     FUZZ_CHECK(end == line.size() || line[end] == '"');
   } else {
-    FUZZ_CHECK(answer.find(',') == text::Text::npos);
+    FUZZ_CHECK(answer.find(',') == base::Text::npos);
     FUZZ_CHECK(answer.empty() || !is_blank(answer.front()));
     FUZZ_CHECK(end == line.size() || line[end] == ',');
   }
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(console::texts_equal(answer, answer));
   FUZZ_CHECK(console::texts_equal(line, answer) == (line == answer));
   if (!answer.empty()) {
-    text::Text changed = answer;
+    base::Text changed = answer;
     changed.back() = static_cast<char>(changed.back() ^ 0x20);  // a change of case, or of any byte
     FUZZ_CHECK(!console::texts_equal(answer, changed));
     FUZZ_CHECK(!console::texts_equal(answer, answer.substr(1)));

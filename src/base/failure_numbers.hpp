@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace failure {
+namespace base {
 
 // A failure number: 1-240 are ordinary failures, reported with the call site
 // of the failing call; 241-255 are internal ones, reported without it.
@@ -31,4 +31,4 @@ inline constexpr FailureNumber path_not_found = 76;
 
 inline constexpr FailureNumber first_internal_failure = 241;
 
-}  // namespace failure
+}  // namespace base

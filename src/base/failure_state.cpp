@@ -2,7 +2,7 @@
 
 #include "base/memory_reserve.hpp"
 
-namespace failure {
+namespace base {
 
 namespace {
 FailureState state;
@@ -37,4 +37,4 @@ void raise_failure(FailureNumber number) {
   throw FailureRaised{};
 }
 
-}  // namespace failure
+}  // namespace base

@@ -4,7 +4,7 @@
 
 #include "base/failure_numbers.hpp"
 
-namespace failure {
+namespace base {
 
 // A call site of the main sequence: the fixed number that a failure report
 // shows after "pgm-ctr:".
@@ -44,4 +44,4 @@ struct FailureRaised {};
 // closes nothing. Never returns.
 [[noreturn]] void raise_failure(FailureNumber number);
 
-}  // namespace failure
+}  // namespace base

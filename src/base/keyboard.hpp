@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace console {
+namespace base {
 
 // A key as line entry sees it: the character code it gives. Three codes are
 // editing keys; a key that gives no character code (a function key, an arrow
@@ -22,4 +22,4 @@ class Keyboard {
   virtual Key next_key() = 0;
 };
 
-}  // namespace console
+}  // namespace base

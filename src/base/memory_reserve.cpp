@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-namespace failure {
+namespace base {
 
 namespace {
 
@@ -36,4 +36,4 @@ bool set_aside_memory_reserve() {
 
 void release_memory_reserve() { reserve.reset(); }
 
-}  // namespace failure
+}  // namespace base

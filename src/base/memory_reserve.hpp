@@ -1,6 +1,6 @@
 #pragma once
 
-namespace failure {
+namespace base {
 
 // A little memory set aside at start for the end of a run that has run out
 // of it: the exceptions that carry the failure and the report's file name.
@@ -15,4 +15,4 @@ bool set_aside_memory_reserve();
 // Gives the reserve back for the end of the run; nothing when it is gone.
 void release_memory_reserve();
 
-}  // namespace failure
+}  // namespace base

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace console {
+namespace base {
 
 namespace {
 constexpr char blank = ' ';
@@ -207,4 +207,4 @@ void Screen::lay_out_entry_again(Cell start) {
   cursor_ = cell_at(first + length);
 }
 
-}  // namespace console
+}  // namespace base

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace console {
+namespace base {
 
 struct Size {
   int columns = 80;
@@ -106,4 +106,4 @@ class Screen {
   std::string entry_bytes_;
 };
 
-}  // namespace console
+}  // namespace base

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-namespace text {
+namespace base {
 
 // A byte string; bytes pass through unchanged. std::string holds any byte,
 // 00h included.
@@ -12,4 +12,4 @@ using Text = std::string;
 // No text grows past this many bytes (failure 15).
 inline constexpr std::size_t text_limit = 32750;
 
-}  // namespace text
+}  // namespace base

@@ -9,8 +9,8 @@ namespace console {
 
 // The keyboard and the screen of the run.
 struct Console {
-  Screen& screen;
-  Keyboard& keyboard;
+  base::Screen& screen;
+  base::Keyboard& keyboard;
 };
 
 // Makes a console the one that the operations below use, for its lifetime.

@@ -3,26 +3,26 @@
 namespace console {
 
 namespace {
-void remove_last(text::Text& line, Screen& screen) {
+void remove_last(base::Text& line, base::Screen& screen) {
   line.pop_back();
   screen.rub_out();
 }
 }  // namespace
 
-text::Text take_answer_line(Console& console) {
-  text::Text line;
+base::Text take_answer_line(Console& console) {
+  base::Text line;
   line.reserve(answer_line_limit);
   console.screen.set_cursor_visible(true);
   for (;;) {
-    const Key key = console.keyboard.next_key();
+    const base::Key key = console.keyboard.next_key();
     switch (key) {
-      case key_enter:
+      case base::key_enter:
         console.screen.set_cursor_visible(false);
         return line;
-      case key_backspace:
+      case base::key_backspace:
         if (!line.empty()) remove_last(line, console.screen);
         break;
-      case key_escape:
+      case base::key_escape:
         while (!line.empty()) remove_last(line, console.screen);
         break;
       default:

@@ -15,6 +15,6 @@ inline constexpr std::size_t answer_line_limit = 255;
 // arrow remove the last byte; Esc removes them all; every other key appends
 // its code (0 for a key without one) and shows it. The cursor is shown while
 // the line is typed. Enter itself is neither stored nor shown.
-text::Text take_answer_line(Console& console);
+base::Text take_answer_line(Console& console);
 
 }  // namespace console

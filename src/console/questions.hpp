@@ -10,7 +10,7 @@ namespace console {
 
 // Shows the prompt at the cursor exactly as it is, takes an answer line and
 // ends the row; returns the line's text answer.
-text::Text ask_text(std::string_view prompt);
+base::Text ask_text(std::string_view prompt);
 
 // The same, returning the line's number answer. A value that does not fit a
 // 16-bit integer records failure 6 as the pending failure, for the test that

@@ -9,7 +9,7 @@
 namespace failure {
 
 FailureReportText::FailureReportText() {
-  const FailureState& state = failure_state();
+  const base::FailureState& state = base::failure_state();
   add("Error");
   add_number(state.failure_number);
   if (state.failure_position != 0) {

@@ -19,7 +19,7 @@ void print_startup_refusal(std::string_view refusal) {
 
 std::optional<std::uint64_t> memory_room_at_start() {
   const auto room = host::memory_room();
-  if (!set_aside_memory_reserve()) return 0;
+  if (!base::set_aside_memory_reserve()) return 0;
   return room;
 }
 

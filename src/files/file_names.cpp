@@ -23,17 +23,17 @@ int device_index(Kind kind) {
 
 PreparedName prepare_file_name(std::string_view name, NameOrigin origin) {
   const std::string_view kept = name.substr(0, file_name_limit);
-  PreparedName prepared{{}, text::Text(kept)};
+  PreparedName prepared{{}, base::Text(kept)};
   for (char& byte : prepared.upper_case) {
     if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte & ~0x20);
   }
   // The file system would end the name at a byte 0 (a key without a code,
   // such as a character the code page lacks): the name is refused instead.
   constexpr std::string_view refused_bytes("*?\0", 3);
-  if (prepared.upper_case.empty() || prepared.upper_case.find_first_of(refused_bytes) != text::Text::npos) {
-    failure::raise_failure(failure::bad_file_name);
+  if (prepared.upper_case.empty() || prepared.upper_case.find_first_of(refused_bytes) != base::Text::npos) {
+    base::raise_failure(base::bad_file_name);
   }
-  prepared.name = origin == NameOrigin::typed ? host::file_system_name(kept) : text::Text(kept);
+  prepared.name = origin == NameOrigin::typed ? host::file_system_name(kept) : base::Text(kept);
   return prepared;
 }
 

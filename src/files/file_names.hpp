@@ -54,8 +54,8 @@ inline constexpr std::size_t device_name_length = 5;
 // case the user typed (Linux file names keep their case); a typed name in the
 // locale's characters, a name from the command line as given.
 struct PreparedName {
-  text::Text name;
-  text::Text upper_case;  // for the named-device test and the wildcard check only
+  base::Text name;
+  base::Text upper_case;  // for the named-device test and the wildcard check only
 };
 
 // Raises 64 when the result is empty or holds '*', '?' or the byte 0.

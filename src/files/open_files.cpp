@@ -32,7 +32,7 @@ void for_each_other_open_file(const OpenFile& entry, const std::function<void(co
 
 namespace detail {
 void check_number_free(FileNumber number) {
-  if (find_open_file(number) != nullptr) failure::raise_failure(failure::already_open);
+  if (find_open_file(number) != nullptr) base::raise_failure(base::already_open);
 }
 
 OpenFile& put_in_front(std::unique_ptr<OpenFile> entry) {
@@ -54,15 +54,15 @@ void close_file(FileNumber number) {
   OpenFile* entry = find_open_file(number);
   if (entry == nullptr) return;
   const std::unique_ptr<OpenFile> closing = remove_open_file(*entry);
-  if (const auto refused = closing->close_out_of_list(); refused != failure::no_failure) {
-    failure::raise_failure(refused);
+  if (const auto refused = closing->close_out_of_list(); refused != base::no_failure) {
+    base::raise_failure(refused);
   }
 }
 
 void close_all_files() {
   while (!open_files.empty()) {
     const std::unique_ptr<OpenFile> newest = remove_open_file(*open_files.front());
-    if (newest->close_out_of_list() != failure::no_failure) return;
+    if (newest->close_out_of_list() != base::no_failure) return;
   }
 }
 

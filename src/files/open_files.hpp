@@ -35,7 +35,7 @@ class OpenFile {
   // Closes the file as its own reader or writer does, once it is out of the
   // list. Returns the failure number of the last refused request, 0 when all
   // went through; raises nothing.
-  virtual failure::FailureNumber close_out_of_list() = 0;
+  virtual base::FailureNumber close_out_of_list() = 0;
 
   [[nodiscard]] FileNumber number() const { return number_; }
   [[nodiscard]] Mode mode() const { return mode_; }
@@ -58,8 +58,8 @@ OpenFile* find_open_file(FileNumber number);
 template <typename Entry>
 Entry& open_entry_of(FileNumber number) {
   OpenFile* entry = find_open_file(number);
-  if (entry == nullptr) failure::raise_failure(failure::file_not_open);
-  if (entry->mode() != Entry::direction) failure::raise_failure(failure::wrong_device_direction);
+  if (entry == nullptr) base::raise_failure(base::file_not_open);
+  if (entry->mode() != Entry::direction) base::raise_failure(base::wrong_device_direction);
   return static_cast<Entry&>(*entry);
 }
 

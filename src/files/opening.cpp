@@ -20,7 +20,7 @@ void refuse_file_open_elsewhere(OpenFile& entry, int handle) {
   for_each_other_open_file(entry, [&](const OpenFile& other) {
     if (!other.handle.open()) return;
     if (request_or_raise([&] { return host::same_file(handle, other.handle.get()); }) != 0) {
-      failure::raise_failure(failure::already_open);
+      base::raise_failure(base::already_open);
     }
   });
 }
@@ -28,9 +28,9 @@ void refuse_file_open_elsewhere(OpenFile& entry, int handle) {
 host::SerialPort open_serial_port(OpenFile& entry, const PreparedName& prepared,
                                   SerialOptions& options) {
   const auto parsed = parse_serial_options(std::string_view(prepared.upper_case).substr(device_name_length));
-  if (!parsed) failure::raise_failure(failure::bad_file_name);
+  if (!parsed) base::raise_failure(base::bad_file_name);
   options = *parsed;
-  if (kind_open_elsewhere(entry)) failure::raise_failure(failure::already_open);
+  if (kind_open_elsewhere(entry)) base::raise_failure(base::already_open);
 
   host::SerialPort port;
   const std::string& path =

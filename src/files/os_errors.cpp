@@ -7,29 +7,29 @@ namespace files {
 namespace {
 
 using Condition = host::Condition;
-using failure::access_refused;
-using failure::already_open;
-using failure::device_fault;
-using failure::disk_full;
-using failure::file_not_found;
-using failure::no_free_handle;
-using failure::no_such_device;
-using failure::out_of_memory;
-using failure::out_of_paper;
-using failure::path_not_found;
-using failure::printer_timeout;
-using failure::bad_file_number;
-constexpr failure::FailureNumber locked = failure::write_protected_or_locked;
+using base::access_refused;
+using base::already_open;
+using base::device_fault;
+using base::disk_full;
+using base::file_not_found;
+using base::no_free_handle;
+using base::no_such_device;
+using base::out_of_memory;
+using base::out_of_paper;
+using base::path_not_found;
+using base::printer_timeout;
+using base::bad_file_number;
+constexpr base::FailureNumber locked = base::write_protected_or_locked;
 
 // By target: file, disk write, device write, printer, serial port.
-using Failures = std::array<failure::FailureNumber, 5>;
+using Failures = std::array<base::FailureNumber, 5>;
 
 struct Row {
   Condition condition;
   Failures failures;
 };
 
-constexpr Failures every_target(failure::FailureNumber number) {
+constexpr Failures every_target(base::FailureNumber number) {
   return {number, number, number, number, number};
 }
 
@@ -67,11 +67,11 @@ constexpr std::array<Row, 16> rows = {{
 
 }  // namespace
 
-failure::FailureNumber failure_of(Condition condition, Target target) {
+base::FailureNumber failure_of(Condition condition, Target target) {
   for (const Row& row : rows) {
     if (row.condition == condition) return row.failures[static_cast<std::size_t>(target)];
   }
-  return failure::no_failure;  // Condition::none
+  return base::no_failure;  // Condition::none
 }
 
 }  // namespace files

@@ -18,6 +18,6 @@ enum class Target : std::uint8_t {
 
 // The failure number of a refusal's condition for this target: the one
 // table from what the system said to what the program reports.
-failure::FailureNumber failure_of(host::Condition condition, Target target);
+base::FailureNumber failure_of(host::Condition condition, Target target);
 
 }  // namespace files

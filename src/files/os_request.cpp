@@ -12,7 +12,7 @@ int injected_error = 0;
 }  // namespace
 
 OsOutcome outcome_of(const host::SysResult& result) {
-  if (result.ok()) return {result.value, failure::no_failure, host::Condition::none};
+  if (result.ok()) return {result.value, base::no_failure, host::Condition::none};
   return {result.value, failure_of(result.condition, Target::file), result.condition};
 }
 

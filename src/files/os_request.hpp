@@ -14,7 +14,7 @@ namespace files {
 // request was on another target looks the condition up for it (failure_of).
 struct OsOutcome {
   long value = 0;
-  failure::FailureNumber failure = failure::no_failure;
+  base::FailureNumber failure = base::no_failure;
   host::Condition condition = host::Condition::none;
   [[nodiscard]] bool succeeded() const { return condition == host::Condition::none; }
 };
@@ -57,7 +57,7 @@ OsOutcome run_os_request(Request&& request, MayWait may_wait = MayWait::no) {
 template <typename Request>
 long request_or_raise(Target target, Request&& request, MayWait may_wait = MayWait::no) {
   const OsOutcome outcome = run_os_request(std::forward<Request>(request), may_wait);
-  if (!outcome.succeeded()) failure::raise_failure(failure_of(outcome.condition, target));
+  if (!outcome.succeeded()) base::raise_failure(failure_of(outcome.condition, target));
   return outcome.value;
 }
 

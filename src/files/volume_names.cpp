@@ -10,7 +10,7 @@ namespace files {
 namespace {
 
 bool is_named_device(std::string_view name) {
-  text::Text start(name.substr(0, device_name_length));
+  base::Text start(name.substr(0, device_name_length));
   for (char& byte : start) {
     if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte & ~0x20);
   }
@@ -33,11 +33,11 @@ VolumeTarget volume_target(std::string_view output_name) {
   return VolumeTarget::the_output_itself;
 }
 
-text::Text volume_name(std::string_view output_name, unsigned number) {
+base::Text volume_name(std::string_view output_name, unsigned number) {
   const std::size_t last_part = output_name.rfind('/') + 1;  // 0 when there is no '/'
   std::size_t extension = output_name.rfind('.');
   if (extension == std::string_view::npos || extension <= last_part) extension = output_name.size();
-  text::Text name(output_name.substr(0, extension));
+  base::Text name(output_name.substr(0, extension));
   name += '-';
   name += std::to_string(number);
   name += output_name.substr(extension);

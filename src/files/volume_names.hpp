@@ -21,6 +21,6 @@ VolumeTarget volume_target(std::string_view output_name);
 // Volume k's name for the output name: "-k" before the extension of the
 // name's last part ("book.txt" gives "book-1.txt", "book" gives "book-1"; a
 // leading dot starts no extension).
-text::Text volume_name(std::string_view output_name, unsigned number);
+base::Text volume_name(std::string_view output_name, unsigned number);
 
 }  // namespace files

@@ -26,7 +26,7 @@ class ByteSink {
   virtual ~ByteSink() = default;
   virtual Written write_all(std::string_view bytes) = 0;
   // The new size when it changed since the last call.
-  virtual std::optional<console::Size> new_size() = 0;
+  virtual std::optional<base::Size> new_size() = 0;
 };
 
 }  // namespace host

@@ -70,9 +70,9 @@ void KeyDecoder::take_idle(std::uint8_t byte) {
   if (byte == esc) {
     state_ = State::escape;
   } else if (byte == cr || (byte == lf && lf_is_enter_)) {
-    emit(console::key_enter);
+    emit(base::key_enter);
   } else if (byte == del || byte == bs) {
-    emit(console::key_backspace);
+    emit(base::key_backspace);
   } else if (begins_utf8_char(byte)) {
     open_utf8_char(byte, false);
   } else {
@@ -90,7 +90,7 @@ bool KeyDecoder::take_escape(std::uint8_t byte) {
   } else {
     // Alt with a key: ESC and whatever single byte follows, controls and
     // bytes that are not UTF-8 included.
-    close(console::key_no_code);
+    close(base::key_no_code);
   }
   return true;
 }
@@ -134,7 +134,7 @@ bool KeyDecoder::take_ss3(std::uint8_t byte) {
 }
 
 bool KeyDecoder::take_linux_fkey(std::uint8_t byte) {
-  close(console::key_no_code);
+  close(base::key_no_code);
   return is_printable(byte);
 }
 
@@ -181,28 +181,28 @@ bool KeyDecoder::take_utf8(std::uint8_t byte) {
 void KeyDecoder::expire() {
   switch (state_) {
     case State::idle: return;
-    case State::escape: emit(console::key_escape); break;
+    case State::escape: emit(base::key_escape); break;
     case State::utf8: abandon_utf8_char(); break;
     case State::mouse_lead:
       // Whole when only the last coordinate's second byte might have come.
       if (mouse_coordinates_left_ == 0) {
         end_mouse_report();
       } else {
-        emit(console::key_no_code);
+        emit(base::key_no_code);
       }
       break;
     case State::escape_escape:
     case State::csi:
     case State::ss3:
     case State::linux_fkey:
-    case State::mouse: emit(console::key_no_code); break;
+    case State::mouse: emit(base::key_no_code); break;
   }
   state_ = State::idle;
 }
 
-std::optional<console::Key> KeyDecoder::next_key() {
+std::optional<base::Key> KeyDecoder::next_key() {
   if (keys_.empty()) return std::nullopt;
-  const console::Key key = keys_.front();
+  const base::Key key = keys_.front();
   keys_.pop_front();
   return key;
 }
@@ -254,7 +254,7 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte) {
     return;
   }
   if (alt_ || !sent_unasked(final_byte)) {
-    close(is_left_arrow(final_byte) ? console::key_backspace : console::key_no_code);
+    close(is_left_arrow(final_byte) ? base::key_backspace : base::key_no_code);
   } else {
     state_ = State::idle;
   }
@@ -297,29 +297,29 @@ bool KeyDecoder::sent_unasked(std::uint8_t final_byte) const {
 
 // ESC O and a byte: the Left arrow and the keypad in application mode; with
 // parameters (a modifier), a key with no code.
-console::Key KeyDecoder::ss3_key(std::uint8_t final_byte) const {
-  if (params_length_ > 0) return console::key_no_code;
-  if (final_byte == 'D') return console::key_backspace;
-  if (final_byte == 'M') return console::key_enter;
+base::Key KeyDecoder::ss3_key(std::uint8_t final_byte) const {
+  if (params_length_ > 0) return base::key_no_code;
+  if (final_byte == 'D') return base::key_backspace;
+  if (final_byte == 'M') return base::key_enter;
   if (final_byte == 'X') return '=';
   if (final_byte >= 'j' && final_byte <= 'y') {
-    return static_cast<console::Key>(final_byte - 0x40);  // * + , - . / and 0 to 9
+    return static_cast<base::Key>(final_byte - 0x40);  // * + , - . / and 0 to 9
   }
-  return console::key_no_code;
+  return base::key_no_code;
 }
 
 // The code page 437 byte whose glyph the complete character is; 0 when it
 // has none.
-console::Key KeyDecoder::utf8_key() const {
+base::Key KeyDecoder::utf8_key() const {
   char32_t character = utf8_bytes_[0] & (0x7F >> utf8_length_);
   for (std::uint8_t i = 1; i < utf8_length_; ++i) {
     character = (character << 6) | (utf8_bytes_[i] & 0x3Fu);
   }
-  return cp437_byte(character).value_or(console::key_no_code);
+  return cp437_byte(character).value_or(base::key_no_code);
 }
 
 void KeyDecoder::end_mouse_report() {
-  if (alt_) emit(console::key_no_code);
+  if (alt_) emit(base::key_no_code);
   state_ = State::idle;
 }
 
@@ -327,20 +327,20 @@ void KeyDecoder::end_mouse_report() {
 // own, unless ESC came first, when all of it is the one Alt key.
 void KeyDecoder::abandon_utf8_char() {
   if (alt_) {
-    emit(console::key_no_code);
+    emit(base::key_no_code);
   } else {
     for (std::uint8_t i = 0; i < utf8_read_; ++i) emit(utf8_bytes_[i]);
   }
   state_ = State::idle;
 }
 
-void KeyDecoder::close(console::Key key) {
-  emit(alt_ ? console::key_no_code : key);
+void KeyDecoder::close(base::Key key) {
+  emit(alt_ ? base::key_no_code : key);
   state_ = State::idle;
 }
 
 bool KeyDecoder::break_off() {
-  emit(console::key_no_code);
+  emit(base::key_no_code);
   state_ = State::idle;
   return false;
 }

@@ -95,7 +95,7 @@ class KeyDecoder {
   // Esc delay for the next byte.
   [[nodiscard]] bool waiting() const { return state_ != State::idle; }
   // The oldest decoded key, if any.
-  std::optional<console::Key> next_key();
+  std::optional<base::Key> next_key();
   // A cursor position request went out: its answer, whenever it comes, is
   // no key but the column it reports (ESC [ 1 ; 2 R is otherwise Shift+F3).
   void await_cursor_report() { awaiting_report_ = true; }
@@ -136,15 +136,15 @@ class KeyDecoder {
   [[nodiscard]] bool params_are(std::string_view text) const;
   [[nodiscard]] bool is_left_arrow(std::uint8_t final_byte) const;
   [[nodiscard]] bool sent_unasked(std::uint8_t final_byte) const;
-  [[nodiscard]] console::Key ss3_key(std::uint8_t final_byte) const;
-  [[nodiscard]] console::Key utf8_key() const;
+  [[nodiscard]] base::Key ss3_key(std::uint8_t final_byte) const;
+  [[nodiscard]] base::Key utf8_key() const;
   void end_mouse_report();
   void abandon_utf8_char();
   // Gives the key that completes what was open.
-  void close(console::Key key);
+  void close(base::Key key);
   // Gives 0 for what the byte broke off; the byte is read again.
   bool break_off();
-  void emit(console::Key key) { keys_.push_back(key); }
+  void emit(base::Key key) { keys_.push_back(key); }
   // Whether the byte begins a UTF-8 character on this terminal.
   bool begins_utf8_char(std::uint8_t byte);
 
@@ -167,7 +167,7 @@ class KeyDecoder {
   std::array<std::uint8_t, 4> utf8_bytes_{};
   std::uint8_t utf8_read_ = 0;    // bytes of the open character read so far
   std::uint8_t utf8_length_ = 0;  // bytes the lead byte announces
-  std::deque<console::Key> keys_;
+  std::deque<base::Key> keys_;
 };
 
 }  // namespace host

@@ -32,7 +32,7 @@ Terminal::Terminal(Handle handle) : handle_(std::move(handle)) {
 
 Terminal::~Terminal() { restore_modes(); }
 
-console::Size Terminal::size() const {
+base::Size Terminal::size() const {
   struct winsize window {};
   if (::ioctl(handle_.get(), TIOCGWINSZ, &window) != 0 || window.ws_col == 0 || window.ws_row == 0) {
     return {80, 25};
@@ -87,7 +87,7 @@ int Terminal::wait_allowed_ms() {
   return static_cast<int>(left.count());
 }
 
-std::optional<console::Size> Terminal::new_size() {
+std::optional<base::Size> Terminal::new_size() {
   if (!take_resize()) return std::nullopt;
   return size();
 }

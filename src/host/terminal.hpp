@@ -30,7 +30,7 @@ class Terminal final : public ByteSink {
   [[nodiscard]] const struct termios& modes_found() const { return modes_found_; }
   [[nodiscard]] const struct termios& raw_modes() const { return raw_modes_; }
   // The size now; 80 x 25 when the terminal does not know it.
-  [[nodiscard]] console::Size size() const;
+  [[nodiscard]] base::Size size() const;
   // True when the handle reaches this terminal, by whatever path it was
   // opened (/dev/tty, the terminal's own node, /proc/self/fd/N).
   [[nodiscard]] bool same_device(int handle) const;
@@ -55,7 +55,7 @@ class Terminal final : public ByteSink {
   // the next bytes written are the next the terminal gets.
   Written write_all(std::string_view bytes) override;
   // The size now, when a resize was signalled since the last call.
-  std::optional<console::Size> new_size() override;
+  std::optional<base::Size> new_size() override;
 
  private:
   // Counts the bytes already waiting, typed while the cooked modes were on.

@@ -14,7 +14,7 @@ namespace {
 constexpr int esc_delay_ms = 50;
 }
 
-console::Key TerminalKeyboard::next_key() {
+base::Key TerminalKeyboard::next_key() {
   for (;;) {
     if (const auto key = decoder_.next_key()) return *key;
     take_input();

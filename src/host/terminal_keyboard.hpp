@@ -18,7 +18,7 @@ namespace host {
 // terminal that hangs up ends the program as SIGHUP does. On a terminal drawn
 // line by line (its capabilities place no cursor), often an editor's shell
 // buffer that sends LF for Enter, LF is Enter as CR is.
-class TerminalKeyboard final : public console::Keyboard, public CursorReports {
+class TerminalKeyboard final : public base::Keyboard, public CursorReports {
  public:
   TerminalKeyboard(Terminal& terminal, TerminalRenderer& renderer, const TerminalCapabilities& capabilities)
       : terminal_(terminal),
@@ -26,7 +26,7 @@ class TerminalKeyboard final : public console::Keyboard, public CursorReports {
         decoder_(&locale_uses_utf8,
                  capabilities.addresses_cursor() ? KeyDecoder::LineFeed::character : KeyDecoder::LineFeed::enter) {}
 
-  console::Key next_key() override;
+  base::Key next_key() override;
   std::optional<int> reported_column(std::chrono::milliseconds wait) override;
 
  private:

@@ -74,7 +74,7 @@ constexpr std::string_view cancel_sequence = "\x18";
 }
 
 TerminalRenderer::TerminalRenderer(ByteSink& terminal, const TerminalCapabilities& capabilities,
-                                   console::Screen& screen, const GlyphTable& glyphs)
+                                   base::Screen& screen, const GlyphTable& glyphs)
     : terminal_(terminal),
       screen_(screen),
       glyphs_(glyphs),
@@ -136,7 +136,7 @@ void TerminalRenderer::set_scroll_region() {
   terminal_cursor_.reset();  // setting the region homes the cursor on most terminals
 }
 
-void TerminalRenderer::move_to(console::Cell where) {
+void TerminalRenderer::move_to(base::Cell where) {
   if (terminal_cursor_ == where) return;
   if (line_mode_) {
     move_along_lines(where);
@@ -164,13 +164,13 @@ void TerminalRenderer::move_to(console::Cell where) {
 // A terminal without cursor addressing only goes forward: to a later row by
 // line ends, back in its row by BS, forward by showing the cells passed over.
 // A row above cannot be reached: it is shown again on a new line.
-void TerminalRenderer::move_along_lines(console::Cell where) {
+void TerminalRenderer::move_along_lines(base::Cell where) {
   if (!terminal_cursor_ || where.row != terminal_cursor_->row) {
     const int line_ends = terminal_cursor_ && where.row > terminal_cursor_->row
                               ? where.row - terminal_cursor_->row
                               : 1;
     for (int line = 0; line < line_ends; ++line) send("\r\n");
-    terminal_cursor_ = console::Cell{where.row, 1};
+    terminal_cursor_ = base::Cell{where.row, 1};
   }
   for (; terminal_cursor_->column > where.column; --terminal_cursor_->column) send("\b");
   if (terminal_cursor_->column < where.column) {
@@ -187,7 +187,7 @@ void TerminalRenderer::screen_cleared() {
     // Nothing to blank on a teletype: the screen starts on a line of its own.
     if (drawn_) send("\r\n");
     drawn_ = true;
-    terminal_cursor_ = console::Cell{1, 1};
+    terminal_cursor_ = base::Cell{1, 1};
     return;
   }
   if (!drawn_) {
@@ -197,7 +197,7 @@ void TerminalRenderer::screen_cleared() {
   }
   send(capabilities_.reset_attributes);
   send(capabilities_.blank_screen);
-  terminal_cursor_ = console::Cell{1, 1};
+  terminal_cursor_ = base::Cell{1, 1};
 }
 
 // Bytes that are their own glyphs, in one piece where the buffer has room
@@ -273,7 +273,7 @@ bool TerminalRenderer::glyph_drawn_wide(int next_column) {
   return reported && *reported == next_column + 1;
 }
 
-void TerminalRenderer::cells_written(console::Cell where, std::string_view bytes) {
+void TerminalRenderer::cells_written(base::Cell where, std::string_view bytes) {
   move_to(where);
   if (!send_glyphs(where.row, where.column, bytes)) return;  // the screen was drawn again, these bytes too
   terminal_cursor_->column += static_cast<int>(bytes.size());
@@ -282,7 +282,7 @@ void TerminalRenderer::cells_written(console::Cell where, std::string_view bytes
     if (capabilities_.wraps_at_once) {
       // The terminal has gone on to the next row's start. No row written is
       // the screen's last but on a screen of one row, where it scrolled.
-      terminal_cursor_ = console::Cell{std::min(terminal_cursor_->row + 1, screen_.size().rows), 1};
+      terminal_cursor_ = base::Cell{std::min(terminal_cursor_->row + 1, screen_.size().rows), 1};
     } else {
       // The terminal now waits to wrap, and where its cursor goes next
       // depends on it; a carriage return settles it at the row's start.
@@ -347,7 +347,7 @@ void TerminalRenderer::redraw_row(int row) {
   if (erasable && static_cast<int>(cells.size()) < screen_.size().columns) send(capabilities_.erase_to_line_end);
 }
 
-std::optional<console::Size> TerminalRenderer::new_size() { return terminal_.new_size(); }
+std::optional<base::Size> TerminalRenderer::new_size() { return terminal_.new_size(); }
 
 void TerminalRenderer::cursor_shown(bool visible) {
   send(visible ? capabilities_.show_cursor : capabilities_.hide_cursor);
@@ -407,12 +407,12 @@ void TerminalRenderer::finish() {
 void TerminalRenderer::send_ending() {
   start_after_a_drop();
   if (drawn_) {
-    const console::Size size = screen_.size();
+    const base::Size size = screen_.size();
     if (region_set_) {
       send(capabilities_.scroll_region(1, size.rows));
       terminal_cursor_.reset();
     }
-    console::Cell end = screen_.cursor();
+    base::Cell end = screen_.cursor();
     if (end.column != 1) end = {end.row + 1, 1};
     move_to(end);
   }
@@ -430,8 +430,8 @@ void TerminalRenderer::prepare_ending() {
   if (!line_mode_) ending_ += cancel_sequence;
   const std::size_t own_bytes = ending_.size();
   if (drawn_) {
-    const console::Cell last = screen_.cursor();
-    const console::Cell end = last.column != 1 ? console::Cell{last.row + 1, 1} : last;
+    const base::Cell last = screen_.cursor();
+    const base::Cell end = last.column != 1 ? base::Cell{last.row + 1, 1} : last;
     if (line_mode_) {
       if (end != last) ending_ += "\r\n";
     } else {

@@ -22,17 +22,17 @@ namespace host {
 // device (flush), when it reaches 64 KiB, and at the end (finish).
 // Every control sequence it sends is listed, with its reason, at the top of
 // terminal_renderer.cpp.
-class TerminalRenderer final : public console::ScreenObserver {
+class TerminalRenderer final : public base::ScreenObserver {
  public:
-  TerminalRenderer(ByteSink& terminal, const TerminalCapabilities& capabilities, console::Screen& screen,
+  TerminalRenderer(ByteSink& terminal, const TerminalCapabilities& capabilities, base::Screen& screen,
                    const GlyphTable& glyphs);
 
   void screen_cleared() override;
-  void cells_written(console::Cell where, std::string_view bytes) override;
+  void cells_written(base::Cell where, std::string_view bytes) override;
   void output_area_scrolled() override;
   void cursor_shown(bool visible) override;
   void screen_resized() override;
-  std::optional<console::Size> new_size() override;
+  std::optional<base::Size> new_size() override;
 
   // Where the answer to a cursor position request is awaited: with it, the
   // first glyph that terminals may draw two cells wide is followed by the
@@ -57,8 +57,8 @@ class TerminalRenderer final : public console::ScreenObserver {
 
  private:
   void send(std::string_view bytes);
-  void move_to(console::Cell where);
-  void move_along_lines(console::Cell where);
+  void move_to(base::Cell where);
+  void move_along_lines(base::Cell where);
   // False when the screen was drawn again on the way (the terminal turned out
   // to draw ambiguous glyphs wide): the rest of the bytes are drawn already.
   bool send_glyphs(int row, int column, std::string_view bytes);
@@ -84,13 +84,13 @@ class TerminalRenderer final : public console::ScreenObserver {
   void prepare_ending();
 
   ByteSink& terminal_;
-  console::Screen& screen_;
+  base::Screen& screen_;
   const GlyphTable& glyphs_;
   TerminalCapabilities capabilities_;
   const bool line_mode_;  // no cursor addressing: only CR LF, BS and glyphs
   std::unique_ptr<char[]> buffer_;  // a fixed size; the first used_ bytes wait to be written
   std::size_t used_ = 0;
-  std::optional<console::Cell> terminal_cursor_;  // none when unknown
+  std::optional<base::Cell> terminal_cursor_;  // none when unknown
   bool drawn_ = false;  // the screen has been cleared once: the region is ours
   bool region_set_ = false;
   bool ending_waits_ = false;  // the buffer holds the end's bytes

@@ -29,12 +29,12 @@ void BatchConversation::end_field_line() {
   flush_echo();
 }
 
-text::Text BatchConversation::ask_text(Question question) {
+base::Text BatchConversation::ask_text(Question question) {
   switch (question) {
     case Question::title:
       return request_.title;
     case Question::intro_program_name:
-      return request_.intro_program_name.value_or(text::Text());
+      return request_.intro_program_name.value_or(base::Text());
     case Question::text_file_name:
       return request_.text_file_name;
     case Question::output_name:

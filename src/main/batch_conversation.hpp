@@ -27,7 +27,7 @@ class BatchConversation final : public Conversation {
   void show_field_bytes(std::string_view bytes) override;
   void end_field_line() override;
   [[nodiscard]] bool shows_fields() const override { return request_.verbose; }
-  text::Text ask_text(Question question) override;
+  base::Text ask_text(Question question) override;
   std::int16_t ask_number(Question question) override;
 
   // Writes out the echo held so far; the report of a failure follows it.

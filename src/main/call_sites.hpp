@@ -8,7 +8,7 @@
 // included, so a report always tells which call failed.
 namespace call_sites {
 
-using failure::CallSite;
+using base::CallSite;
 
 inline constexpr CallSite clear_the_screen = 101;
 inline constexpr CallSite print_banner_name = 110;

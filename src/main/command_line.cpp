@@ -82,7 +82,7 @@ std::optional<std::string> take_value(BookRequest& book, int option_value, std::
       book.title = value;
       break;
     case 'i':
-      book.intro_program_name = text::Text(value);
+      book.intro_program_name = base::Text(value);
       break;
     case 's': {
       const auto answer = style_menu_answer(value);

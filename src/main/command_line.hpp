@@ -28,11 +28,11 @@ struct UsageError {
 // literally as bytes, in every locale. The defaults are the dialogue's own
 // for an empty answer.
 struct BookRequest {
-  text::Text title;                               // empty: "Untitled"
-  std::optional<text::Text> intro_program_name;   // none: no intro
+  base::Text title;                               // empty: "Untitled"
+  std::optional<base::Text> intro_program_name;   // none: no intro
   std::int16_t style_menu_answer = 1;             // 1 book, 2 lyrical, as typed at "Style:"
-  text::Text text_file_name;
-  text::Text output_name;                         // empty: "untitled.txt"
+  base::Text text_file_name;
+  base::Text output_name;                         // empty: "untitled.txt"
   bool verbose = false;
   bool split = false;
   // Where the volumes go, found once the output name is known.

@@ -13,7 +13,7 @@ void ConsoleConversation::show_field_bytes(std::string_view bytes) { console::pr
 
 void ConsoleConversation::end_field_line() { console::end_line(); }
 
-text::Text ConsoleConversation::ask_text(Question question) { return console::ask_text(prompt_of(question)); }
+base::Text ConsoleConversation::ask_text(Question question) { return console::ask_text(prompt_of(question)); }
 
 std::int16_t ConsoleConversation::ask_number(Question question) {
   return console::ask_number(prompt_of(question));

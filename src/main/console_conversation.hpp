@@ -11,7 +11,7 @@ class ConsoleConversation final : public Conversation {
   void print_line(std::string_view line) override;
   void show_field_bytes(std::string_view bytes) override;
   void end_field_line() override;
-  text::Text ask_text(Question question) override;
+  base::Text ask_text(Question question) override;
   std::int16_t ask_number(Question question) override;
 };
 

@@ -35,7 +35,7 @@ class Conversation {
   virtual void end_field_line() = 0;
   // False when the fields are shown nowhere.
   [[nodiscard]] virtual bool shows_fields() const { return true; }
-  virtual text::Text ask_text(Question question) = 0;
+  virtual base::Text ask_text(Question question) = 0;
   // The answer as a menu's number, not yet limited; a value that does not
   // fit records failure 6 as the pending failure.
   virtual std::int16_t ask_number(Question question) = 0;

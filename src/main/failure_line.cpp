@@ -19,7 +19,7 @@ namespace main_sequence {
 
 namespace {
 
-bool is_record_site(failure::CallSite site) {
+bool is_record_site(base::CallSite site) {
   using namespace call_sites;
   if (site == create_record_file || site == close_record_file) return true;
   for (const RecordLine& line : {title_line, intro_program_name_line, intro_choice_line, first_zero_line,
@@ -29,7 +29,7 @@ bool is_record_site(failure::CallSite site) {
   return false;
 }
 
-bool is_text_site(failure::CallSite site) {
+bool is_text_site(base::CallSite site) {
   using namespace call_sites;
   return site == open_text_file || site == test_text_end || site == read_next_field || site == append_field ||
          site == close_text_file;
@@ -37,8 +37,8 @@ bool is_text_site(failure::CallSite site) {
 
 // The name of the file whose call failed, its bytes quoted as a shell takes
 // them.
-std::optional<std::string> file_involved(const Book& book, failure::CallSite site) {
-  const text::Text* name = is_text_site(site) ? &book.text_file_name
+std::optional<std::string> file_involved(const Book& book, base::CallSite site) {
+  const base::Text* name = is_text_site(site) ? &book.text_file_name
                            : is_record_site(site) ? &book.record_name
                                                   : nullptr;
   if (name == nullptr) return std::nullopt;
@@ -71,7 +71,7 @@ class Line {
 }  // namespace
 
 void write_failure_line(const Book& book) {
-  const failure::FailureState& state = failure::failure_state();
+  const base::FailureState& state = base::failure_state();
   Line line;
   line.add("mkbook: ");
   line.add(failure::FailureReportText().text());
@@ -80,7 +80,7 @@ void write_failure_line(const Book& book) {
     line.add(*name);
   }
   line.add(": ");
-  line.add(failure::explain_failure(static_cast<failure::FailureNumber>(state.failure_number)));
+  line.add(failure::explain_failure(static_cast<base::FailureNumber>(state.failure_number)));
   line.write();
 }
 

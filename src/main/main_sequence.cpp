@@ -17,12 +17,12 @@ namespace main_sequence {
 
 namespace {
 
-using failure::mark_call_site;
+using base::mark_call_site;
 using files::record_file_number;
 using files::text_file_number;
 
 // The main sequence's calls, each made at its own call site.
-void print_line_at_site(Conversation& conversation, failure::CallSite site, std::string_view line) {
+void print_line_at_site(Conversation& conversation, base::CallSite site, std::string_view line) {
   mark_call_site(site);
   conversation.print_line(line);
 }
@@ -35,16 +35,16 @@ std::int16_t limit_menu_answer(std::int16_t answer) {
 }
 
 // The question at one site, the pending-failure test of its answer at another.
-std::int16_t ask_menu(Conversation& conversation, failure::CallSite ask, Question question,
-                      failure::CallSite test) {
+std::int16_t ask_menu(Conversation& conversation, base::CallSite ask, Question question,
+                      base::CallSite test) {
   mark_call_site(ask);
   const std::int16_t answer = conversation.ask_number(question);
   mark_call_site(test);
-  failure::check_pending_failure();
+  base::check_pending_failure();
   return limit_menu_answer(answer);
 }
 
-text::Text ask_text_at_site(Conversation& conversation, failure::CallSite site, Question question) {
+base::Text ask_text_at_site(Conversation& conversation, base::CallSite site, Question question) {
   mark_call_site(site);
   return conversation.ask_text(question);
 }
@@ -109,7 +109,7 @@ void collect_text(Conversation& conversation, Book& book, files::NameOrigin name
   book.collected_text = " ";
   while (more_fields()) {
     mark_call_site(call_sites::read_next_field);
-    const text::Text field = text::read_field(text_file_number);
+    const base::Text field = text::read_field(text_file_number);
     mark_call_site(call_sites::print_field);
     conversation.show_field_bytes(field);
     conversation.end_field_line();
@@ -131,7 +131,7 @@ void write_record_line(const call_sites::RecordLine& line, WriteItem write_item)
   mark_call_site(line.line_end);
   record::end_record_line(record_file_number);
   mark_call_site(line.test);
-  failure::check_pending_failure();
+  base::check_pending_failure();
 }
 
 void write_text_line(const call_sites::RecordLine& line, std::string_view item) {
@@ -190,9 +190,9 @@ void write_book_record(Conversation& conversation, Book& book, files::NameOrigin
 void write_volume(Book& book, const Rules& rules, const text::Volume& volume) {
   // The volume may complete in the middle of a read: the reading goes on at
   // its own call site afterwards.
-  const failure::CallSite reading = failure::failure_state().current_position;
+  const base::CallSite reading = base::failure_state().current_position;
   const bool numbered = rules.volumes == files::VolumeTarget::numbered_names;
-  text::Text title = book.title;
+  base::Text title = book.title;
   book.record_name = book.output_name;
   if (!volume.only) {
     title += ' ';
@@ -202,7 +202,7 @@ void write_volume(Book& book, const Rules& rules, const text::Volume& volume) {
     book.record_name = files::volume_name(book.output_name, volume.number);
     // Cut to a file name's first 255 bytes, it could be another volume's.
     mark_call_site(call_sites::create_record_file);
-    if (book.record_name.size() > files::file_name_limit) failure::raise_failure(failure::bad_file_name);
+    if (book.record_name.size() > files::file_name_limit) base::raise_failure(base::bad_file_name);
   }
   if (numbered || volume.number == 1) open_record(book, rules.names);
   write_record_lines(book, title, volume.collected_text);

@@ -13,14 +13,14 @@ namespace main_sequence {
 // owner holds it beyond the main sequence, so that the report of a failure
 // can name the file involved.
 struct Book {
-  text::Text title;
+  base::Text title;
   std::int16_t intro_choice = 0;  // 0 no intro, 1 an external intro program
-  text::Text intro_program_name;
+  base::Text intro_program_name;
   std::int16_t style_choice = 0;  // 0 book (dialog box), 1 lyrical (scrolling)
-  text::Text text_file_name;
-  text::Text collected_text;
-  text::Text output_name;
-  text::Text record_name;  // the record being written: the output name, or a volume's name
+  base::Text text_file_name;
+  base::Text collected_text;
+  base::Text output_name;
+  base::Text record_name;  // the record being written: the output name, or a volume's name
 };
 
 // What becomes of a text longer than one collected text holds.

@@ -20,15 +20,15 @@ namespace {
 // and tells whether one was.
 template <typename Report>
 bool run_to_the_end(Conversation& conversation, Book& book, const Rules& rules, Report report) {
-  failure::reset_failure_state();
+  base::reset_failure_state();
   bool failed = false;
   try {
     try {
       run_main_sequence(conversation, book, rules);
     } catch (const std::bad_alloc&) {
-      failure::raise_failure(failure::out_of_memory);
+      base::raise_failure(base::out_of_memory);
     }
-  } catch (const failure::FailureRaised&) {
+  } catch (const base::FailureRaised&) {
     report();
     failed = true;
   }

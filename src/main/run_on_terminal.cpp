@@ -24,7 +24,7 @@ struct ShownBeforeWaits {
 int run_on_terminal(host::Terminal& terminal, int (*program)(console::Console&)) {
   const host::SignalHandling signals;
   const host::GlyphTable glyphs(host::GlyphTable::WhenFirstNeeded{});
-  console::Screen screen(terminal.size());
+  base::Screen screen(terminal.size());
   const host::TerminalCapabilities capabilities(terminal.handle());
   host::TerminalRenderer renderer(terminal, capabilities, screen, glyphs);
   screen.attach(&renderer);

@@ -23,12 +23,12 @@ void write_or_raise(int handle, std::string_view piece, bool disk) {
       target, [&] { return host::write_bytes(handle, piece.data(), piece.size()); },
       disk ? files::MayWait::no : files::MayWait::yes);
   if (static_cast<std::size_t>(written) < piece.size()) {
-    failure::raise_failure(files::failure_of(host::Condition::no_room, target));
+    base::raise_failure(files::failure_of(host::Condition::no_room, target));
   }
 }
 
-failure::FailureNumber close_request(int handle) {
-  if (handle < 0) return failure::no_failure;
+base::FailureNumber close_request(int handle) {
+  if (handle < 0) return base::no_failure;
   return files::run_close_request(handle).failure;
 }
 
@@ -40,7 +40,7 @@ class FileOutput final : public RecordOutput {
   void write_piece(std::string_view piece) override { write_or_raise(handle_.get(), piece, disk_); }
   void end_line() override { write_piece(line_end); }
 
-  failure::FailureNumber close() override {
+  base::FailureNumber close() override {
     const int handle = handle_.release();
     // A disk that fills up may say so only at the close (a network or FUSE
     // file system): that is a full disk, as for a write.
@@ -73,7 +73,7 @@ class GlyphOutput final : public RecordOutput {
     write_or_raise(handle_, shown, false);
   }
   void end_line() override { write_or_raise(handle_, "\n", false); }
-  failure::FailureNumber close() override { return close_request(owned_.release()); }
+  base::FailureNumber close() override { return close_request(owned_.release()); }
 
  private:
   host::Handle owned_;
@@ -85,14 +85,14 @@ class NullOutput final : public RecordOutput {
  public:
   void write_piece(std::string_view) override {}
   void end_line() override {}
-  failure::FailureNumber close() override { return failure::no_failure; }
+  base::FailureNumber close() override { return base::no_failure; }
 };
 
 // The record shown on the console as the console shows text.
 class ScreenOutput final : public RecordOutput {
  public:
   void write_piece(std::string_view piece) override {
-    const console::Screen& screen = console::active_console().screen;
+    const base::Screen& screen = console::active_console().screen;
     const auto columns = static_cast<std::size_t>(screen.size().columns);
     const auto column = static_cast<std::size_t>(screen.cursor().column);
     // A piece that would run past the end of the row but fits on a whole row
@@ -103,14 +103,14 @@ class ScreenOutput final : public RecordOutput {
     console::print_text(piece);
   }
   void end_line() override { console::end_line(); }
-  failure::FailureNumber close() override { return failure::no_failure; }
+  base::FailureNumber close() override { return base::no_failure; }
 };
 
 class StandardOutput final : public RecordOutput {
  public:
   void write_piece(std::string_view piece) override { write_or_raise(host::standard_output, piece, false); }
   void end_line() override { write_piece(line_end); }
-  failure::FailureNumber close() override { return failure::no_failure; }
+  base::FailureNumber close() override { return base::no_failure; }
 };
 
 // A printer with an 80-column line: a piece that does not fit on the rest of
@@ -141,7 +141,7 @@ class PrinterOutput final : public RecordOutput {
     column_ = 0;
   }
 
-  failure::FailureNumber close() override { return close_request(handle_.release()); }
+  base::FailureNumber close() override { return close_request(handle_.release()); }
 
  private:
   static constexpr std::size_t line_width = 80;
@@ -156,7 +156,7 @@ class PrinterOutput final : public RecordOutput {
     const long written = files::request_or_raise(
         files::Target::printer, [&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size()); },
         files::MayWait::yes);
-    if (static_cast<std::size_t>(written) < bytes.size()) failure::raise_failure(failure::device_fault);
+    if (static_cast<std::size_t>(written) < bytes.size()) base::raise_failure(base::device_fault);
   }
 
   int printer_;
@@ -170,7 +170,7 @@ class SerialOutput final : public RecordOutput {
 
   void write_piece(std::string_view piece) override { write_or_raise(port_.handle(), piece, false); }
   void end_line() override { write_piece(line_feed_ ? "\r\n" : "\r"); }
-  failure::FailureNumber close() override { return close_request(port_.release()); }
+  base::FailureNumber close() override { return close_request(port_.release()); }
 
  private:
   host::SerialPort port_;
@@ -192,12 +192,12 @@ std::unique_ptr<RecordOutput> device_output(files::Kind kind) {
   switch (kind) {
     case files::Kind::screen:
       // Without questions there is no screen to show the record on.
-      if (!console::console_in_use()) failure::raise_failure(failure::wrong_device_direction);
+      if (!console::console_in_use()) base::raise_failure(base::wrong_device_direction);
       return std::make_unique<ScreenOutput>();
     case files::Kind::console_output:
       // A standard output closed at start would take the record into the
       // /dev/null put in its place: a bad handle.
-      if (host::closed_at_start(host::standard_output)) failure::raise_failure(failure::bad_file_number);
+      if (host::closed_at_start(host::standard_output)) base::raise_failure(base::bad_file_number);
       if (!host::is_program_terminal(host::standard_output)) return std::make_unique<StandardOutput>();
       if (console::console_in_use()) return std::make_unique<ScreenOutput>();
       return std::make_unique<GlyphOutput>();

@@ -21,7 +21,7 @@ class RecordOutput {
   virtual void end_line() = 0;
   // Releases the output; returns the failure number of the last refused
   // request, 0 when all went through. Raises nothing.
-  virtual failure::FailureNumber close() = 0;
+  virtual base::FailureNumber close() = 0;
 };
 
 // A file, a device, a pipe, a FIFO or a socket reached through the file

@@ -17,8 +17,8 @@ class RecordFile final : public files::OpenFile {
   static constexpr files::Mode direction = files::Mode::sequential_output;
   using OpenFile::OpenFile;
 
-  failure::FailureNumber close_out_of_list() override {
-    return output ? output->close() : failure::no_failure;
+  base::FailureNumber close_out_of_list() override {
+    return output ? output->close() : base::no_failure;
   }
 
   std::unique_ptr<RecordOutput> output;
@@ -29,7 +29,7 @@ RecordOutput& output_of(files::FileNumber number) {
 }
 
 void open_named_device(RecordFile& file, const files::PreparedName& prepared) {
-  if (file.kind == files::Kind::keyboard) failure::raise_failure(failure::wrong_device_direction);
+  if (file.kind == files::Kind::keyboard) base::raise_failure(base::wrong_device_direction);
   if (files::is_serial_port(file.kind)) {
     files::SerialOptions options;
     host::SerialPort port = files::open_serial_port(file, prepared, options);
@@ -47,7 +47,7 @@ void open_file(RecordFile& file, const files::PreparedName& prepared, bool stand
   if (opened.condition == host::Condition::file_not_found) {
     opened = files::run_os_request([path] { return host::create_file(path); });
   }
-  if (!opened.succeeded()) failure::raise_failure(opened.failure);
+  if (!opened.succeeded()) base::raise_failure(opened.failure);
   host::Handle handle(static_cast<int>(opened.value));
   files::refuse_file_open_elsewhere(file, handle.get());
 

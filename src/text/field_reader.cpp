@@ -94,10 +94,10 @@ std::string_view as_chars(std::span<const std::uint8_t> run) {
 class WholeField final : public FieldPieces {
  public:
   void take(std::string_view bytes) override {
-    if (field.size() + bytes.size() > text_limit) failure::raise_failure(failure::text_too_long);
+    if (field.size() + bytes.size() > base::text_limit) base::raise_failure(base::text_too_long);
     field.append(bytes);
   }
-  Text field;
+  base::Text field;
 };
 
 // CR is taken with the one LF that may follow it in a disk file.
@@ -192,7 +192,7 @@ std::optional<HeldField> held_short_field(ByteSource& source) {
     // The reading byte by byte asks once more before it finds no field (a
     // source at its end makes its request again); so does this one.
     source.held_bytes();
-    failure::raise_failure(failure::no_data_left);
+    base::raise_failure(base::no_data_left);
   }
   return short_field_in(held);
 }
@@ -203,7 +203,7 @@ void read_field(ByteSource& source, FieldPieces& pieces) {
   Cursor cursor(source);
   while (cursor.next_is(space)) cursor.consume();
   const auto first = cursor.peek();
-  if (!first || *first == end_mark) failure::raise_failure(failure::no_data_left);
+  if (!first || *first == end_mark) base::raise_failure(base::no_data_left);
   if (*first == double_quote) {
     read_quoted_field(cursor, pieces);
   } else {
@@ -212,9 +212,9 @@ void read_field(ByteSource& source, FieldPieces& pieces) {
   cursor.finish();
 }
 
-Text read_field(ByteSource& source) {
+base::Text read_field(ByteSource& source) {
   if (const auto held = held_short_field(source)) {
-    Text field(held->bytes);
+    base::Text field(held->bytes);
     source.consume(held->taken);
     return field;
   }
@@ -223,16 +223,16 @@ Text read_field(ByteSource& source) {
   return std::move(whole.field);
 }
 
-std::size_t append_fields_in_hand(ByteSource& source, Text& collected_text) {
+std::size_t append_fields_in_hand(ByteSource& source, base::Text& collected_text) {
   if (source.is_device()) return 0;
   // No field here needs a text of its own, as none of these would.
-  const std::size_t in_place = Text().capacity();
+  const std::size_t in_place = base::Text().capacity();
   const auto in_hand = source.bytes_in_hand();
   std::size_t next = 0;
   std::size_t count = 0;
   while (next < in_hand.size() && in_hand[next] != end_mark) {
     const auto field = short_field_in(in_hand.subspan(next));
-    if (!field || field->bytes.size() > in_place || collected_text.size() + field->bytes.size() > text_limit) break;
+    if (!field || field->bytes.size() > in_place || collected_text.size() + field->bytes.size() > base::text_limit) break;
     collected_text.append(field->bytes);
     next += field->taken;
     ++count;

@@ -18,7 +18,7 @@ namespace text {
 //   it are dropped.
 // From a device, nothing is read past the comma, the CR or the closing quote.
 // Nothing is trimmed. A field longer than the text limit is failure 15.
-Text read_field(ByteSource& source);
+base::Text read_field(ByteSource& source);
 
 // Where the bytes of a field go as they are read: each run between the bytes
 // that the rules drop, at most a block of the source at a time.
@@ -37,6 +37,6 @@ void read_field(ByteSource& source, FieldPieces& pieces);
 // appending it would make no request, no allocation of its own and no
 // failure; returns how many. The bytes next are then those of a field that
 // needs read_field, or none is held.
-std::size_t append_fields_in_hand(ByteSource& source, Text& collected_text);
+std::size_t append_fields_in_hand(ByteSource& source, base::Text& collected_text);
 
 }  // namespace text

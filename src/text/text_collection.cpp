@@ -19,11 +19,11 @@ class TextFile final : public files::OpenFile {
   static constexpr files::Mode direction = files::Mode::sequential_input;
   using OpenFile::OpenFile;
 
-  failure::FailureNumber close_out_of_list() override {
+  base::FailureNumber close_out_of_list() override {
     reader.reset();
     raw_input = host::RawInput();
     const int closing = files::is_serial_port(kind) ? serial_port.release() : handle.release();
-    if (closing < 0) return failure::no_failure;  // a named device without a handle
+    if (closing < 0) return base::no_failure;  // a named device without a handle
     return files::run_close_request(closing).failure;
   }
 
@@ -33,13 +33,13 @@ class TextFile final : public files::OpenFile {
 };
 
 ByteSource& reader_of(TextFile& file) {
-  if (!file.reader) failure::raise_failure(failure::wrong_device_direction);  // the keyboard
+  if (!file.reader) base::raise_failure(base::wrong_device_direction);  // the keyboard
   return *file.reader;
 }
 
 void open_named_device(TextFile& file, const files::PreparedName& prepared) {
   if (file.kind == files::Kind::keyboard) return;
-  if (!files::is_serial_port(file.kind)) failure::raise_failure(failure::wrong_device_direction);
+  if (!files::is_serial_port(file.kind)) base::raise_failure(base::wrong_device_direction);
   files::SerialOptions options;
   file.serial_port = files::open_serial_port(file, prepared, options);
   file.reader = std::make_unique<SerialReader>(file.serial_port.handle());
@@ -97,7 +97,7 @@ bool text_at_end(files::FileNumber number) {
   return reader_of(file).data_ended();
 }
 
-Text read_field(files::FileNumber number) {
+base::Text read_field(files::FileNumber number) {
   return read_field(reader_of(files::open_entry_of<TextFile>(number)));
 }
 
@@ -105,12 +105,12 @@ void read_field(files::FileNumber number, FieldPieces& pieces) {
   read_field(reader_of(files::open_entry_of<TextFile>(number)), pieces);
 }
 
-void append_field(Text& collected_text, std::string_view field) {
-  if (collected_text.size() + field.size() > text_limit) failure::raise_failure(failure::text_too_long);
+void append_field(base::Text& collected_text, std::string_view field) {
+  if (collected_text.size() + field.size() > base::text_limit) base::raise_failure(base::text_too_long);
   collected_text.append(field);
 }
 
-void append_fields_in_hand(files::FileNumber number, Text& collected_text) {
+void append_fields_in_hand(files::FileNumber number, base::Text& collected_text) {
   append_fields_in_hand(reader_of(files::open_entry_of<TextFile>(number)), collected_text);
 }
 

@@ -12,7 +12,7 @@ void VolumePacker::add_to_field(std::string_view bytes) {
     // A field that does not fit behind others starts the next volume; one
     // that does not fit in an empty volume fills it and goes on in the next.
     const std::size_t kept = field_start_ == 1 ? limit_ : field_start_;
-    const Text moved = volume_.substr(kept);
+    const base::Text moved = volume_.substr(kept);
     volume_.resize(kept);
     complete_volume(false);
     volume_ += moved;

@@ -28,7 +28,7 @@ class VolumePacker {
   using VolumeSink = std::function<void(const Volume&)>;
 
   // The limit is the text limit; tests pack under small ones.
-  explicit VolumePacker(VolumeSink sink, std::size_t limit = text_limit);
+  explicit VolumePacker(VolumeSink sink, std::size_t limit = base::text_limit);
 
   // The next bytes of the field being read.
   void add_to_field(std::string_view bytes);
@@ -42,7 +42,7 @@ class VolumePacker {
 
   VolumeSink sink_;
   std::size_t limit_;
-  Text volume_ = " ";  // and behind its whole fields, the field being read as far as it came
+  base::Text volume_ = " ";  // and behind its whole fields, the field being read as far as it came
   std::size_t field_start_ = 1;
   unsigned volumes_ = 0;
 };

@@ -17,16 +17,16 @@ namespace fakes {
 
 // Gives the script's bytes as keys, one byte a key. Past its end it reports a
 // test failure and presses Enter, so that a run always comes to an end.
-class ScriptedKeyboard final : public console::Keyboard {
+class ScriptedKeyboard final : public base::Keyboard {
  public:
   explicit ScriptedKeyboard(std::string keys = {}) : keys_(std::move(keys)) {}
 
-  console::Key next_key() override {
+  base::Key next_key() override {
     if (next_ >= keys_.size()) {
       ADD_FAILURE() << "the program asked for more keys than the script holds";
-      return console::key_enter;
+      return base::key_enter;
     }
-    return static_cast<console::Key>(keys_[next_++]);
+    return static_cast<base::Key>(keys_[next_++]);
   }
 
   void add(std::string_view keys) { keys_ += keys; }
@@ -38,13 +38,13 @@ class ScriptedKeyboard final : public console::Keyboard {
 };
 
 // The bytes of a row of the screen, trailing spaces dropped.
-inline std::string screen_row(const console::Screen& screen, int number) {
+inline std::string screen_row(const base::Screen& screen, int number) {
   std::string text(screen.row(number));
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 // Rows 1 to the last row of the screen that holds anything.
-inline std::vector<std::string> screen_rows(const console::Screen& screen) {
+inline std::vector<std::string> screen_rows(const base::Screen& screen) {
   std::vector<std::string> all;
   for (int number = 1; number <= screen.size().rows; ++number) all.push_back(screen_row(screen, number));
   while (!all.empty() && all.back().empty()) all.pop_back();
@@ -53,13 +53,13 @@ inline std::vector<std::string> screen_rows(const console::Screen& screen) {
 
 // An 80 x 25 console (or another size) with nothing attached to its screen.
 struct FakeConsole {
-  explicit FakeConsole(std::string keys = {}, console::Size size = {80, 25})
+  explicit FakeConsole(std::string keys = {}, base::Size size = {80, 25})
       : screen(size), keyboard(std::move(keys)) {}
 
   [[nodiscard]] std::string row(int number) const { return screen_row(screen, number); }
   [[nodiscard]] std::vector<std::string> rows() const { return screen_rows(screen); }
 
-  console::Screen screen;
+  base::Screen screen;
   ScriptedKeyboard keyboard;
   console::Console console{screen, keyboard};
 };

@@ -88,9 +88,9 @@ class BufferedTerminal final : public host::ByteSink {
     write_sizes.push_back(bytes.size());
     return host::Written::all;
   }
-  std::optional<console::Size> new_size() override { return std::exchange(new_size_, std::nullopt); }
+  std::optional<base::Size> new_size() override { return std::exchange(new_size_, std::nullopt); }
 
-  void resize(console::Size size) { new_size_ = size; }
+  void resize(base::Size size) { new_size_ = size; }
   // What it was sent since the last call.
   std::string take_sent() { return std::exchange(sent_, {}); }
 
@@ -98,7 +98,7 @@ class BufferedTerminal final : public host::ByteSink {
 
  private:
   std::string sent_;
-  std::optional<console::Size> new_size_;
+  std::optional<base::Size> new_size_;
 };
 
 // The entry of a terminal named as TERM names it; the handle only gives the
@@ -111,7 +111,7 @@ inline host::TerminalCapabilities capabilities_of(const std::string& term) {
 // The renderer of a terminal and a locale, drawing on a terminal in memory.
 class RendererOnTerminal {
  public:
-  RendererOnTerminal(const std::string& term, const std::string& locale, console::Size size)
+  RendererOnTerminal(const std::string& term, const std::string& locale, base::Size size)
       : glyphs(glyphs_of(locale)), screen(size), renderer(terminal, capabilities_of(term), screen, *glyphs) {
     screen.attach(&renderer);
   }
@@ -121,7 +121,7 @@ class RendererOnTerminal {
 
   std::unique_ptr<host::GlyphTable> glyphs;
   BufferedTerminal terminal;
-  console::Screen screen;
+  base::Screen screen;
   host::TerminalRenderer renderer;
 };
 
@@ -131,7 +131,7 @@ struct Step {
   enum class Does : std::uint8_t { clear, write, end_line, rub_out, show_cursor, hide_cursor, resize, finish };
   Does does;
   std::string bytes{};   // written
-  console::Size size{};  // taken by a resize
+  base::Size size{};  // taken by a resize
 };
 
 namespace op {
@@ -157,7 +157,7 @@ inline std::vector<Step> cleared_with_lines(const std::vector<std::string>& line
 // A resize is told by the terminal, and taken as the program takes it: before
 // the screen's next change, or at the flush before a wait.
 inline void apply(const Step& step, RendererOnTerminal& on) {
-  console::Screen& screen = on.screen;
+  base::Screen& screen = on.screen;
   switch (step.does) {
     case Step::Does::clear: screen.clear(); break;
     case Step::Does::write: screen.write(step.bytes); break;
@@ -180,7 +180,7 @@ class ReadBack {
  public:
   // libvterm waits to wrap at the last column, as xterm does: a terminal that
   // goes on to the next row at once (am without xenl) is read by the model.
-  ReadBack(e2e::TerminalKind kind, console::Size size, const host::GlyphTable& glyphs, bool wraps_at_once)
+  ReadBack(e2e::TerminalKind kind, base::Size size, const host::GlyphTable& glyphs, bool wraps_at_once)
       : kind_(kind), glyphs_(glyphs), wraps_at_once_(wraps_at_once) {
     if (kind == e2e::TerminalKind::ansi && !wraps_at_once && (glyphs.utf8() || seven_bit(glyphs))) {
       emulator_.emplace(size.rows, size.columns, glyphs.utf8());
@@ -191,7 +191,7 @@ class ReadBack {
 
   // The terminal takes its new size before the redraw arrives. The model
   // starts blank at the new size: a redraw rewrites every row.
-  void resize(console::Size size) {
+  void resize(base::Size size) {
     if (emulator_) {
       emulator_->resize(size.rows, size.columns);
     } else {
@@ -210,7 +210,7 @@ class ReadBack {
   // Every row holds the screen's cells; where the cursor can be read, a
   // visible one stands where the screen has it and a hidden one is hidden
   // (when the terminal can hide it).
-  void expect_shows(const console::Screen& screen, bool can_hide_cursor) const {
+  void expect_shows(const base::Screen& screen, bool can_hide_cursor) const {
     if (model_) {
       EXPECT_EQ(model_->faults(), std::vector<std::string>{});
       if (kind_ == e2e::TerminalKind::teletype) return;
@@ -232,18 +232,18 @@ class ReadBack {
 
   // After the end the cursor is visible where the last output ended, at the
   // start of the next row when that is not column 1.
-  void expect_shows_end(const console::Screen& screen) const {
+  void expect_shows_end(const base::Screen& screen) const {
     if (model_) {
       EXPECT_EQ(model_->faults(), std::vector<std::string>{});
       return;
     }
     EXPECT_TRUE(emulator_->cursor_visible());
-    const console::Cell end = screen.cursor();
+    const base::Cell end = screen.cursor();
     EXPECT_EQ(emulator_->cursor(), (e2e::CursorPos{end.column == 1 ? end.row : end.row + 1, 1}));
   }
 
  private:
-  [[nodiscard]] e2e::TerminalModelOptions model_options(console::Size size) const {
+  [[nodiscard]] e2e::TerminalModelOptions model_options(base::Size size) const {
     e2e::TerminalModelOptions options{size.rows, size.columns, kind_, glyphs_.utf8(), {}};
     options.wraps_at_once = wraps_at_once_;
     return options;
@@ -257,7 +257,7 @@ class ReadBack {
   }
 
   // The row as UTF-8 text, trailing blanks removed, as libvterm gives it.
-  [[nodiscard]] std::string emulator_row(const console::Screen& screen, int row) const {
+  [[nodiscard]] std::string emulator_row(const base::Screen& screen, int row) const {
     std::string text;
     for (const char byte : screen.row(row)) text += glyphs_.glyph(static_cast<std::uint8_t>(byte));
     return text.erase(text.find_last_not_of(' ') + 1);
@@ -265,7 +265,7 @@ class ReadBack {
 
   // The row a character a cell, a single-byte set's characters as their
   // bytes, as the model gives it.
-  [[nodiscard]] std::u32string model_row(const console::Screen& screen, int row) const {
+  [[nodiscard]] std::u32string model_row(const base::Screen& screen, int row) const {
     std::u32string cells;
     for (const char byte : screen.row(row)) {
       const auto code = static_cast<std::uint8_t>(byte);
@@ -286,7 +286,7 @@ class ReadBack {
 
 struct Operation {
   const char* name;
-  console::Size size;
+  base::Size size;
   std::vector<Step> before;  // drawn and written out first; their bytes are not compared
   std::vector<Step> steps;   // then these, written out as before a wait for a key
   friend void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.name; }

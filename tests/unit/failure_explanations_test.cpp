@@ -56,7 +56,7 @@ TEST(FailureExplanations, EveryNumberOfTheManualHasItsOwnAndNoOtherNumberHasOne)
   const std::string_view unknown = failure::explain_failure(0);
   std::set<std::string_view> explanations;
   for (unsigned number = 0; number <= 255; ++number) {
-    const std::string_view explanation = failure::explain_failure(static_cast<failure::FailureNumber>(number));
+    const std::string_view explanation = failure::explain_failure(static_cast<base::FailureNumber>(number));
     if (listed.contains(number)) {
       EXPECT_NE(explanation, unknown) << number;
       EXPECT_TRUE(explanations.insert(explanation).second) << number << " shares its explanation";

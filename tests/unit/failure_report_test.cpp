@@ -43,16 +43,16 @@ TEST_P(Report, ShowsTheNumberAndForAnOrdinaryFailureItsPosition) {
   fakes::FakeConsole console;
   const Raised raised = raised_by(console, [&] {
     console::clear_screen();
-    if (c.pending != 0) failure::record_pending_failure(static_cast<failure::FailureNumber>(c.pending));
-    failure::mark_call_site(static_cast<failure::CallSite>(c.position));
-    failure::raise_failure(static_cast<failure::FailureNumber>(c.raised));
+    if (c.pending != 0) base::record_pending_failure(static_cast<base::FailureNumber>(c.pending));
+    base::mark_call_site(static_cast<base::CallSite>(c.position));
+    base::raise_failure(static_cast<base::FailureNumber>(c.raised));
   });
   EXPECT_EQ(raised, c.state);
-  EXPECT_EQ(failure::failure_state().pending_failure, 0U);
+  EXPECT_EQ(base::failure_state().pending_failure, 0U);
   // The report starts with a line end, even from row 1, column 1.
   EXPECT_EQ(console.rows(), (std::vector<std::string>{"", c.row}));
   // Nothing follows the message, not even a line break.
-  EXPECT_EQ(console.screen.cursor(), (console::Cell{2, static_cast<int>(c.row.size()) + 1}));
+  EXPECT_EQ(console.screen.cursor(), (base::Cell{2, static_cast<int>(c.row.size()) + 1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,10 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PendingFailure, TheFirstRecordedStays) {
   fakes::FakeConsole console;
   const Raised raised = raised_by(console, [] {
-    failure::record_pending_failure(6);
-    failure::record_pending_failure(15);
-    failure::mark_call_site(430);
-    failure::check_pending_failure();
+    base::record_pending_failure(6);
+    base::record_pending_failure(15);
+    base::mark_call_site(430);
+    base::check_pending_failure();
   });
   EXPECT_EQ(raised, (Raised{6, 430}));
   EXPECT_EQ(console.rows().back(), "Error 6 at pgm-ctr: 430");
@@ -88,8 +88,8 @@ TEST(PendingFailure, TheTestReturnsWhenNothingIsPending) {
   fakes::FakeConsole console;
   bool returned = false;
   const Raised raised = raised_by(console, [&] {
-    failure::mark_call_site(286);
-    failure::check_pending_failure();
+    base::mark_call_site(286);
+    base::check_pending_failure();
     returned = true;
   });
   EXPECT_TRUE(returned);
@@ -105,8 +105,8 @@ TEST(Report, StartsWithExactlyOneLineEnd) {
     raised_by(console, [] {
       console::clear_screen();
       console::print_text("abc");
-      failure::mark_call_site(599);
-      failure::raise_failure(62);
+      base::mark_call_site(599);
+      base::raise_failure(62);
     });
     EXPECT_EQ(console.rows(), (std::vector<std::string>{"abc", "Error 62 at pgm-ctr: 599"}));
   }
@@ -115,8 +115,8 @@ TEST(Report, StartsWithExactlyOneLineEnd) {
     raised_by(console, [] {
       console::clear_screen();
       console::print_line("abc");
-      failure::mark_call_site(599);
-      failure::raise_failure(62);
+      base::mark_call_site(599);
+      base::raise_failure(62);
     });
     EXPECT_EQ(console.rows(), (std::vector<std::string>{"abc", "", "Error 62 at pgm-ctr: 599"}));
   }
@@ -127,8 +127,8 @@ TEST(Report, AtTheBottomOfTheOutputAreaScrollsAndLeavesTheLastRowAlone) {
   raised_by(console, [] {
     console::clear_screen();
     for (const char* line : {"one", "two", "three", "four"}) console::print_line(line);
-    failure::mark_call_site(580);
-    failure::raise_failure(54);
+    base::mark_call_site(580);
+    base::raise_failure(54);
   });
   EXPECT_EQ(console.row(1), "three");
   EXPECT_EQ(console.row(2), "four");
@@ -162,10 +162,10 @@ TEST(Raise, RecordsAndThrowsButNeitherDrawsNorCloses) {
   const Raised raised = raised_by(console, [&] {
     console::clear_screen();
     text::open_text_file("in.txt", 1);
-    failure::mark_call_site(580);
+    base::mark_call_site(580);
     try {
-      failure::raise_failure(62);
-    } catch (const failure::FailureRaised&) {
+      base::raise_failure(62);
+    } catch (const base::FailureRaised&) {
       rows_at_raise = console.rows();
       open_at_raise = files::find_open_file(1) != nullptr;
       throw;
@@ -182,13 +182,13 @@ TEST(Report, OnlyOneReportIsMade) {
   fakes::FakeConsole console;
   const Raised raised = raised_by(console, [] {
     console::clear_screen();
-    failure::mark_call_site(559);
+    base::mark_call_site(559);
     try {
-      failure::raise_failure(53);
-    } catch (const failure::FailureRaised&) {
+      base::raise_failure(53);
+    } catch (const base::FailureRaised&) {
     }
-    failure::mark_call_site(991);
-    failure::raise_failure(61);
+    base::mark_call_site(991);
+    base::raise_failure(61);
   });
   EXPECT_EQ(raised, (Raised{53, 559}));
   EXPECT_EQ(console.rows(), (std::vector<std::string>{"", "Error 53 at pgm-ctr: 559"}));

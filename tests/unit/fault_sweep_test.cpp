@@ -37,18 +37,18 @@ struct Outcome {
 };
 
 // The screen is large enough that nothing scrolls away.
-Outcome run_entry(const std::string& keys, unsigned refused_request, int error, console::Size screen = {80, 60}) {
+Outcome run_entry(const std::string& keys, unsigned refused_request, int error, base::Size screen = {80, 60}) {
   fakes::FakeConsole c(keys, screen);
   Outcome outcome;
   {
     const console::UseConsole use(c.console);
-    failure::reset_failure_state();
+    base::reset_failure_state();
     files::fail_os_request(refused_request, error);
     main_sequence::ConsoleConversation dialogue;
     main_sequence::Book book;
     try {
       main_sequence::run_main_sequence(dialogue, book);
-    } catch (const failure::FailureRaised&) {
+    } catch (const base::FailureRaised&) {
       failure::print_failure_report();
     }
     failure::end_program();
@@ -204,7 +204,7 @@ TEST(TextReadingSweep, EveryRefusedReadIsReportedAfterTheFieldsBeforeIt) {
   // Lines of 1 KiB, mostly of TABs (dropped), so that the fields fit the text
   // limit and a row of the screen.
   constexpr std::size_t line_length = 1024;
-  const console::Size screen{120, 3 * static_cast<int>(read_size / line_length) + 40};
+  const base::Size screen{120, 3 * static_cast<int>(read_size / line_length) + 40};
   std::string text;
   for (int i = 0; text.size() <= 3 * read_size; ++i) {
     const std::string start = "line " + std::to_string(i) + " " + std::string(20, static_cast<char>('a' + i % 26));

@@ -224,7 +224,7 @@ TEST(Fields, InHandStopAtAFieldThatNeedsTheReading) {
     std::size_t appended;
     std::string next_field;
   };
-  const std::string almost_full(text::text_limit - 1, 'x');
+  const std::string almost_full(base::text_limit - 1, 'x');
   for (const Case& c : std::vector<Case>{
            {"up to the limit", almost_full, "a,b,c", false, 1, "b"},
            {"a field longer than a text holds in place", " ", "a,0123456789abcdef,b", false, 1, "0123456789abcdef"},

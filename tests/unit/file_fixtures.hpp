@@ -143,17 +143,17 @@ inline std::ostream& operator<<(std::ostream& out, const Raised& raised) {
 // end. Whatever the call left open is dropped afterwards, as the system does
 // at exit, and a fault that the call did not reach is disarmed.
 template <typename Call>
-Raised raised_by(fakes::FakeConsole& c, Call&& call, failure::CallSite site = 0) {
+Raised raised_by(fakes::FakeConsole& c, Call&& call, base::CallSite site = 0) {
   const console::UseConsole use(c.console);
-  failure::reset_failure_state();
-  failure::mark_call_site(site);
+  base::reset_failure_state();
+  base::mark_call_site(site);
   Raised raised;
   try {
     std::forward<Call>(call)();
-  } catch (const failure::FailureRaised&) {
+  } catch (const base::FailureRaised&) {
     failure::print_failure_report();
     failure::end_program();
-    raised = {failure::failure_state().failure_number, failure::failure_state().failure_position};
+    raised = {base::failure_state().failure_number, base::failure_state().failure_position};
   }
   files::fail_os_request(0, 0);
   files::release_remaining_files();
@@ -162,7 +162,7 @@ Raised raised_by(fakes::FakeConsole& c, Call&& call, failure::CallSite site = 0)
 
 // The failure of the whole run just made (0 and 0 after a clean end).
 inline Raised run_failure() {
-  return {failure::failure_state().failure_number, failure::failure_state().failure_position};
+  return {base::failure_state().failure_number, base::failure_state().failure_position};
 }
 
 // Names the cases of a parameterised test by their label.

@@ -47,16 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& entry_case) { return entry_case.param.name; });
 
 TEST(LineEntryScreen, ShowsTheCursorOnlyWhileTyping) {
-  struct Watching final : console::Keyboard {
-    console::Screen* screen = nullptr;
+  struct Watching final : base::Keyboard {
+    base::Screen* screen = nullptr;
     bool visible_while_typing = false;
     int keys = 0;
-    console::Key next_key() override {
+    base::Key next_key() override {
       visible_while_typing = screen->cursor_visible();
-      return ++keys == 1 ? 'a' : console::key_enter;
+      return ++keys == 1 ? 'a' : base::key_enter;
     }
   } keyboard;
-  console::Screen screen({80, 25});
+  base::Screen screen({80, 25});
   keyboard.screen = &screen;
   console::Console console{screen, keyboard};
   console::take_answer_line(console);
@@ -71,7 +71,7 @@ TEST(LineEntryScreen, RuboutBlanksTheCellAndCrossesRows) {
   console::take_answer_line(c.console);
   EXPECT_EQ(c.row(1), std::string(9, 'x'));
   EXPECT_EQ(c.row(2), "");
-  EXPECT_EQ(c.screen.cursor(), (console::Cell{1, 10}));
+  EXPECT_EQ(c.screen.cursor(), (base::Cell{1, 10}));
 }
 
 TEST(LineEntryScreen, EscLeavesTheCursorAfterThePrompt) {
@@ -81,7 +81,7 @@ TEST(LineEntryScreen, EscLeavesTheCursorAfterThePrompt) {
   console::print_text("Title:");
   console::take_answer_line(c.console);
   EXPECT_EQ(c.row(1), "Title:");
-  EXPECT_EQ(c.screen.cursor(), (console::Cell{1, 7}));
+  EXPECT_EQ(c.screen.cursor(), (base::Cell{1, 7}));
 }
 
 TEST(Questions, AskTextShowsPromptAndAnswerThenEndsTheRow) {
@@ -90,7 +90,7 @@ TEST(Questions, AskTextShowsPromptAndAnswerThenEndsTheRow) {
   console::clear_screen();
   EXPECT_EQ(console::ask_text("File with Text:"), "story.txt");
   EXPECT_EQ(c.row(1), "File with Text:  story.txt, ignored");
-  EXPECT_EQ(c.screen.cursor(), (console::Cell{2, 1}));
+  EXPECT_EQ(c.screen.cursor(), (base::Cell{2, 1}));
 }
 
 TEST(Questions, APromptAndAnswerFillingTheRowLeaveAnEmptyRow) {
@@ -99,7 +99,7 @@ TEST(Questions, APromptAndAnswerFillingTheRowLeaveAnEmptyRow) {
   console::clear_screen();
   console::ask_text("Title:");
   EXPECT_EQ(c.row(1), "Title:" + std::string(74, 'a'));
-  EXPECT_EQ(c.screen.cursor(), (console::Cell{3, 1}));
+  EXPECT_EQ(c.screen.cursor(), (base::Cell{3, 1}));
 }
 
 }  // namespace

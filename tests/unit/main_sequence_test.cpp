@@ -42,7 +42,7 @@ TEST_F(MainSequence, TheTypicalRun) {
   EXPECT_TRUE(run.all_keys_taken());
   EXPECT_EQ(run.rows(), dialogue::rows_of(answers, {"Hello", "world"}));
   // The normal end adds nothing: the cursor stays below the last answer.
-  EXPECT_EQ(run.console().screen.cursor(), (console::Cell{23, 1}));
+  EXPECT_EQ(run.console().screen.cursor(), (base::Cell{23, 1}));
   EXPECT_EQ(fixtures::read_file("untitled.txt"),
             std::string("\"Untitled\"\r\n\"intro()\"\r\n1\r\n0\r\n\" Helloworld\"\r\n"));
   EXPECT_EQ(dir_.names(), (std::vector<std::string>{"hello.txt", "untitled.txt"}));
@@ -170,7 +170,7 @@ TEST_F(MainSequence, AnEmptyTextFileNameEndsTheRunAtOnce) {
     EXPECT_EQ(fixtures::run_failure(), (Raised{})) << typed;
     EXPECT_TRUE(c.keyboard.all_taken()) << typed;
     EXPECT_EQ(c.rows().back(), row) << typed;
-    EXPECT_EQ(c.screen.cursor(), (console::Cell{static_cast<int>(c.rows().size()) + 1, 1})) << typed;
+    EXPECT_EQ(c.screen.cursor(), (base::Cell{static_cast<int>(c.rows().size()) + 1, 1})) << typed;
   }
   EXPECT_EQ(dir_.names(), (std::vector<std::string>{"hello.txt"}));
 }
@@ -192,7 +192,7 @@ TEST_F(MainSequence, AMissingTextFileIs53At559AfterOneEmptyRow) {
   EXPECT_EQ(run.failure(), (Raised{53, 559}));
   EXPECT_EQ(run.last_rows(3), (std::vector<std::string>{"File with Text:nothere.txt", "", "Error 53 at pgm-ctr: 559"}));
   // No line break after the report.
-  EXPECT_EQ(run.console().screen.cursor(), (console::Cell{16, 25}));
+  EXPECT_EQ(run.console().screen.cursor(), (base::Cell{16, 25}));
   EXPECT_EQ(dir_.names(), (std::vector<std::string>{"hello.txt"}));
 }
 

@@ -136,7 +136,7 @@ class MirroredScreen {
   }
 
   host::Terminal terminal{host::Handle(::memfd_create("terminal", MFD_CLOEXEC))};
-  console::Screen screen{{80, 60}};
+  base::Screen screen{{80, 60}};
   host::GlyphTable glyphs;
   host::TerminalCapabilities capabilities{terminal.handle()};
   host::TerminalRenderer renderer{terminal, capabilities, screen, glyphs};
@@ -151,12 +151,12 @@ MirroredScreen& mirrored_screen() {
 
 // Keys from a script, with the drawing written out before each, as the
 // terminal's keyboard does before it waits.
-class FlushingKeyboard final : public console::Keyboard {
+class FlushingKeyboard final : public base::Keyboard {
  public:
   FlushingKeyboard(std::string keys, host::TerminalRenderer& renderer)
       : script_(std::move(keys)), renderer_(renderer) {}
 
-  console::Key next_key() override {
+  base::Key next_key() override {
     renderer_.flush();
     return script_.next_key();
   }
@@ -269,9 +269,9 @@ TEST(MemoryExhausted, DrawingAndTheReportNeedNoMemory) {
   fakes::ScriptedKeyboard no_keys;
   console::Console console{mirror.screen, no_keys};
   const console::UseConsole use(console);
-  failure::reset_failure_state();
-  failure::failure_state().failure_number = 65535;
-  failure::failure_state().failure_position = 65535;
+  base::reset_failure_state();
+  base::failure_state().failure_number = 65535;
+  base::failure_state().failure_position = 65535;
   const std::string wider_than_a_row(100, 'x');
   {
     const RefusedAllocations none_to_be_had(1, Refusal::from_then_on);
@@ -287,7 +287,7 @@ TEST(MemoryExhausted, DrawingAndTheReportNeedNoMemory) {
     failure::print_failure_report();
     mirror.renderer.finish();
   }
-  failure::reset_failure_state();
+  base::reset_failure_state();
   const auto rows = fakes::screen_rows(mirror.screen);
   ASSERT_GE(rows.size(), 4U);
   EXPECT_EQ(std::vector<std::string>(rows.end() - 4, rows.end()),
@@ -303,9 +303,9 @@ TEST(MemoryExhausted, ARefusedResizeLeavesTheScreenAsItWas) {
   fakes::FakeConsole c({}, {40, 10});
   const console::UseConsole use(c.console);
   console::print_line("kept");
-  failure::reset_failure_state();
-  failure::failure_state().failure_number = 7;
-  failure::failure_state().failure_position = 177;
+  base::reset_failure_state();
+  base::failure_state().failure_number = 7;
+  base::failure_state().failure_position = 177;
   bool refused = false;
   {
     const RefusedAllocations none_to_be_had(1, Refusal::from_then_on);
@@ -316,7 +316,7 @@ TEST(MemoryExhausted, ARefusedResizeLeavesTheScreenAsItWas) {
     }
     failure::print_failure_report();
   }
-  failure::reset_failure_state();
+  base::reset_failure_state();
   EXPECT_TRUE(refused);
   EXPECT_EQ(c.screen.size().columns, 40);
   EXPECT_EQ(c.screen.size().rows, 10);

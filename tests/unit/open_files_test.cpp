@@ -108,7 +108,7 @@ TEST_P(FailedOpenLeavesTheNumberFree, SoTheSameNumberOpensAfterwards) {
       } else {
         text::open_text_file(c.name, number);
       }
-    } catch (const failure::FailureRaised&) {
+    } catch (const base::FailureRaised&) {
       left_behind = files::find_open_file(number) != nullptr;
       requests = files::os_requests_made() - before;
       throw;
@@ -184,7 +184,7 @@ TEST_F(OpenFiles, ANumberOpenAlreadyIs55BeforeTheSystemIsAsked) {
         } else {
           text::open_text_file("in.txt", 1);
         }
-      } catch (const failure::FailureRaised&) {
+      } catch (const base::FailureRaised&) {
         requests_for_second = files::os_requests_made() - before;
         throw;
       }
@@ -274,7 +274,7 @@ TEST_F(OpenFiles, ARefusedCloseIsRaisedWithTheFileOutOfTheList) {
       files::fail_os_request(c.request, c.error);
       try {
         record::close_record_file(2);
-      } catch (const failure::FailureRaised&) {
+      } catch (const base::FailureRaised&) {
         requests = files::os_requests_made() - before;
         throw;
       }
@@ -309,7 +309,7 @@ TEST_F(OpenFiles, SerialPortsThatCannotBeOpened) {
     text::open_text_file("COM3:", 1);
     try {
       record::open_record_file("COM3:LF", 2);
-    } catch (const failure::FailureRaised&) {
+    } catch (const base::FailureRaised&) {
       port_left = files::find_open_file(2) != nullptr;
       throw;
     }

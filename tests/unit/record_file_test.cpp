@@ -196,7 +196,7 @@ TEST_F(RecordFile, TheScreenDeviceShowsTheRecordAndCreatesNoFile) {
             (Raised{}));
   EXPECT_EQ(files::os_requests_made(), before);
   EXPECT_EQ(console_.rows(), (std::vector<std::string>{"\"Untitled\"", "0", "0", "0", "\" Hi\""}));
-  EXPECT_EQ(console_.screen.cursor(), (console::Cell{6, 1}));
+  EXPECT_EQ(console_.screen.cursor(), (base::Cell{6, 1}));
   EXPECT_TRUE(dir_.names().empty());
 }
 

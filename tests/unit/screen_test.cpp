@@ -15,7 +15,7 @@
 
 namespace {
 
-using console::Cell;
+using base::Cell;
 using fakes::FakeConsole;
 
 TEST(Screen, ClearBlanksEveryRowAndHomesTheCursor) {
@@ -127,8 +127,8 @@ TEST(Screen, ResizeKeepsTheCursorRowInTheOutputArea) {
 // every one of them.
 TEST(Screen, EverySizeAWindowCanReportIsUsable) {
   struct SizeCase {
-    console::Size reported;
-    console::Size used;
+    base::Size reported;
+    base::Size used;
   };
   for (const SizeCase& c : std::vector<SizeCase>{
            {{1, 1}, {1, 2}},
@@ -159,9 +159,9 @@ TEST(Screen, EverySizeAWindowCanReportIsUsable) {
 // many cells, and the prompt stays.
 struct EntryCase {
   const char* label;
-  console::Size before;
+  base::Size before;
   std::size_t typed;
-  console::Size after;
+  base::Size after;
   std::vector<std::string> rows;  // once resized
   Cell cursor;
   std::vector<std::string> rows_rubbed_out;  // once every typed byte is rubbed out
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 // blank, and rubbing the line out leaves the cursor right after the prompt.
 TEST(EntryOnResize, AnyMixOfKeysAndSizesKeepsTheEntryOnTheScreen) {
   std::mt19937 random(7);
-  auto any_size = [&] { return console::Size{static_cast<int>(random() % 90 + 1), static_cast<int>(random() % 20 + 2)}; };
+  auto any_size = [&] { return base::Size{static_cast<int>(random() % 90 + 1), static_cast<int>(random() % 20 + 2)}; };
   for (int run = 0; run < 3000; ++run) {
     FakeConsole c({}, any_size());
     const console::UseConsole use(c.console);
@@ -264,19 +264,19 @@ TEST(EntryOnResize, AnyMixOfKeysAndSizesKeepsTheEntryOnTheScreen) {
 
 // A display that reports a new size once, as a terminal resized while the
 // screen is written to.
-class ResizedOnce final : public console::ScreenObserver {
+class ResizedOnce final : public base::ScreenObserver {
  public:
-  explicit ResizedOnce(console::Size size) : size_(size) {}
+  explicit ResizedOnce(base::Size size) : size_(size) {}
   void screen_cleared() override {}
   void cells_written(Cell, std::string_view) override {}
   void output_area_scrolled() override {}
   void cursor_shown(bool) override {}
   void screen_resized() override { ++redraws; }
-  std::optional<console::Size> new_size() override { return std::exchange(size_, std::nullopt); }
+  std::optional<base::Size> new_size() override { return std::exchange(size_, std::nullopt); }
   int redraws = 0;
 
  private:
-  std::optional<console::Size> size_;
+  std::optional<base::Size> size_;
 };
 
 TEST(Screen, ANewSizeIsTakenBeforeTheNextByteIsWritten) {

@@ -94,7 +94,7 @@ void expect_case(const OperationCase& row, const TerminalEntry& entry, const std
   EXPECT_EQ(visible(sent), visible(expected_bytes(row.bytes, entry)));
 }
 
-const console::Size small{20, 6};  // the output area is rows 1 to 5
+const base::Size small{20, 6};  // the output area is rows 1 to 5
 
 std::vector<OperationCase> operation_cases() {
   return {
@@ -274,7 +274,7 @@ TEST_P(TwoRowOperations, ScrollWithoutARegion) {
   expect_kind_case(GetParam(), "xterm-256color", e2e::TerminalKind::ansi);
 }
 
-const console::Size two_rows{20, 2};
+const base::Size two_rows{20, 2};
 
 INSTANTIATE_TEST_SUITE_P(
     TwoRows, TwoRowOperations,

@@ -75,12 +75,12 @@ TEST(VolumePacking, PacksWholeFieldsAndCutsOnlyWhatCannotFitAnEmptyVolume) {
 }
 
 TEST(VolumePacking, FillsAVolumeToTheTextLimit) {
-  const std::string field(text::text_limit - 1, 'x');
-  const auto one = pack({field}, text::text_limit, false);
+  const std::string field(base::text_limit - 1, 'x');
+  const auto one = pack({field}, base::text_limit, false);
   ASSERT_EQ(one.size(), 1u);
-  EXPECT_EQ(one[0].collected_text.size(), text::text_limit);
+  EXPECT_EQ(one[0].collected_text.size(), base::text_limit);
 
-  const auto two = pack({field, "y"}, text::text_limit, false);
+  const auto two = pack({field, "y"}, base::text_limit, false);
   ASSERT_EQ(two.size(), 2u);
   EXPECT_EQ(two[1].collected_text, " y");
 }
