@@ -120,8 +120,7 @@ std::string last_row(const e2e::PtyTerminal& term) {
 std::string dialogue(long nth, Refusal refusal, const std::string& count_path = "") {
   ScratchDir dir("allocation-sweep");
   write_file(dir / text_name, text);
-  PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  PtyOptions options = MkbookSession::options_in(dir.path());
   options.stdout_path = "";  // "Program too big" is shown on the terminal
   // The keys are typed before the program takes the terminal: unechoed, they
   // leave the screen to the program.

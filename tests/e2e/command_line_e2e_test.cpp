@@ -171,8 +171,7 @@ void PrintTo(const AnswerSet& set, std::ostream* out) { *out << set.name; }
 
 // The record file of the dialogue answered with the set.
 std::string dialogue_record(const AnswerSet& set, const ScratchDir& dir, const std::string& record_name) {
-  PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  PtyOptions options = MkbookSession::options_in(dir.path());
   MkbookSession run(options);
   dialogue::Answers answers = dialogue::answers("in.txt", set.output.value_or(""));
   answers.title = set.title;

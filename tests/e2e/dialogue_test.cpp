@@ -37,8 +37,7 @@ TEST(Dialogue, StartsOnAClearedScreenWithTheBannerAndTheTitleQuestion) {
 
 TEST(Dialogue, AnEmptyTextFileNameEndsTheRunRightAfterItsQuestion) {
   ScratchDir dir;
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   MkbookSession run(options);
 
   dialogue::Answers answers = dialogue::answers("");

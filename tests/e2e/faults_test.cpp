@@ -87,8 +87,7 @@ TEST_P(FaultAtAnOpen, IsReportedBelowTheAnswerAndTheRunEndsCleanly) {
 #endif
   ScratchDir dir;
   write_file(dir / "in.txt", "one,two\r\nthree\r\n");
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   options.stdout_path = dir / "stdout";
   if (fault.descriptor_limit != 0) {
     options.wrapper = {"prlimit", "--nofile=" + std::to_string(fault.descriptor_limit), "--"};
@@ -149,8 +148,7 @@ struct Tally {
 };
 
 e2e::PtyOptions limited(const ScratchDir& dir, const MemoryLimit& limit, std::uint64_t bytes) {
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   options.stdout_path = dir / "stdout";
   options.wrapper = {"prlimit", std::string(limit.prlimit_option) + "=" + std::to_string(bytes), "--"};
   return options;
@@ -244,8 +242,7 @@ TEST_P(FaultMemoryLimit, EveryLimitEndsTheRunCleanly) {
   {
     ScratchDir dir;
     write_file(dir / "text.txt", text);
-    e2e::PtyOptions options = MkbookSession::default_options();
-    options.cwd = dir.path().string();
+    e2e::PtyOptions options = MkbookSession::options_in(dir.path());
     MkbookSession run(options);
     ASSERT_TRUE(run.wait_for_prompt("Title:"));
     size_at_question = statm_bytes(run.term().child_pid(), limit.statm_field);
@@ -294,8 +291,7 @@ TEST(FaultHangUp, InTheMiddleOfTheTextEndsTheRunByTheSignalBeforeTheRecordIsAske
   ScratchDir dir;
   const std::string fifo = dir / "text.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   options.wrapper = {"prlimit", "--core=0", "--"};
   MkbookSession run(options);
   ASSERT_TRUE(run.answer_all({{"Title:", ""}, {"Intro:", ""}, {"Style:", ""}, {"File with Text:", "text.fifo"}}));
@@ -320,8 +316,7 @@ TEST(FaultHangUp, WhileARecordLineWaitsForItsReaderEndsTheRunWithWhatWasWritten)
   {
     ScratchDir dir;
     write_file(dir / "text.txt", text);
-    e2e::PtyOptions options = MkbookSession::default_options();
-    options.cwd = dir.path().string();
+    e2e::PtyOptions options = MkbookSession::options_in(dir.path());
     MkbookSession run(options);
     ASSERT_TRUE(run.answer_all(
         {{"Title:", ""}, {"Intro:", ""}, {"Style:", ""}, {"File with Text:", "text.txt"}, {"Save as:", "book.txt"}}));
@@ -339,8 +334,7 @@ TEST(FaultHangUp, WhileARecordLineWaitsForItsReaderEndsTheRunWithWhatWasWritten)
   const e2e::UniqueFd reader(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   ASSERT_TRUE(reader.valid());
   ASSERT_GE(fcntl(reader.get(), F_SETPIPE_SZ, static_cast<int>(2 * page)), 0);
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   options.wrapper = {"prlimit", "--core=0", "--"};
   MkbookSession run(options);
   ASSERT_TRUE(run.answer_all(

@@ -85,8 +85,7 @@ TEST(Resize, AResizeWhileTheTextFileKeepsTheProgramWaitingIsDrawnAtOnce) {
   scratch::ScratchDir dir("resize-e2e");
   const auto fifo = dir / "pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   MkbookSession run(options);
   ASSERT_TRUE(run.answer_all({{"Title:", ""}, {"Intro:", "1"}, {"Style:", "1"}, {prompt, "pipe"}}));
   ASSERT_TRUE(run.term().wait_for_row(14, prompt + "pipe"));
@@ -135,8 +134,7 @@ TEST(Resize, AResizeDuringALongEchoLaysOutTheRestAtTheNewWidth) {
   const mkbook_e2e::LongEcho echo = mkbook_e2e::long_echo();
   scratch::write_file(text_file, echo.text);
 
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   MkbookSession run(options);
   ASSERT_TRUE(run.wait_for_prompt("Title:"));
   run.term().send(dialogue::typed_lines({"", "1", "1", "long.txt"}));
@@ -155,8 +153,7 @@ TEST(Resize, AResizeWhileTheEchoWaitsForRoomDropsWhatWasDrawnForTheOldSize) {
   scratch::ScratchDir dir("resize-e2e");
   const mkbook_e2e::LongEcho echo = mkbook_e2e::long_echo();
   scratch::write_file(dir / "long.txt", echo.text);
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   MkbookSession run(options);
   ASSERT_TRUE(run.wait_for_prompt("Title:"));
   const pid_t program = run.term().child_pid();

@@ -73,8 +73,7 @@ TEST_P(SignalWithTheTerminalStalled, EndsTheRunAtOnceByTheSignalWithTheModesPutB
   const auto& [c, signal_number] = GetParam();
   ScratchDir dir;
   write_file(dir / "text.txt", c.record ? "Hi\r\n" : many_fields());
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   MkbookSession run(options);
   const std::vector<std::pair<std::string_view, std::string_view>> answers = {
       {"Title:", ""}, {"Intro:", ""}, {"Style:", ""}, {"File with Text:", "text.txt"}};
@@ -155,8 +154,7 @@ TEST_P(SignalWhileNothingIsRead, DropsWhatWaitsAndTheEndsBytesComeNext) {
   const DroppedCase& c = GetParam();
   ScratchDir dir;
   write_file(dir / "long.txt", mkbook_e2e::long_echo().text);
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   options.wrapper = {JOB_SHELL_BINARY};
   MkbookSession run(options);
   ASSERT_TRUE(run.wait_for_prompt("Title:"));
@@ -268,8 +266,7 @@ TEST(StopAndContinue, InTheMiddleOfALongEchoTheRestComesAsWithoutTheStop) {
   const auto text_file = std::filesystem::canonical(dir.path()) / "long.txt";
   const mkbook_e2e::LongEcho echo = mkbook_e2e::long_echo();
   write_file(text_file, echo.text);
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   options.wrapper = {JOB_SHELL_BINARY};
   MkbookSession run(options);
   ASSERT_TRUE(run.wait_for_prompt("Title:"));
@@ -312,8 +309,7 @@ RunEnd run_to_failure_15(bool stopped_at_the_last_flush) {
     text += row;
   }
   write_file(dir / "long.txt", text);
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   options.wrapper = {JOB_SHELL_BINARY};
   MkbookSession run(options);
   EXPECT_TRUE(run.wait_for_prompt("Title:"));

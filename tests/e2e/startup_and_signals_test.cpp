@@ -36,8 +36,7 @@ using mkbook_e2e::ScratchDir;
 // A run in a scratch directory without core files: some of these signals
 // would leave one.
 e2e::PtyOptions options_in(const ScratchDir& dir) {
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   options.wrapper = {"prlimit", "--core=0", "--"};
   return options;
 }

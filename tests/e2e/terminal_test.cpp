@@ -43,8 +43,7 @@ TEST_P(TerminalAfterTheEnd, KeepsTheDialogueAndGetsItsModesBack) {
   const RunEnd& end = GetParam();
   ScratchDir dir;
   mkbook_e2e::write_file(dir.path() / "text.txt", "Hello, world\r\n");
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   MkbookSession run(options);
 
   ASSERT_TRUE(run.answer("Title:", ""));
@@ -77,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TerminalUse, StandardInputAndOutputTakeNoPartInTheDialogue) {
   ScratchDir dir;
   auto dialogue = [&](const std::string& stdin_path, const std::string& stdout_path) {
-    e2e::PtyOptions options = MkbookSession::default_options();
-    options.cwd = dir.path().string();
+    e2e::PtyOptions options = MkbookSession::options_in(dir.path());
     options.stdin_path = stdin_path;
     options.stdout_path = stdout_path;
     MkbookSession run(options);
@@ -106,8 +104,7 @@ TEST(TerminalUse, WhileWaitingForTheTextItShowsWhatItHasAndHidesTheCursor) {
   ScratchDir dir;
   const std::string fifo = dir / "text.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   MkbookSession run(options);
   ASSERT_TRUE(run.answer_all({{"Title:", ""}, {"Intro:", ""}, {"Style:", ""}, {"File with Text:", "text.fifo"}}));
 
@@ -130,8 +127,7 @@ TEST(TerminalUse, WhileWaitingForTheTextItShowsWhatItHasAndHidesTheCursor) {
 
 TEST(TerminalUse, AfterAChangeOfSizeTheScreenIsDrawnAgainAndTheDialogueGoesOn) {
   ScratchDir dir;
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   MkbookSession run(options);
   dialogue::Answers answers = dialogue::answers("abc");
   answers.intro = "2";

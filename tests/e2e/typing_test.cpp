@@ -245,8 +245,7 @@ TEST(Typing, KeysTypedBeforeTheQuestionsAreShownAreKept) {
 TEST(Typing, KeysTypedBeforeTheProgramStartsAreTheSameAnswers) {
   scratch::ScratchDir dir("typing-e2e");
   scratch::write_file(dir / "hello.txt", "Hello, world\r\n");
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   options.wrapper = {"sh", "-c", "sleep 1; exec \"$0\""};
   MkbookSession run(options);
   const dialogue::Answers answers = dialogue::answers("hello.txt");
@@ -263,8 +262,7 @@ TEST(Typing, KeysTypedBeforeTheProgramStartsAreTheSameAnswers) {
 TEST(Typing, OnATerminalDrawnLineByLineLfIsEnter) {
   scratch::ScratchDir dir("typing-e2e");
   scratch::write_file(dir / "hello.txt", "Hello, world\r\n");
-  e2e::PtyOptions options = MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
   options.env = {"TERM=dumb"};
   MkbookSession run(options);
   ASSERT_TRUE(run.wait_for_prompt("Title:"));

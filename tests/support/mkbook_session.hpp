@@ -134,6 +134,12 @@ class MkbookSession {
     options.modes = cooked_modes();
     return options;
   }
+  // The same, the program working in `folder` (a test's scratch directory).
+  static PtyOptions options_in(const std::filesystem::path& folder) {
+    PtyOptions options = default_options();
+    options.cwd = folder.string();
+    return options;
+  }
 
   // `program` is the built one unless a copy of it is to run.
   explicit MkbookSession(const PtyOptions& options = default_options(), const std::string& program = MKBOOK_BINARY)

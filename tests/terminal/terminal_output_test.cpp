@@ -150,8 +150,7 @@ TEST(TerminalFaults, AReportedSizeOf65535By65535IsUsedAs4096By4096) {
   const RunSetting setting{"xterm-256color", "C.UTF-8", 80, 25};
   mkbook_e2e::ScratchDir dir;
   mkbook_e2e::write_file(dir.path() / "in.txt", "Hello, world\r\n");
-  e2e::PtyOptions options = mkbook_e2e::MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = mkbook_e2e::MkbookSession::options_in(dir.path());
   options.reported_rows = 65535;
   options.reported_cols = 65535;
   mkbook_e2e::MkbookSession run(options);
@@ -209,8 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TeletypeLines, AfterAChangeOfSizeTheAnswersRowIsShownAgain) {
   mkbook_e2e::ScratchDir dir;
   mkbook_e2e::write_file(dir.path() / "in.txt", "Hello, world\r\n");
-  e2e::PtyOptions options = mkbook_e2e::MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = mkbook_e2e::MkbookSession::options_in(dir.path());
   options.env = {"TERM=dumb"};
   mkbook_e2e::MkbookSession run(options);
   ASSERT_TRUE(run.answer_all({{"Title:", "Tale"}, {"Intro:", "1"}}));

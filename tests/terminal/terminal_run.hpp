@@ -101,8 +101,7 @@ inline FinishedRun run_mkbook(const RunSetting& setting, const std::string& text
                               const std::string& keys = typed_answers) {
   mkbook_e2e::ScratchDir dir;
   mkbook_e2e::write_file(dir.path() / "in.txt", text);
-  e2e::PtyOptions options = mkbook_e2e::MkbookSession::default_options();
-  options.cwd = dir.path().string();
+  e2e::PtyOptions options = mkbook_e2e::MkbookSession::options_in(dir.path());
   options.rows = setting.rows;
   options.cols = setting.cols;
   const std::string locpath = test_locales::locpath_for(setting.locale);
