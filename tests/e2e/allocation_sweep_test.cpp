@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -98,13 +99,19 @@ std::string book_without_questions(long nth, Refusal refusal, const std::string&
   return "";
 }
 
-TEST(AllocationSweep, EveryRefusedAllocationEndsABookWithoutQuestionsInTheBookOrAReport) {
+// A run with nothing refused counts the allocations; then each of them is
+// refused in turn, alone and from then on.
+void expect_every_refusal_to_end_well(const std::function<std::string(long, Refusal, const std::string&)>& run) {
   ScratchDir counts("allocation-sweep");
-  ASSERT_EQ(book_without_questions(0, Refusal::once, counts / "count"), "");
+  ASSERT_EQ(run(0, Refusal::once, counts / "count"), "");
   const long allocations = count_in(counts / "count");
   ASSERT_GT(allocations, 4) << "the shim counted no allocation";
-  const auto wrong = sweep(allocations, [](long nth, Refusal refusal) { return book_without_questions(nth, refusal); });
+  const auto wrong = sweep(allocations, [&run](long nth, Refusal refusal) { return run(nth, refusal, ""); });
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " runs went wrong, the first: " << wrong.front();
+}
+
+TEST(AllocationSweep, EveryRefusedAllocationEndsABookWithoutQuestionsInTheBookOrAReport) {
+  expect_every_refusal_to_end_well(book_without_questions);
 }
 
 // ---- The dialogue ----
@@ -147,12 +154,7 @@ std::string dialogue(long nth, Refusal refusal, const std::string& count_path = 
 }
 
 TEST(AllocationSweep, EveryRefusedAllocationEndsTheDialogueInTheBookOrAReportWithTheTerminalAsFound) {
-  ScratchDir counts("allocation-sweep");
-  ASSERT_EQ(dialogue(0, Refusal::once, counts / "count"), "");
-  const long allocations = count_in(counts / "count");
-  ASSERT_GT(allocations, 4) << "the shim counted no allocation";
-  const auto wrong = sweep(allocations, [](long nth, Refusal refusal) { return dialogue(nth, refusal); });
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " runs went wrong, the first: " << wrong.front();
+  expect_every_refusal_to_end_well(dialogue);
 }
 
 #else

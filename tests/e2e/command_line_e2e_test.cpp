@@ -28,6 +28,7 @@ using e2e::BatchOptions;
 using e2e::BatchRun;
 using e2e::PtyOptions;
 using e2e::PtyTerminal;
+using e2e::lines_of;
 using e2e::run_batch;
 using mkbook_e2e::describe_modes;
 using mkbook_e2e::MkbookSession;
@@ -67,18 +68,6 @@ std::vector<std::string> shown_rows(const PtyTerminal& term) {
   for (int row = 1; row <= term.rows(); ++row) rows.push_back(term.row_text(row));
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
   return rows;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
 }
 
 // ---- --help and --version ----

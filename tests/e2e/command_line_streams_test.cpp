@@ -44,6 +44,7 @@ using e2e::BatchRun;
 using e2e::ExitStatus;
 using e2e::PtyOptions;
 using e2e::PtyTerminal;
+using e2e::lines_of;
 using e2e::run_batch;
 using e2e::UniqueFd;
 using mkbook_e2e::describe_modes;
@@ -67,18 +68,6 @@ BatchOptions through_shell(const ScratchDir& dir, const std::string& script) {
   BatchOptions options = in_dir(dir);
   options.wrapper = {"/bin/sh", "-c", script};
   return options;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
 }
 
 struct FdRun {

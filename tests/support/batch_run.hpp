@@ -52,6 +52,19 @@ struct BatchRun {
   std::string err;
 };
 
+// The lines of a text, without their line ends; a last line without one counts.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
 namespace batch_detail {
 
 inline void throw_errno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
