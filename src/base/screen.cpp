@@ -160,7 +160,7 @@ void Screen::resize(Size size) {
 }
 
 void Screen::take_new_size() {
-  if (observer_ == nullptr) return;
+  if (observer_ == nullptr || (resize_signal_ != nullptr && *resize_signal_ == 0)) return;
   if (const auto size = observer_->new_size()) resize(*size);
 }
 

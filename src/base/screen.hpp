@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ class ScreenObserver {
   // The display's new size when it changed since the last call; asked before
   // each change of the screen, so that a resize is taken at once.
   virtual std::optional<Size> new_size() = 0;
+  // A flag that a signal handler makes nonzero when a new size may wait: the
+  // screen then asks new_size() only while it is set, at the cost of a load
+  // and a compare per change. None: new_size() is asked every time.
+  [[nodiscard]] virtual const volatile std::sig_atomic_t* resize_signal() const { return nullptr; }
 };
 
 // The console's screen: W x H cells of one byte each, and the cursor. Rows 1
@@ -43,7 +48,10 @@ class Screen {
  public:
   explicit Screen(Size size);
 
-  void attach(ScreenObserver* observer) { observer_ = observer; }
+  void attach(ScreenObserver* observer) {
+    observer_ = observer;
+    resize_signal_ = observer != nullptr ? observer->resize_signal() : nullptr;
+  }
 
   // All H rows become spaces; the cursor goes to row 1, column 1.
   void clear();
@@ -100,6 +108,7 @@ class Screen {
   Cell cursor_;
   bool cursor_visible_ = false;
   ScreenObserver* observer_ = nullptr;
+  const volatile std::sig_atomic_t* resize_signal_ = nullptr;  // the observer's, if it has one
   // The question being answered: where its prompt began (a row above row 1
   // once it scrolled away) and its bytes since.
   std::optional<Cell> entry_start_;

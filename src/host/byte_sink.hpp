@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <csignal>
 #include <optional>
 #include <string_view>
 
@@ -27,6 +28,8 @@ class ByteSink {
   virtual Written write_all(std::string_view bytes) = 0;
   // The new size when it changed since the last call.
   virtual std::optional<base::Size> new_size() = 0;
+  // Nonzero while a new size may wait (see ScreenObserver); none: ask.
+  [[nodiscard]] virtual const volatile std::sig_atomic_t* resize_signal() const { return nullptr; }
 };
 
 }  // namespace host

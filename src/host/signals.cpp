@@ -283,6 +283,8 @@ bool take_resize() {
 
 bool resize_pending() { return resized != 0; }
 
+const volatile std::sig_atomic_t* resize_flag() { return &resized; }
+
 int wakeup_handle() { return wakeup_pipe[0]; }
 
 void drain_wakeup() {

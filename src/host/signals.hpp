@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <csignal>
 #include <cstddef>
 #include <string_view>
 
@@ -72,6 +73,8 @@ void end_if_signalled();
 bool take_resize();
 // True while a resize (or a continue) waits to be taken.
 bool resize_pending();
+// The flag behind both: nonzero while a resize or a continue waits.
+const volatile std::sig_atomic_t* resize_flag();
 
 // Becomes readable when a handled signal arrives, so a wait for a key wakes
 // up without a race; drain it with drain_wakeup.

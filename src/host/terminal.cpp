@@ -87,6 +87,8 @@ int Terminal::wait_allowed_ms() {
   return static_cast<int>(left.count());
 }
 
+const volatile std::sig_atomic_t* Terminal::resize_signal() const { return resize_flag(); }
+
 std::optional<base::Size> Terminal::new_size() {
   if (!take_resize()) return std::nullopt;
   return size();

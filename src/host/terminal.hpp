@@ -56,6 +56,7 @@ class Terminal final : public ByteSink {
   Written write_all(std::string_view bytes) override;
   // The size now, when a resize was signalled since the last call.
   std::optional<base::Size> new_size() override;
+  [[nodiscard]] const volatile std::sig_atomic_t* resize_signal() const override;
 
  private:
   // Counts the bytes already waiting, typed while the cooked modes were on.

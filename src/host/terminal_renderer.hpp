@@ -33,6 +33,7 @@ class TerminalRenderer final : public base::ScreenObserver {
   void cursor_shown(bool visible) override;
   void screen_resized() override;
   std::optional<base::Size> new_size() override;
+  [[nodiscard]] const volatile std::sig_atomic_t* resize_signal() const override { return terminal_.resize_signal(); }
 
   // Where the answer to a cursor position request is awaited: with it, the
   // first glyph that terminals may draw two cells wide is followed by the
