@@ -146,21 +146,21 @@ class ParameterMachine {
 
   // "%[[:]flags][width[.precision]][doxXs]", as printf writes it.
   void print_number() {
-    std::string spec = "%";
+    std::string printf_format = "%";
     if (at_ < format_.size() && format_[at_] == ':') ++at_;
     while (at_ < format_.size() && std::string_view("-+# ").find(format_[at_]) != std::string_view::npos) {
-      spec += format_[at_++];
+      printf_format += format_[at_++];
     }
     while (at_ < format_.size() && ((format_[at_] >= '0' && format_[at_] <= '9') || format_[at_] == '.')) {
-      spec += format_[at_++];
+      printf_format += format_[at_++];
     }
     if (at_ == format_.size()) return;
     char conversion = format_[at_++];
     if (std::string_view("doxXs").find(conversion) == std::string_view::npos) return;  // not the notation
     if (conversion == 's') conversion = 'd';
-    spec += conversion;
+    printf_format += conversion;
     std::array<char, 64> digits{};
-    const int length = std::snprintf(digits.data(), digits.size(), spec.c_str(), pop());
+    const int length = std::snprintf(digits.data(), digits.size(), printf_format.c_str(), pop());
     if (length > 0) out_.append(digits.data(), std::min(static_cast<std::size_t>(length), digits.size() - 1));
   }
 
