@@ -18,9 +18,6 @@ inline constexpr FileNumber record_file_number = 2;
 
 enum class Mode : std::uint8_t { sequential_input, sequential_output };
 
-// The device information word's bit for a character device.
-inline constexpr std::uint16_t device_bit = 0x80;
-
 // An entry of the list of open files. The text file's entry adds its text
 // reader, the record file's entry what its device needs. Each kind of entry
 // names its mode as `direction`, and one kind holds each mode: the mode of
@@ -42,7 +39,6 @@ class OpenFile {
 
   Kind kind = Kind::disk_file;
   host::FileType file_type = host::FileType::seekable_file;
-  std::uint16_t device_information = 0;  // bit 7 (device_bit) for a character device
   host::Handle handle;  // none for a named device
 
  private:

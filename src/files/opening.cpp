@@ -11,9 +11,7 @@ HalfOpenEntry::~HalfOpenEntry() {
 
 void take_device_kind(OpenFile& entry, int handle) {
   entry.file_type = static_cast<host::FileType>(request_or_raise([handle] { return host::file_type(handle); }));
-  const bool device = entry.file_type == host::FileType::character_device;
-  entry.device_information = device ? device_bit : 0;
-  entry.kind = device ? Kind::character_device : Kind::disk_file;
+  entry.kind = entry.file_type == host::FileType::character_device ? Kind::character_device : Kind::disk_file;
 }
 
 void refuse_file_open_elsewhere(OpenFile& entry, int handle) {

@@ -45,7 +45,7 @@ void open_entry(std::string_view name, NameOrigin origin, FileNumber number, Ope
 }
 
 // Asks the operating system what the handle the open got reaches: the entry
-// keeps its type and the information word, and takes the kind 16h for a
+// keeps its type, and takes the kind 16h for a
 // character device, 18h otherwise (a pipe, a FIFO and a socket are read by a
 // disk file's rules). A refusal is raised.
 void take_device_kind(OpenFile& entry, int handle);

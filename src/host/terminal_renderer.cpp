@@ -241,8 +241,8 @@ bool TerminalRenderer::send_glyphs(int row, int column, std::string_view bytes) 
     }
     const auto code = static_cast<std::uint8_t>(bytes.front());
     const bool ambiguous = glyphs_.may_draw_wide(code) && !line_mode_;
-    const char one_cell = stand_in(code);
-    const std::string_view glyph = ambiguous && stand_ins_ ? std::string_view(&one_cell, 1) : glyphs_.glyph(code);
+    const char one_cell = ambiguous && stand_ins_ ? stand_in(code) : '\0';
+    const std::string_view glyph = one_cell != '\0' ? std::string_view(&one_cell, 1) : glyphs_.glyph(code);
     if (used_ + glyph.size() > buffer_size) write_out();
     std::copy(glyph.begin(), glyph.end(), buffer_.get() + used_);
     used_ += glyph.size();

@@ -19,6 +19,7 @@
 #include "host/terminal_session.hpp"
 #include "main/command_line.hpp"
 #include "main/help_texts.hpp"
+#include "main/main_sequence.hpp"
 #include "main/program.hpp"
 #include "main/run_on_terminal.hpp"
 
@@ -64,7 +65,8 @@ int refuse_at_start(std::string_view refusal, bool command_line) {
 // A book without questions.
 int make_book_without_questions(command_line::BookRequest request) {
   if (request.split) {
-    const std::string output = request.output_name.empty() ? std::string("untitled.txt") : request.output_name;
+    const std::string output =
+        request.output_name.empty() ? std::string(main_sequence::default_output_name) : request.output_name;
     request.volumes = files::volume_target(output);
     if (request.volumes == files::VolumeTarget::a_directory) {
       return reply_to(command_line::UsageError{"--split makes files, and the output is a directory: " +

@@ -101,7 +101,7 @@ void print_advice(Conversation& conversation) {
 
 void ask_output_name(Conversation& conversation, Book& book) {
   book.output_name = ask_text_at_site(conversation, call_sites::read_output_name, Question::output_name);
-  if (console::texts_equal(book.output_name, "")) book.output_name = "untitled.txt";
+  if (console::texts_equal(book.output_name, "")) book.output_name = default_output_name;
 }
 
 void collect_text(Conversation& conversation, Book& book, files::NameOrigin names) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/text.hpp"
 #include "files/file_names.hpp"
@@ -22,6 +23,9 @@ struct Book {
   base::Text output_name;
   base::Text record_name;  // the record being written: the output name, or a volume's name
 };
+
+// The record's name for an empty "Save as:" answer.
+inline constexpr std::string_view default_output_name = "untitled.txt";
 
 // What becomes of a text longer than one collected text holds.
 enum class LongText : std::uint8_t {
