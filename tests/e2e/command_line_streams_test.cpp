@@ -99,10 +99,7 @@ FdRun run_on_descriptors(const Words& args, int in, int out, const ScratchDir& d
     close_range(3, ~0U, 0);
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
-    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    e2e::take_default_signals();
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -115,6 +115,13 @@ INSTANTIATE_TEST_SUITE_P(Stalls, SignalWithTheTerminalStalled,
                                   signal_name(std::get<1>(tried.param));
                          });
 
+// The program under a job-control shell, working in `folder`.
+e2e::PtyOptions under_job_shell(const std::filesystem::path& folder) {
+  e2e::PtyOptions options = MkbookSession::options_in(folder);
+  options.wrapper = {JOB_SHELL_BINARY};
+  return options;
+}
+
 // The job shell's one child: the program.
 pid_t job_of(pid_t shell) {
   std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
@@ -154,9 +161,7 @@ TEST_P(SignalWhileNothingIsRead, DropsWhatWaitsAndTheEndsBytesComeNext) {
   const DroppedCase& c = GetParam();
   ScratchDir dir;
   write_file(dir / "long.txt", mkbook_e2e::long_echo().text);
-  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
-  options.wrapper = {JOB_SHELL_BINARY};
-  MkbookSession run(options);
+  MkbookSession run(under_job_shell(dir.path()));
   ASSERT_TRUE(run.wait_for_prompt("Title:"));
   const pid_t program = job_of(run.term().child_pid());
   ASSERT_GT(program, 0);
@@ -266,9 +271,7 @@ TEST(StopAndContinue, InTheMiddleOfALongEchoTheRestComesAsWithoutTheStop) {
   const auto text_file = std::filesystem::canonical(dir.path()) / "long.txt";
   const mkbook_e2e::LongEcho echo = mkbook_e2e::long_echo();
   write_file(text_file, echo.text);
-  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
-  options.wrapper = {JOB_SHELL_BINARY};
-  MkbookSession run(options);
+  MkbookSession run(under_job_shell(dir.path()));
   ASSERT_TRUE(run.wait_for_prompt("Title:"));
   const pid_t program = job_of(run.term().child_pid());
   ASSERT_GT(program, 0);
@@ -309,9 +312,7 @@ RunEnd run_to_failure_15(bool stopped_at_the_last_flush) {
     text += row;
   }
   write_file(dir / "long.txt", text);
-  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
-  options.wrapper = {JOB_SHELL_BINARY};
-  MkbookSession run(options);
+  MkbookSession run(under_job_shell(dir.path()));
   EXPECT_TRUE(run.wait_for_prompt("Title:"));
   const pid_t program = job_of(run.term().child_pid());
   run.term().send(dialogue::typed_lines({"", "1", "1", "long.txt"}));

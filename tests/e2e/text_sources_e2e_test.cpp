@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch_run.hpp"
 #include "field_cases.hpp"
 #include "mkbook_session.hpp"
 #include "pty_terminal.hpp"
@@ -129,10 +130,7 @@ Book make_book(const std::filesystem::path& dir, const std::string& text_file, i
         ::dup2(err.write.get(), 2) < 0) {
       ::_exit(126);
     }
-    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    e2e::take_default_signals();
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

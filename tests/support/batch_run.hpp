@@ -52,6 +52,16 @@ struct BatchRun {
   std::string err;
 };
 
+// In a child about to run the program: whatever the test process ignores or
+// blocks, the program starts as it would from a shell, every signal at its
+// default and none blocked.
+inline void take_default_signals() {
+  for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 // The lines of a text, without their line ends; a last line without one counts.
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -143,12 +153,7 @@ inline BatchRun run_batch(const std::vector<std::string>& args, const BatchOptio
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     for (const auto& setting : options.env) putenv(const_cast<char*>(setting.c_str()));
-    // Whatever the test process ignores or blocks, the program starts as it
-    // would from a shell.
-    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    take_default_signals();
     execvp(argv[0], argv.data());
     _exit(127);
   }
