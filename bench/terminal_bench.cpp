@@ -66,12 +66,12 @@ constexpr double first_prompt_cpu_target_ms = 1.0;
 
 std::string echo_text;  // echo_line_count lines of echo_line_length bytes, no line ends
 
-int echo_program(console::Console& console) {
-  const console::UseConsole use(console);
-  console::clear_screen();
+int echo_program(main_sequence::Run& run) {
+  console::Console& console = *run.console;
+  console.clear_screen();
   const std::string_view all = echo_text;
   for (std::size_t line = 0; line < echo_line_count; ++line) {
-    console::print_line(all.substr(line * echo_line_length, echo_line_length));
+    console.print_line(all.substr(line * echo_line_length, echo_line_length));
   }
   return 0;
 }
@@ -80,7 +80,8 @@ void echo_through_console() {
   host::take_character_set_when_needed();  // as the program does
   const auto terminal = host::Terminal::open();
   if (!terminal) ::_exit(126);
-  ::_exit(main_sequence::run_on_terminal(*terminal, echo_program));
+  main_sequence::Run run;
+  ::_exit(main_sequence::run_on_terminal(*terminal, run, echo_program));
 }
 
 // ---------------------------------------------------------------------------

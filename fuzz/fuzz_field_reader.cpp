@@ -25,9 +25,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,8 +36,6 @@
 #include "base/failure_numbers.hpp"
 #include "base/failure_state.hpp"
 #include "base/text.hpp"
-#include "console/console.hpp"
-#include "failure/program_end.hpp"
 #include "files/open_files.hpp"
 #include "fuzz_support.hpp"
 #include "text/field_reader.hpp"
@@ -143,7 +141,7 @@ base::FailureNumber ended_with() {
 }
 
 // Runs the reading loop over `source` (the memory sources) or over file 1.
-void collect(std::string_view bytes, MemorySource* source) {
+void collect(files::Files& files, std::string_view bytes, MemorySource* source) {
   const bool device = source != nullptr && source->is_device();
   ReferenceReader reference(bytes, device);
   base::Text collected = " ";
@@ -151,7 +149,7 @@ void collect(std::string_view bytes, MemorySource* source) {
   std::string expected;
   for (std::size_t reads = 0;; ++reads) {
     FUZZ_CHECK(reads <= bytes.size());  // each read takes a byte at least
-    const bool ended = source != nullptr ? source->data_ended() : text::text_at_end(files::text_file_number);
+    const bool ended = source != nullptr ? source->data_ended() : text::text_at_end(files, files::text_file_number);
     FUZZ_CHECK(ended == reference.at_end());
     if (ended) return;
 
@@ -159,7 +157,7 @@ void collect(std::string_view bytes, MemorySource* source) {
     const std::size_t before = source != nullptr ? source->next() : 0;
     base::Text field;
     try {
-      field = source != nullptr ? text::read_field(*source) : text::read_field(files::text_file_number);
+      field = source != nullptr ? text::read_field(*source) : text::read_field(files, files::text_file_number);
     } catch (const base::FailureRaised&) {
       FUZZ_CHECK(ended_with() == base::no_data_left || ended_with() == base::text_too_long);
       FUZZ_CHECK(ended_with() == expected_failure);
@@ -188,22 +186,22 @@ void collect(std::string_view bytes, MemorySource* source) {
   }
 }
 
-void collect_from_file(std::string_view bytes) {
+void collect_from_file(files::Files& files, std::string_view bytes) {
   const int memory_file = ::memfd_create("fuzz_field_reader", MFD_CLOEXEC);
   FUZZ_CHECK(memory_file >= 0);
   FUZZ_CHECK(::write(memory_file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
   const std::string name = "/proc/self/fd/" + std::to_string(memory_file);
   bool opened = false;
   try {
-    text::open_text_file(name, files::text_file_number);
+    text::open_text_file(files, name, files::text_file_number);
     opened = true;
   } catch (const base::FailureRaised&) {
     fuzzing::check_failed("the memory file opens", __FILE__, __LINE__);
   }
   if (opened) {
-    collect(bytes, nullptr);
+    collect(files, bytes, nullptr);
     try {
-      text::close_text_file(files::text_file_number);  // as program end would, after a failure too
+      text::close_text_file(files, files::text_file_number);  // as program end would, after a failure too
     } catch (const base::FailureRaised&) {
       fuzzing::check_failed("the memory file closes", __FILE__, __LINE__);
     }
@@ -222,22 +220,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (bytes.size() <= 33000) bytes += once;
   }
 
-  fuzzing::QuietConsole quiet;
-  const console::UseConsole use(quiet.console);
+  files::Files files;
   base::reset_failure_state();
   switch (setting & 3) {
     case 0:
     case 1: {
       MemorySource source(bytes, (setting & 3) == 1, static_cast<std::size_t>(setting >> 4) + 1);
-      collect(bytes, &source);
+      collect(files, bytes, &source);
       break;
     }
     default:
-      collect_from_file(bytes);
+      collect_from_file(files, bytes);
       break;
   }
   base::reset_failure_state();
-  files::release_remaining_files();
-  FUZZ_CHECK(files::no_files_open());
+  files.release_remaining_files();
   return 0;
 }

@@ -375,13 +375,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   base::Screen screen(setting.size);
   KeyList keyboard(keys, screen);
   console::Console console{screen, keyboard};
-  const console::UseConsole use(console);
-  console::clear_screen();
+  console.clear_screen();
   const std::string prompt(setting.prompt_length, 'P');
 
   std::size_t expected_next = 0;
   do {
-    console::print_text(prompt);
+    console.print_text(prompt);
     const base::Text line = console::take_answer_line(console);
     FUZZ_CHECK(!screen.cursor_visible());
     FUZZ_CHECK(line.size() <= console::answer_line_limit);
@@ -392,7 +391,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(line == expected_line(keys, expected_next));
     check_screen(screen);
     check_shown(screen, prompt + line);
-    console::end_line();
+    console.end_line();
     check_screen(screen);
   } while (!keyboard.all_taken());
   return 0;

@@ -8,21 +8,22 @@
 namespace console {
 
 namespace {
-base::Text take_answer(std::string_view prompt) {
-  base::Screen& screen = active_console().screen;
-  screen.begin_entry();
-  print_text(prompt);
-  base::Text line = take_answer_line(active_console());
-  screen.end_entry();
-  end_line();
+base::Text take_answer(Console& console, std::string_view prompt) {
+  console.screen.begin_entry();
+  console.print_text(prompt);
+  base::Text line = take_answer_line(console);
+  console.screen.end_entry();
+  console.end_line();
   return line;
 }
 }  // namespace
 
-base::Text ask_text(std::string_view prompt) { return read_text_answer(take_answer(prompt)); }
+base::Text ask_text(Console& console, std::string_view prompt) {
+  return read_text_answer(take_answer(console, prompt));
+}
 
-std::int16_t ask_number(std::string_view prompt) {
-  const auto value = to_16_bit_integer(read_number_answer(take_answer(prompt)));
+std::int16_t ask_number(Console& console, std::string_view prompt) {
+  const auto value = to_16_bit_integer(read_number_answer(take_answer(console, prompt)));
   if (!value) {
     base::record_pending_failure(base::number_does_not_fit);
     return 0;

@@ -30,11 +30,11 @@ void FailureReportText::add_number(unsigned number) {
                                      bytes_.data());
 }
 
-void print_failure_report() {
+void print_failure_report(console::Console& console) {
   const FailureReportText report;
-  console::active_console().screen.set_cursor_visible(false);
-  console::end_line();
-  console::print_text(report.text());
+  console.screen.set_cursor_visible(false);
+  console.end_line();
+  console.print_text(report.text());
 }
 
 }  // namespace failure

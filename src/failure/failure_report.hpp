@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "console/console.hpp"
+
 namespace failure {
 
 // The report of the failure in the failure state as text: 'Error', the
@@ -25,6 +27,6 @@ class FailureReportText {
 
 // Writes the report on the console: always a line end first, then the
 // report's text. No line break follows.
-void print_failure_report();
+void print_failure_report(console::Console& console);
 
 }  // namespace failure

@@ -4,6 +4,6 @@
 
 namespace failure {
 
-void end_program() { files::close_all_files(); }
+void end_program(files::Files& files) { files.close_all_files(); }
 
 }  // namespace failure

@@ -3,10 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "base/failure_numbers.hpp"
 #include "base/failure_state.hpp"
+#include "base/screen.hpp"
 #include "files/file_names.hpp"
+#include "files/os_request.hpp"
+#include "host/device_paths.hpp"
 #include "host/os_calls.hpp"
 
 namespace files {
@@ -21,10 +25,10 @@ enum class Mode : std::uint8_t { sequential_input, sequential_output };
 // An entry of the list of open files. The text file's entry adds its text
 // reader, the record file's entry what its device needs. Each kind of entry
 // names its mode as `direction`, and one kind holds each mode: the mode of
-// an entry tells its kind.
+// an entry tells its kind. Its requests pass the gateway of the run.
 class OpenFile {
  public:
-  OpenFile(FileNumber number, Mode mode) : number_(number), mode_(mode) {}
+  OpenFile(FileNumber number, Mode mode, Gateway& requests) : gateway(requests), number_(number), mode_(mode) {}
   virtual ~OpenFile() = default;
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
@@ -37,6 +41,7 @@ class OpenFile {
   [[nodiscard]] FileNumber number() const { return number_; }
   [[nodiscard]] Mode mode() const { return mode_; }
 
+  Gateway& gateway;
   Kind kind = Kind::disk_file;
   host::FileType file_type = host::FileType::seekable_file;
   host::Handle handle;  // none for a named device
@@ -46,60 +51,73 @@ class OpenFile {
   Mode mode_;
 };
 
-// The entry of an open file number, or none.
-OpenFile* find_open_file(FileNumber number);
+// The files of a run: where its devices are, the gateway its requests pass
+// and its list of open files, most recently opened first. The entry holds
+// one and hands it down.
+class Files {
+ public:
+  Files() = default;
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
 
-// The entry of an open number, as the reader or writer of its direction
-// holds it: 52 when the number is not open, 54 when it is open the other way.
-template <typename Entry>
-Entry& open_entry_of(FileNumber number) {
-  OpenFile* entry = find_open_file(number);
-  if (entry == nullptr) base::raise_failure(base::file_not_open);
-  if (entry->mode() != Entry::direction) base::raise_failure(base::wrong_device_direction);
-  return static_cast<Entry&>(*entry);
-}
+  // The entry of an open file number, or none.
+  OpenFile* find_open_file(FileNumber number);
 
-// True when an entry other than this one is open on the same kind (a serial
-// port held twice).
-bool kind_open_elsewhere(const OpenFile& entry);
+  // The entry of an open number, as the reader or writer of its direction
+  // holds it: 52 when the number is not open, 54 when it is open the other way.
+  template <typename Entry>
+  Entry& open_entry_of(FileNumber number) {
+    OpenFile* entry = find_open_file(number);
+    if (entry == nullptr) base::raise_failure(base::file_not_open);
+    if (entry->mode() != Entry::direction) base::raise_failure(base::wrong_device_direction);
+    return static_cast<Entry&>(*entry);
+  }
 
-// Calls `visit` with every entry other than this one.
-void for_each_other_open_file(const OpenFile& entry, const std::function<void(const OpenFile&)>& visit);
+  // A new entry for the number, in its kind's mode, in front of the list.
+  // Raises 55 when the number is open already; running out of memory for the
+  // entry is failure 7.
+  template <typename Entry>
+  Entry& add_open_file(FileNumber number) {
+    if (find_open_file(number) != nullptr) base::raise_failure(base::already_open);
+    auto entry = std::make_unique<Entry>(number, Entry::direction, gateway);
+    Entry& added = *entry;
+    open_files_.insert(open_files_.begin(), std::move(entry));
+    return added;
+  }
 
-namespace detail {
-void check_number_free(FileNumber number);  // raises 55
-OpenFile& put_in_front(std::unique_ptr<OpenFile> entry);
-}  // namespace detail
+  // True when an entry other than this one is open on the same kind (a serial
+  // port held twice).
+  bool kind_open_elsewhere(const OpenFile& entry) const;
 
-// A new entry for the number, in its kind's mode, in front of the list.
-// Raises 55 when the number is open already; running out of memory for the
-// entry is failure 7.
-template <typename Entry>
-Entry& add_open_file(FileNumber number) {
-  detail::check_number_free(number);
-  auto entry = std::make_unique<Entry>(number, Entry::direction);
-  Entry& added = *entry;
-  detail::put_in_front(std::move(entry));
-  return added;
-}
+  // Calls `visit` with every entry other than this one.
+  void for_each_other_open_file(const OpenFile& entry, const std::function<void(const OpenFile&)>& visit) const;
 
-// Takes the entry out of the list; it is released when the result goes.
-std::unique_ptr<OpenFile> remove_open_file(OpenFile& entry);
+  // Takes the entry out of the list; it is released when the result goes.
+  std::unique_ptr<OpenFile> remove_open_file(OpenFile& entry);
 
-// Closes the file as its own reader or writer does; a number that is not open
-// is ignored. A refusal is raised once the file is out of the list.
-void close_file(FileNumber number);
+  // Closes the file as its own reader or writer does; a number that is not
+  // open is ignored. A refusal is raised once the file is out of the list.
+  void close_file(FileNumber number);
 
-// Closes every file still open, the most recently opened first; stops at the
-// first refused close and leaves the rest to the system's own clean-up at
-// exit. Raises nothing.
-void close_all_files();
+  // Closes every file still open, the most recently opened first; stops at
+  // the first refused close and leaves the rest to the system's own clean-up
+  // at exit. Raises nothing.
+  void close_all_files();
 
-// True when no file is open (program end has nothing left to close).
-bool no_files_open();
+  // True when no file is open (program end has nothing left to close).
+  [[nodiscard]] bool no_files_open() const { return open_files_.empty(); }
 
-// Drops the entries that a refused close left behind, as the system does
-// with a program's handles when it exits.
-void release_remaining_files();
+  // Drops the entries that a refused close left behind, as the system does
+  // with a program's handles when it exits.
+  void release_remaining_files() { open_files_.clear(); }
+
+  host::DevicePaths devices;
+  base::Screen* screen = nullptr;  // where "SCRN:" draws: the console's; none without questions
+  Gateway gateway;
+
+ private:
+  // The program holds two files at most.
+  std::vector<std::unique_ptr<OpenFile>> open_files_;
+};
 
 }  // namespace files

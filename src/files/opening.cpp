@@ -1,39 +1,38 @@
 #include "files/opening.hpp"
 
 #include "files/os_request.hpp"
-#include "host/device_paths.hpp"
 
 namespace files {
 
 HalfOpenEntry::~HalfOpenEntry() {
-  if (entry_ != nullptr) remove_open_file(*entry_);
+  if (entry_ != nullptr) files_.remove_open_file(*entry_);
 }
 
 void take_device_kind(OpenFile& entry, int handle) {
-  entry.file_type = static_cast<host::FileType>(request_or_raise([handle] { return host::file_type(handle); }));
+  entry.file_type =
+      static_cast<host::FileType>(entry.gateway.request_or_raise([handle] { return host::file_type(handle); }));
   entry.kind = entry.file_type == host::FileType::character_device ? Kind::character_device : Kind::disk_file;
 }
 
-void refuse_file_open_elsewhere(OpenFile& entry, int handle) {
-  for_each_other_open_file(entry, [&](const OpenFile& other) {
+void refuse_file_open_elsewhere(const Files& files, OpenFile& entry, int handle) {
+  files.for_each_other_open_file(entry, [&](const OpenFile& other) {
     if (!other.handle.open()) return;
-    if (request_or_raise([&] { return host::same_file(handle, other.handle.get()); }) != 0) {
+    if (entry.gateway.request_or_raise([&] { return host::same_file(handle, other.handle.get()); }) != 0) {
       base::raise_failure(base::already_open);
     }
   });
 }
 
-host::SerialPort open_serial_port(OpenFile& entry, const PreparedName& prepared,
+host::SerialPort open_serial_port(const Files& files, OpenFile& entry, const PreparedName& prepared,
                                   SerialOptions& options) {
   const auto parsed = parse_serial_options(std::string_view(prepared.upper_case).substr(device_name_length));
   if (!parsed) base::raise_failure(base::bad_file_name);
   options = *parsed;
-  if (kind_open_elsewhere(entry)) base::raise_failure(base::already_open);
+  if (files.kind_open_elsewhere(entry)) base::raise_failure(base::already_open);
 
   host::SerialPort port;
-  const std::string& path =
-      host::device_paths().serial_ports[static_cast<std::size_t>(device_index(entry.kind))];
-  request_or_raise(Target::serial_port, [&] { return port.open(path.c_str(), options.settings); });
+  const std::string& path = files.devices.serial_ports[static_cast<std::size_t>(device_index(entry.kind))];
+  entry.gateway.request_or_raise(Target::serial_port, [&] { return port.open(path.c_str(), options.settings); });
   return port;
 }
 

@@ -13,7 +13,7 @@ namespace files {
 // number is free again.
 class HalfOpenEntry {
  public:
-  explicit HalfOpenEntry(OpenFile& entry) : entry_(&entry) {}
+  HalfOpenEntry(Files& files, OpenFile& entry) : files_(files), entry_(&entry) {}
   ~HalfOpenEntry();
   HalfOpenEntry(const HalfOpenEntry&) = delete;
   HalfOpenEntry& operator=(const HalfOpenEntry&) = delete;
@@ -21,6 +21,7 @@ class HalfOpenEntry {
   void open_completed() { entry_ = nullptr; }
 
  private:
+  Files& files_;
   OpenFile* entry_;
 };
 
@@ -30,11 +31,11 @@ class HalfOpenEntry {
 // file by open_file(entry, prepared, standard_stream), standard_stream true
 // for "-" from the command line. A step that raises leaves the number free.
 template <typename Entry, typename OpenFileStep, typename OpenDeviceStep>
-void open_entry(std::string_view name, NameOrigin origin, FileNumber number, OpenFileStep open_file,
+void open_entry(Files& files, std::string_view name, NameOrigin origin, FileNumber number, OpenFileStep open_file,
                 OpenDeviceStep open_device) {
   const PreparedName prepared = prepare_file_name(name, origin);
-  Entry& entry = add_open_file<Entry>(number);
-  HalfOpenEntry half_open(entry);
+  Entry& entry = files.add_open_file<Entry>(number);
+  HalfOpenEntry half_open(files, entry);
   if (const auto device = named_device_kind(prepared.upper_case)) {
     entry.kind = *device;
     open_device(entry, prepared);
@@ -53,12 +54,12 @@ void take_device_kind(OpenFile& entry, int handle);
 // 55 when the handle reaches a file that another entry holds open (the
 // record file named as the text file, by any of its names): a book never
 // destroys its own text. A refusal fails the open.
-void refuse_file_open_elsewhere(OpenFile& entry, int handle);
+void refuse_file_open_elsewhere(const Files& files, OpenFile& entry, int handle);
 
 // Opens the serial port of the entry's kind with the options after the
 // colon: 64 when they do not parse, 55 when the port is open already (here
 // or held by another program), 68 when there is no such port.
-host::SerialPort open_serial_port(OpenFile& entry, const PreparedName& prepared,
+host::SerialPort open_serial_port(const Files& files, OpenFile& entry, const PreparedName& prepared,
                                   SerialOptions& options);
 
 }  // namespace files

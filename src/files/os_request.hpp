@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <utility>
 
 #include "base/failure_numbers.hpp"
@@ -26,56 +27,63 @@ OsOutcome outcome_of(const host::SysResult& result);
 // a stream's read, an open that waits for a FIFO's writer.
 enum class MayWait : bool { no, yes };
 
-// What is done before a request that may wait: the entry sets it (the
-// terminal shows what the program has drawn); none does nothing.
-void set_before_waiting(void (*action)());
-
-namespace detail {
-void before_waiting();
-// Counts the request; gives the refusal that a test asked for instead of
-// performing it, if this is the request to fail.
-bool take_injected_fault(host::SysResult& result);
-void finish_request();
-}  // namespace detail
-
-// The one gateway through which every file and device request of the program
+// The one gateway through which every file and device request of a run
 // passes: counts it, makes it (or the refusal a test asked for) and reads its
-// outcome. Never raises: the caller knows what the request was for and raises
-// the failure that a refusal has there.
-template <typename Request>
-OsOutcome run_os_request(Request&& request, MayWait may_wait = MayWait::no) {
-  if (may_wait == MayWait::yes) detail::before_waiting();
-  host::SysResult result;
-  if (!detail::take_injected_fault(result)) result = request();
-  const OsOutcome outcome = outcome_of(result);
-  detail::finish_request();
-  return outcome;
-}
+// outcome. A termination signal that arrived during a request ends the
+// program after it, between requests, where the files are in order.
+class Gateway {
+ public:
+  // Never raises: the caller knows what the request was for and raises the
+  // failure that a refusal has there.
+  template <typename Request>
+  OsOutcome run_os_request(Request&& request, MayWait may_wait = MayWait::no) {
+    if (may_wait == MayWait::yes && before_waiting_) before_waiting_();
+    host::SysResult result;
+    if (!take_injected_fault(result)) result = request();
+    const OsOutcome outcome = outcome_of(result);
+    finish_request();
+    return outcome;
+  }
 
-// The request, made through the gateway; the value it gave, or its refusal
-// raised with the failure it has for the target.
-template <typename Request>
-long request_or_raise(Target target, Request&& request, MayWait may_wait = MayWait::no) {
-  const OsOutcome outcome = run_os_request(std::forward<Request>(request), may_wait);
-  if (!outcome.succeeded()) base::raise_failure(failure_of(outcome.condition, target));
-  return outcome.value;
-}
+  // The value the request gave, or its refusal raised with the failure it
+  // has for the target.
+  template <typename Request>
+  long request_or_raise(Target target, Request&& request, MayWait may_wait = MayWait::no) {
+    const OsOutcome outcome = run_os_request(std::forward<Request>(request), may_wait);
+    if (!outcome.succeeded()) base::raise_failure(failure_of(outcome.condition, target));
+    return outcome.value;
+  }
 
-// The same for a request on a file, a device or an open serial port.
-template <typename Request>
-long request_or_raise(Request&& request, MayWait may_wait = MayWait::no) {
-  return request_or_raise(Target::file, std::forward<Request>(request), may_wait);
-}
+  // The same for a request on a file, a device or an open serial port.
+  template <typename Request>
+  long request_or_raise(Request&& request, MayWait may_wait = MayWait::no) {
+    return request_or_raise(Target::file, std::forward<Request>(request), may_wait);
+  }
 
-// The request that closes a handle. Linux gives the handle back even when
-// the close reports an error, so a refusal asked for by a test is made with
-// the close, not in its place.
-OsOutcome run_close_request(int handle);
+  // The request that closes a handle. Linux gives the handle back even when
+  // the close reports an error, so a refusal asked for by a test is made with
+  // the close, not in its place.
+  OsOutcome run_close_request(int handle);
 
-// Test seam, in the manner of a countdown: the request with this count
-// (counting from 1 after the call) is refused with this errno instead of being
-// made; 0 turns it off. Requests are counted whether or not one is armed.
-void fail_os_request(unsigned request_count, int error);
-unsigned os_requests_made();
+  // What is done before a request that may wait: the dialogue shows what the
+  // console has drawn. None does nothing.
+  void set_before_waiting(std::function<void()> action) { before_waiting_ = std::move(action); }
+
+  // Test seam, in the manner of a countdown: the request with this count
+  // (counting from 1 after the call) is refused with this errno instead of
+  // being made; 0 turns it off. Requests are counted whether or not one is
+  // armed.
+  void fail_os_request(unsigned request_count, int error);
+  [[nodiscard]] unsigned os_requests_made() const { return requests_made_; }
+
+ private:
+  bool take_injected_fault(host::SysResult& result);
+  static void finish_request();
+
+  std::function<void()> before_waiting_;
+  unsigned requests_made_ = 0;
+  unsigned request_to_fail_ = 0;  // 0: none
+  int injected_error_ = 0;
+};
 
 }  // namespace files

@@ -12,6 +12,4 @@ struct DevicePaths {
   std::array<std::string, 4> serial_ports{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
 };
 
-DevicePaths& device_paths();
-
 }  // namespace host

@@ -16,7 +16,7 @@ namespace host {
 
 namespace {
 
-void (*interrupted_wait_action)() = nullptr;
+std::function<void()> interrupted_wait_action;
 std::optional<unsigned int> program_terminal;  // none: the controlling terminal
 
 SysResult last_error(const char* path = nullptr) { return refusal(errno, path); }
@@ -30,7 +30,7 @@ long retrying(Call call) {
     const long result = call();
     if (result >= 0 || errno != EINTR) return result;
     end_if_signalled();
-    if (interrupted_wait_action != nullptr) interrupted_wait_action();
+    if (interrupted_wait_action) interrupted_wait_action();
   }
 }
 
@@ -87,7 +87,7 @@ bool is_program_terminal(int handle) {
   return ours && terminal_device(handle) == ours;
 }
 
-void set_interrupted_wait_action(void (*action)()) { interrupted_wait_action = action; }
+void set_interrupted_wait_action(std::function<void()> action) { interrupted_wait_action = std::move(action); }
 
 SysResult duplicate_handle(int handle) {
   if (closed_at_start(handle)) return refusal(EBADF);

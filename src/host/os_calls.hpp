@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,7 +82,7 @@ bool is_program_terminal(int handle);
 
 // What a signal that cuts a wait short does before the wait goes on (the
 // terminal session draws a resize at once); none by default.
-void set_interrupted_wait_action(void (*action)());
+void set_interrupted_wait_action(std::function<void()> action);
 
 inline constexpr int standard_input = 0;
 inline constexpr int standard_output = 1;

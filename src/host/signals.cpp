@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 namespace host {
 
@@ -30,7 +31,7 @@ volatile std::sig_atomic_t noted_termination = 0;
 volatile std::sig_atomic_t resized = 0;
 int wakeup_pipe[2] = {-1, -1};
 
-void (*termination_cleanup)() = nullptr;
+std::function<void()> termination_cleanup;
 
 // The handlers' own copies: they must not touch the program's objects. The
 // restore bytes are kept twice, so that a handler always finds a whole copy:
@@ -230,7 +231,7 @@ SignalHandling::~SignalHandling() {
   }
 }
 
-void set_termination_cleanup(void (*cleanup)()) { termination_cleanup = cleanup; }
+void set_termination_cleanup(std::function<void()> cleanup) { termination_cleanup = std::move(cleanup); }
 
 void arm_terminal_restore(int terminal, const struct termios& modes_found, const struct termios& raw_modes) {
   restore_armed = 0;
@@ -267,7 +268,7 @@ void end_if_signalled() {
   // The clean-up's own requests pass through here too: they must not end it early.
   if (signal_number == 0 || ending) return;
   ending = true;
-  if (termination_cleanup != nullptr) termination_cleanup();
+  if (termination_cleanup) termination_cleanup();
   // Whoever started the program asked that this signal never end it: the
   // dialogue cannot go on all the same, and the exit status says so.
   if (left_ignored[static_cast<std::size_t>(signal_number)]) ::_exit(1);

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 struct termios;
@@ -41,7 +42,7 @@ class SignalHandling {
 
 // What a termination signal does before the program ends by it: close the
 // files as program end does and put the terminal back.
-void set_termination_cleanup(void (*cleanup)());
+void set_termination_cleanup(std::function<void()> cleanup);
 
 // The terminal that a handler puts back (the modes found) and takes again
 // after a stop (the raw modes). The modes are copied; the handlers read only

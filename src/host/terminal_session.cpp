@@ -4,16 +4,11 @@
 
 namespace host {
 
-namespace {
-// Reached by the clean-up of a termination signal and before device waits.
-TerminalSession* running = nullptr;
-}  // namespace
-
 TerminalSession::TerminalSession(Terminal& terminal, TerminalRenderer& renderer)
     : terminal_(terminal), renderer_(renderer) {
-  running = this;
   set_program_terminal(terminal.handle());
-  set_interrupted_wait_action(&show_pending_output);
+  // A resize that cuts a wait short is drawn at once.
+  set_interrupted_wait_action([this] { show_pending_output(); });
   terminal.enter_raw_mode();
   arm_terminal_restore(terminal.handle(), terminal.modes_found(), terminal.raw_modes());
 }
@@ -22,18 +17,12 @@ TerminalSession::~TerminalSession() {
   restore_terminal();
   set_interrupted_wait_action(nullptr);
   set_program_terminal(-1);
-  running = nullptr;
 }
 
-void show_pending_output() {
-  if (running != nullptr) running->renderer_.flush();
-}
-
-void restore_terminal() {
-  if (running == nullptr) return;
+void TerminalSession::restore_terminal() {
   // A handler that comes meanwhile leaves the terminal as finish does.
-  running->renderer_.finish();
-  running->terminal_.restore_modes();
+  renderer_.finish();
+  terminal_.restore_modes();
   disarm_terminal_restore();
 }
 

@@ -16,20 +16,16 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
- private:
-  friend void show_pending_output();
-  friend void restore_terminal();
+  // Writes out what the program has drawn, before it waits for a device.
+  void show_pending_output() { renderer_.flush(); }
+  // Puts the terminal back at once, also from a termination signal's
+  // clean-up while an earlier call waits for the terminal; once it is back,
+  // later calls change nothing.
+  void restore_terminal();
 
+ private:
   Terminal& terminal_;
   TerminalRenderer& renderer_;
 };
-
-// Writes out what the running program has drawn, before it waits for a
-// device; does nothing when no terminal is in use.
-void show_pending_output();
-
-// Puts the terminal of the running program back at once (for a termination
-// signal's clean-up); later calls do nothing.
-void restore_terminal();
 
 }  // namespace host

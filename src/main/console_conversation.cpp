@@ -1,22 +1,21 @@
 #include "main/console_conversation.hpp"
 
-#include "console/console.hpp"
 #include "console/questions.hpp"
 
 namespace main_sequence {
 
-void ConsoleConversation::clear_screen() { console::clear_screen(); }
+void ConsoleConversation::clear_screen() { console_.clear_screen(); }
 
-void ConsoleConversation::print_line(std::string_view line) { console::print_line(line); }
+void ConsoleConversation::print_line(std::string_view line) { console_.print_line(line); }
 
-void ConsoleConversation::show_field_bytes(std::string_view bytes) { console::print_text(bytes); }
+void ConsoleConversation::show_field_bytes(std::string_view bytes) { console_.print_text(bytes); }
 
-void ConsoleConversation::end_field_line() { console::end_line(); }
+void ConsoleConversation::end_field_line() { console_.end_line(); }
 
-base::Text ConsoleConversation::ask_text(Question question) { return console::ask_text(prompt_of(question)); }
+base::Text ConsoleConversation::ask_text(Question question) { return console::ask_text(console_, prompt_of(question)); }
 
 std::int16_t ConsoleConversation::ask_number(Question question) {
-  return console::ask_number(prompt_of(question));
+  return console::ask_number(console_, prompt_of(question));
 }
 
 }  // namespace main_sequence

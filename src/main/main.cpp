@@ -7,7 +7,6 @@
 #include <string_view>
 #include <variant>
 
-#include "failure/program_end.hpp"
 #include "failure/startup.hpp"
 #include "files/volume_names.hpp"
 #include "host/glyphs.hpp"
@@ -16,7 +15,6 @@
 #include "host/shell_quoting.hpp"
 #include "host/signals.hpp"
 #include "host/terminal.hpp"
-#include "host/terminal_session.hpp"
 #include "main/command_line.hpp"
 #include "main/help_texts.hpp"
 #include "main/main_sequence.hpp"
@@ -24,13 +22,6 @@
 #include "main/run_on_terminal.hpp"
 
 namespace {
-
-// A termination signal from outside: the program ends as every run ends
-// (nothing written is lost), and the terminal is put back.
-void clean_up_before_signal_end() {
-  failure::end_program();
-  host::restore_terminal();
-}
 
 bool write_text(int handle, std::string_view text) {
   return host::write_bytes(handle, text.data(), text.size()).ok();
@@ -73,8 +64,8 @@ int make_book_without_questions(command_line::BookRequest request) {
                                                host::quoted_for_diagnostic(output)});
     }
   }
-  host::set_termination_cleanup(clean_up_before_signal_end);
-  return main_sequence::run_without_questions(request);
+  main_sequence::Run run;
+  return main_sequence::run_without_questions(run, request);
 }
 
 int hold_dialogue() {
@@ -84,8 +75,8 @@ int hold_dialogue() {
     host::write_bytes(2, message.data(), message.size());
     return 0;
   }
-  host::set_termination_cleanup(clean_up_before_signal_end);
-  return main_sequence::run_on_terminal(*terminal, main_sequence::run_program);
+  main_sequence::Run run;
+  return main_sequence::run_on_terminal(*terminal, run, main_sequence::run_program);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include "base/failure_state.hpp"
 #include "console/text_reading.hpp"
-#include "files/open_files.hpp"
 #include "files/volume_names.hpp"
 #include "main/call_sites.hpp"
 #include "record/record_file.hpp"
@@ -79,15 +78,15 @@ void ask_questions(Conversation& conversation, Book& book) {
   book.text_file_name = ask_text_at_site(conversation, call_sites::read_text_file_name, Question::text_file_name);
 }
 
-void open_text(const Book& book, files::NameOrigin names) {
+void open_text(files::Files& files, const Book& book, files::NameOrigin names) {
   mark_call_site(call_sites::open_text_file);
-  text::open_text_file(book.text_file_name, text_file_number, names);
+  text::open_text_file(files, book.text_file_name, text_file_number, names);
 }
 
 // The end-of-data test of the read loop; true while a field follows.
-bool more_fields() {
+bool more_fields(files::Files& files) {
   mark_call_site(call_sites::test_text_end);
-  return !text::text_at_end(text_file_number);
+  return !text::text_at_end(files, text_file_number);
 }
 
 void print_advice(Conversation& conversation) {
@@ -104,12 +103,12 @@ void ask_output_name(Conversation& conversation, Book& book) {
   if (console::texts_equal(book.output_name, "")) book.output_name = default_output_name;
 }
 
-void collect_text(Conversation& conversation, Book& book, files::NameOrigin names) {
-  open_text(book, names);
+void collect_text(files::Files& files, Conversation& conversation, Book& book, files::NameOrigin names) {
+  open_text(files, book, names);
   book.collected_text = " ";
-  while (more_fields()) {
+  while (more_fields(files)) {
     mark_call_site(call_sites::read_next_field);
-    const base::Text field = text::read_field(text_file_number);
+    const base::Text field = text::read_field(files, text_file_number);
     mark_call_site(call_sites::print_field);
     conversation.show_field_bytes(field);
     conversation.end_field_line();
@@ -118,76 +117,77 @@ void collect_text(Conversation& conversation, Book& book, files::NameOrigin name
     // Fields shown nowhere that follow whole in the bytes held go in at once,
     // at this same call site: each would pass the end test and be read with
     // no request, and be appended within the limit.
-    if (!conversation.shows_fields()) text::append_fields_in_hand(text_file_number, book.collected_text);
+    if (!conversation.shows_fields()) text::append_fields_in_hand(files, text_file_number, book.collected_text);
   }
   print_advice(conversation);
 }
 
 // One record line: its item, its line end, then the pending-failure test.
 template <typename WriteItem>
-void write_record_line(const call_sites::RecordLine& line, WriteItem write_item) {
+void write_record_line(files::Files& files, const call_sites::RecordLine& line, WriteItem write_item) {
   mark_call_site(line.item);
   write_item();
   mark_call_site(line.line_end);
-  record::end_record_line(record_file_number);
+  record::end_record_line(files, record_file_number);
   mark_call_site(line.test);
   base::check_pending_failure();
 }
 
-void write_text_line(const call_sites::RecordLine& line, std::string_view item) {
-  write_record_line(line, [item] { record::write_text_item(record_file_number, item); });
+void write_text_line(files::Files& files, const call_sites::RecordLine& line, std::string_view item) {
+  write_record_line(files, line, [&files, item] { record::write_text_item(files, record_file_number, item); });
 }
 
-void write_number_line(const call_sites::RecordLine& line, std::int16_t item) {
-  write_record_line(line, [item] { record::write_number_item(record_file_number, item); });
+void write_number_line(files::Files& files, const call_sites::RecordLine& line, std::int16_t item) {
+  write_record_line(files, line, [&files, item] { record::write_number_item(files, record_file_number, item); });
 }
 
-void open_record(const Book& book, files::NameOrigin names) {
+void open_record(files::Files& files, const Book& book, files::NameOrigin names) {
   mark_call_site(call_sites::create_record_file);
-  record::open_record_file(book.record_name, record_file_number, names);
+  record::open_record_file(files, book.record_name, record_file_number, names);
 }
 
 // The record's five lines.
-void write_record_lines(const Book& book, std::string_view title, std::string_view collected_text) {
-  write_text_line(call_sites::title_line, title);
+void write_record_lines(files::Files& files, const Book& book, std::string_view title,
+                        std::string_view collected_text) {
+  write_text_line(files, call_sites::title_line, title);
   // With an intro program its name and a 1, without one two zeros: five
   // lines either way.
   if (book.intro_choice == 1) {
-    write_text_line(call_sites::intro_program_name_line, book.intro_program_name);
-    write_number_line(call_sites::intro_choice_line, book.intro_choice);
+    write_text_line(files, call_sites::intro_program_name_line, book.intro_program_name);
+    write_number_line(files, call_sites::intro_choice_line, book.intro_choice);
   }
   if (book.intro_choice == 0) {
-    write_number_line(call_sites::first_zero_line, book.intro_choice);
-    write_number_line(call_sites::second_zero_line, book.intro_choice);
+    write_number_line(files, call_sites::first_zero_line, book.intro_choice);
+    write_number_line(files, call_sites::second_zero_line, book.intro_choice);
   }
-  write_number_line(call_sites::style_choice_line, book.style_choice);
-  write_text_line(call_sites::collected_text_line, collected_text);
+  write_number_line(files, call_sites::style_choice_line, book.style_choice);
+  write_text_line(files, call_sites::collected_text_line, collected_text);
 }
 
-void close_text() {
+void close_text(files::Files& files) {
   mark_call_site(call_sites::close_text_file);
-  text::close_text_file(text_file_number);
+  text::close_text_file(files, text_file_number);
 }
 
-void close_record() {
+void close_record(files::Files& files) {
   mark_call_site(call_sites::close_record_file);
-  record::close_record_file(record_file_number);
+  record::close_record_file(files, record_file_number);
 }
 
-void write_book_record(Conversation& conversation, Book& book, files::NameOrigin names) {
+void write_book_record(files::Files& files, Conversation& conversation, Book& book, files::NameOrigin names) {
   ask_output_name(conversation, book);
   book.record_name = book.output_name;
-  open_record(book, names);
-  write_record_lines(book, book.title, book.collected_text);
-  close_text();
-  close_record();
+  open_record(files, book, names);
+  write_record_lines(files, book, book.title, book.collected_text);
+  close_text(files);
+  close_record(files);
 }
 
 // A volume as a record of its own: the only one under the output name and
 // the title; volume k with the title and " k", under the name with "-k", or
 // after the volumes before it in the output itself, which stays open from
 // the first volume to the end (a FIFO's reader sees one stream).
-void write_volume(Book& book, const Rules& rules, const text::Volume& volume) {
+void write_volume(files::Files& files, Book& book, const Rules& rules, const text::Volume& volume) {
   // The volume may complete in the middle of a read: the reading goes on at
   // its own call site afterwards.
   const base::CallSite reading = base::failure_state().current_position;
@@ -204,9 +204,9 @@ void write_volume(Book& book, const Rules& rules, const text::Volume& volume) {
     mark_call_site(call_sites::create_record_file);
     if (book.record_name.size() > files::file_name_limit) base::raise_failure(base::bad_file_name);
   }
-  if (numbered || volume.number == 1) open_record(book, rules.names);
-  write_record_lines(book, title, volume.collected_text);
-  if (numbered) close_record();
+  if (numbered || volume.number == 1) open_record(files, book, rules.names);
+  write_record_lines(files, book, title, volume.collected_text);
+  if (numbered) close_record(files);
   mark_call_site(reading);
 }
 
@@ -227,14 +227,15 @@ class FieldIntoVolumes final : public text::FieldPieces {
 
 // The text streams through into volumes, none of its fields refused for its
 // length; the output name is known before the first volume is complete.
-void collect_into_volumes(Conversation& conversation, Book& book, const Rules& rules) {
-  open_text(book, rules.names);
+void collect_into_volumes(files::Files& files, Conversation& conversation, Book& book, const Rules& rules) {
+  open_text(files, book, rules.names);
   ask_output_name(conversation, book);
-  text::VolumePacker volumes([&book, &rules](const text::Volume& volume) { write_volume(book, rules, volume); });
-  while (more_fields()) {
+  text::VolumePacker volumes(
+      [&files, &book, &rules](const text::Volume& volume) { write_volume(files, book, rules, volume); });
+  while (more_fields(files)) {
     mark_call_site(call_sites::read_next_field);
     FieldIntoVolumes pieces(conversation, volumes);
-    text::read_field(text_file_number, pieces);
+    text::read_field(files, text_file_number, pieces);
     mark_call_site(call_sites::print_field);
     conversation.end_field_line();
     mark_call_site(call_sites::append_field);
@@ -242,22 +243,22 @@ void collect_into_volumes(Conversation& conversation, Book& book, const Rules& r
   }
   print_advice(conversation);
   volumes.finish();
-  close_text();
-  if (rules.volumes != files::VolumeTarget::numbered_names) close_record();
+  close_text(files);
+  if (rules.volumes != files::VolumeTarget::numbered_names) close_record(files);
 }
 
 }  // namespace
 
 // Both ends of the sequence return to the entry, which calls end_program.
-void run_main_sequence(Conversation& conversation, Book& book, const Rules& rules) {
+void run_main_sequence(files::Files& files, Conversation& conversation, Book& book, const Rules& rules) {
   ask_questions(conversation, book);
   if (console::texts_equal(book.text_file_name, "")) return;
   if (rules.long_text == LongText::split_into_volumes) {
-    collect_into_volumes(conversation, book, rules);
+    collect_into_volumes(files, conversation, book, rules);
     return;
   }
-  collect_text(conversation, book, rules.names);
-  write_book_record(conversation, book, rules.names);
+  collect_text(files, conversation, book, rules.names);
+  write_book_record(files, conversation, book, rules.names);
 }
 
 }  // namespace main_sequence

@@ -5,6 +5,7 @@
 
 #include "base/text.hpp"
 #include "files/file_names.hpp"
+#include "files/open_files.hpp"
 #include "files/volume_names.hpp"
 #include "main/conversation.hpp"
 
@@ -44,6 +45,6 @@ struct Rules {
 // collection and the book record file, or its volumes. Returns when the text
 // file's name is empty and when the record is written; a failure leaves it by
 // raise_failure.
-void run_main_sequence(Conversation& conversation, Book& book, const Rules& rules = {});
+void run_main_sequence(files::Files& files, Conversation& conversation, Book& book, const Rules& rules = {});
 
 }  // namespace main_sequence

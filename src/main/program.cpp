@@ -5,7 +5,6 @@
 #include "base/failure_state.hpp"
 #include "failure/failure_report.hpp"
 #include "failure/program_end.hpp"
-#include "files/open_files.hpp"
 #include "host/signals.hpp"
 #include "main/batch_conversation.hpp"
 #include "main/console_conversation.hpp"
@@ -19,12 +18,12 @@ namespace {
 // The main sequence and its end, in either form; reports a raised failure
 // and tells whether one was.
 template <typename Report>
-bool run_to_the_end(Conversation& conversation, Book& book, const Rules& rules, Report report) {
+bool run_to_the_end(files::Files& files, Conversation& conversation, Book& book, const Rules& rules, Report report) {
   base::reset_failure_state();
   bool failed = false;
   try {
     try {
-      run_main_sequence(conversation, book, rules);
+      run_main_sequence(files, conversation, book, rules);
     } catch (const std::bad_alloc&) {
       base::raise_failure(base::out_of_memory);
     }
@@ -32,28 +31,28 @@ bool run_to_the_end(Conversation& conversation, Book& book, const Rules& rules, 
     report();
     failed = true;
   }
-  failure::end_program();
-  files::release_remaining_files();
+  failure::end_program(files);
+  files.release_remaining_files();
   return failed;
 }
 
 }  // namespace
 
-int run_program(console::Console& console) {
-  const console::UseConsole use(console);
-  ConsoleConversation dialogue;
+int run_program(Run& run) {
+  console::Console& console = *run.console;
+  ConsoleConversation dialogue(console);
   Book book;
-  run_to_the_end(dialogue, book, Rules{}, [] { failure::print_failure_report(); });
+  run_to_the_end(run.files, dialogue, book, Rules{}, [&console] { failure::print_failure_report(console); });
   return 0;
 }
 
-int run_without_questions(const command_line::BookRequest& request) {
+int run_without_questions(Run& run, const command_line::BookRequest& request) {
   const host::SignalHandling signals;
   BatchConversation conversation(request);
   Book book;
   const Rules rules{request.split ? LongText::split_into_volumes : LongText::refused,
                     files::NameOrigin::command_line, request.volumes};
-  const bool failed = run_to_the_end(conversation, book, rules, [&] {
+  const bool failed = run_to_the_end(run.files, conversation, book, rules, [&] {
     conversation.flush_echo();
     write_failure_line(book);
   });

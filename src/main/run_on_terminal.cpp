@@ -1,27 +1,46 @@
 #include "main/run_on_terminal.hpp"
 
-#include "files/os_request.hpp"
 #include "host/glyphs.hpp"
 #include "host/signals.hpp"
 #include "host/terminal_keyboard.hpp"
 #include "host/terminal_renderer.hpp"
-#include "host/terminal_session.hpp"
 #include "host/terminfo.hpp"
 
 namespace main_sequence {
 
 namespace {
-// What the console has drawn is shown before the program waits for a file or
-// a device, for as long as the run lasts.
-struct ShownBeforeWaits {
-  ShownBeforeWaits() { files::set_before_waiting(&host::show_pending_output); }
-  ~ShownBeforeWaits() { files::set_before_waiting(nullptr); }
-  ShownBeforeWaits(const ShownBeforeWaits&) = delete;
-  ShownBeforeWaits& operator=(const ShownBeforeWaits&) = delete;
+
+// The terminal session, and the console and the terminal the run's while
+// it lasts: "SCRN:" draws on the console's screen, what it has drawn is shown
+// before the program waits for a file or a device, and a termination signal
+// puts the terminal back, also while the end waits for the terminal.
+class RunOnTerminal {
+ public:
+  RunOnTerminal(Run& run, console::Console& console, host::Terminal& terminal, host::TerminalRenderer& renderer)
+      : run_(run), session_(terminal, renderer) {
+    run.console = &console;
+    run.terminal = &session_;
+    run.files.screen = &console.screen;
+    run.files.gateway.set_before_waiting([this] { session_.show_pending_output(); });
+  }
+  ~RunOnTerminal() {
+    session_.restore_terminal();
+    run_.files.gateway.set_before_waiting(nullptr);
+    run_.files.screen = nullptr;
+    run_.terminal = nullptr;
+    run_.console = nullptr;
+  }
+  RunOnTerminal(const RunOnTerminal&) = delete;
+  RunOnTerminal& operator=(const RunOnTerminal&) = delete;
+
+ private:
+  Run& run_;
+  host::TerminalSession session_;
 };
+
 }  // namespace
 
-int run_on_terminal(host::Terminal& terminal, int (*program)(console::Console&)) {
+int run_on_terminal(host::Terminal& terminal, Run& run, int (*program)(Run&)) {
   const host::SignalHandling signals;
   const host::GlyphTable glyphs(host::GlyphTable::WhenFirstNeeded{});
   base::Screen screen(terminal.size());
@@ -31,9 +50,8 @@ int run_on_terminal(host::Terminal& terminal, int (*program)(console::Console&))
   host::TerminalKeyboard keyboard(terminal, renderer, capabilities);
   renderer.take_cursor_reports_from(keyboard);
   console::Console console{screen, keyboard};
-  const host::TerminalSession session(terminal, renderer);
-  const ShownBeforeWaits shown;
-  return program(console);
+  const RunOnTerminal on_terminal(run, console, terminal, renderer);
+  return program(run);
 }
 
 }  // namespace main_sequence

@@ -3,9 +3,7 @@
 #include <string>
 
 #include "base/failure_state.hpp"
-#include "console/console.hpp"
 #include "files/os_request.hpp"
-#include "host/device_paths.hpp"
 #include "host/glyphs.hpp"
 
 namespace record {
@@ -16,10 +14,10 @@ constexpr std::string_view line_end = "\r\n";
 
 // A write request for a piece; raises its failure. Fewer bytes taken than the
 // piece holds is no room left, as the write's refusal for no room would be.
-void write_or_raise(int handle, std::string_view piece, bool disk) {
+void write_or_raise(files::Gateway& gateway, int handle, std::string_view piece, bool disk) {
   const files::Target target = disk ? files::Target::disk_write : files::Target::device_write;
   // A device may keep the write waiting.
-  const long written = files::request_or_raise(
+  const long written = gateway.request_or_raise(
       target, [&] { return host::write_bytes(handle, piece.data(), piece.size()); },
       disk ? files::MayWait::no : files::MayWait::yes);
   if (static_cast<std::size_t>(written) < piece.size()) {
@@ -27,17 +25,17 @@ void write_or_raise(int handle, std::string_view piece, bool disk) {
   }
 }
 
-base::FailureNumber close_request(int handle) {
+base::FailureNumber close_request(files::Gateway& gateway, int handle) {
   if (handle < 0) return base::no_failure;
-  return files::run_close_request(handle).failure;
+  return gateway.run_close_request(handle).failure;
 }
 
 class FileOutput final : public RecordOutput {
  public:
-  FileOutput(host::Handle handle, bool disk, bool cut_at_close)
-      : handle_(std::move(handle)), disk_(disk), cut_at_close_(cut_at_close) {}
+  FileOutput(files::Gateway& gateway, host::Handle handle, bool disk, bool cut_at_close)
+      : gateway_(gateway), handle_(std::move(handle)), disk_(disk), cut_at_close_(cut_at_close) {}
 
-  void write_piece(std::string_view piece) override { write_or_raise(handle_.get(), piece, disk_); }
+  void write_piece(std::string_view piece) override { write_or_raise(gateway_, handle_.get(), piece, disk_); }
   void end_line() override { write_piece(line_end); }
 
   base::FailureNumber close() override {
@@ -46,13 +44,14 @@ class FileOutput final : public RecordOutput {
     // file system): that is a full disk, as for a write.
     const files::Target target = disk_ ? files::Target::disk_write : files::Target::file;
     files::OsOutcome cut;
-    if (cut_at_close_) cut = files::run_os_request([handle] { return host::cut_at_current_position(handle); });
+    if (cut_at_close_) cut = gateway_.run_os_request([handle] { return host::cut_at_current_position(handle); });
     // The close is made even when the cut was refused; the last refusal counts.
-    const files::OsOutcome closed = files::run_close_request(handle);
+    const files::OsOutcome closed = gateway_.run_close_request(handle);
     return files::failure_of(closed.succeeded() ? cut.condition : closed.condition, target);
   }
 
  private:
+  files::Gateway& gateway_;
   host::Handle handle_;
   bool disk_;
   bool cut_at_close_;
@@ -64,18 +63,20 @@ class FileOutput final : public RecordOutput {
 class GlyphOutput final : public RecordOutput {
  public:
   // Writes to the handle it owns, or to standard output.
-  explicit GlyphOutput(host::Handle owned) : owned_(std::move(owned)), handle_(owned_.get()) {}
-  GlyphOutput() : handle_(host::standard_output) {}
+  GlyphOutput(files::Gateway& gateway, host::Handle owned)
+      : gateway_(gateway), owned_(std::move(owned)), handle_(owned_.get()) {}
+  explicit GlyphOutput(files::Gateway& gateway) : gateway_(gateway), handle_(host::standard_output) {}
 
   void write_piece(std::string_view piece) override {
     std::string shown;
     for (const char byte : piece) shown += glyphs_.glyph(static_cast<std::uint8_t>(byte));
-    write_or_raise(handle_, shown, false);
+    write_or_raise(gateway_, handle_, shown, false);
   }
-  void end_line() override { write_or_raise(handle_, "\n", false); }
-  base::FailureNumber close() override { return close_request(owned_.release()); }
+  void end_line() override { write_or_raise(gateway_, handle_, "\n", false); }
+  base::FailureNumber close() override { return close_request(gateway_, owned_.release()); }
 
  private:
+  files::Gateway& gateway_;
   host::Handle owned_;
   int handle_;
   host::GlyphTable glyphs_{host::GlyphTable::WhenFirstNeeded{}};
@@ -91,26 +92,35 @@ class NullOutput final : public RecordOutput {
 // The record shown on the console as the console shows text.
 class ScreenOutput final : public RecordOutput {
  public:
+  explicit ScreenOutput(base::Screen& screen) : screen_(screen) {}
+
   void write_piece(std::string_view piece) override {
-    const base::Screen& screen = console::active_console().screen;
-    const auto columns = static_cast<std::size_t>(screen.size().columns);
-    const auto column = static_cast<std::size_t>(screen.cursor().column);
+    const auto columns = static_cast<std::size_t>(screen_.size().columns);
+    const auto column = static_cast<std::size_t>(screen_.cursor().column);
     // A piece that would run past the end of the row but fits on a whole row
     // starts on a new row.
     if (column > 1 && column - 1 + piece.size() > columns && piece.size() <= columns) {
-      console::end_line();
+      screen_.end_line();
     }
-    console::print_text(piece);
+    screen_.write(piece);
   }
-  void end_line() override { console::end_line(); }
+  void end_line() override { screen_.end_line(); }
   base::FailureNumber close() override { return base::no_failure; }
+
+ private:
+  base::Screen& screen_;
 };
 
 class StandardOutput final : public RecordOutput {
  public:
-  void write_piece(std::string_view piece) override { write_or_raise(host::standard_output, piece, false); }
+  explicit StandardOutput(files::Gateway& gateway) : gateway_(gateway) {}
+
+  void write_piece(std::string_view piece) override { write_or_raise(gateway_, host::standard_output, piece, false); }
   void end_line() override { write_piece(line_end); }
   base::FailureNumber close() override { return base::no_failure; }
+
+ private:
+  files::Gateway& gateway_;
 };
 
 // A printer with an 80-column line: a piece that does not fit on the rest of
@@ -118,7 +128,7 @@ class StandardOutput final : public RecordOutput {
 // above advance the column, and a full line is ended.
 class PrinterOutput final : public RecordOutput {
  public:
-  explicit PrinterOutput(int printer) : printer_(printer) {}
+  PrinterOutput(files::Gateway& gateway, std::string_view path) : gateway_(gateway), path_(path) {}
 
   void write_piece(std::string_view piece) override {
     std::string sent;
@@ -141,77 +151,81 @@ class PrinterOutput final : public RecordOutput {
     column_ = 0;
   }
 
-  base::FailureNumber close() override { return close_request(handle_.release()); }
+  base::FailureNumber close() override { return close_request(gateway_, handle_.release()); }
 
  private:
   static constexpr std::size_t line_width = 80;
 
   void send(std::string_view bytes) {
     if (!handle_.open()) {
-      const std::string& path = host::device_paths().printers[static_cast<std::size_t>(printer_)];
-      handle_ = host::Handle(static_cast<int>(files::request_or_raise(
-          files::Target::printer, [&] { return host::open_for_writing(path.c_str()); }, files::MayWait::yes)));
+      handle_ = host::Handle(static_cast<int>(gateway_.request_or_raise(
+          files::Target::printer, [&] { return host::open_for_writing(path_.c_str()); }, files::MayWait::yes)));
     }
     // A printer may keep the program waiting.
-    const long written = files::request_or_raise(
+    const long written = gateway_.request_or_raise(
         files::Target::printer, [&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size()); },
         files::MayWait::yes);
     if (static_cast<std::size_t>(written) < bytes.size()) base::raise_failure(base::device_fault);
   }
 
-  int printer_;
+  files::Gateway& gateway_;
+  std::string path_;
   host::Handle handle_;
   std::size_t column_ = 0;
 };
 
 class SerialOutput final : public RecordOutput {
  public:
-  SerialOutput(host::SerialPort port, bool line_feed) : port_(std::move(port)), line_feed_(line_feed) {}
+  SerialOutput(files::Gateway& gateway, host::SerialPort port, bool line_feed)
+      : gateway_(gateway), port_(std::move(port)), line_feed_(line_feed) {}
 
-  void write_piece(std::string_view piece) override { write_or_raise(port_.handle(), piece, false); }
+  void write_piece(std::string_view piece) override { write_or_raise(gateway_, port_.handle(), piece, false); }
   void end_line() override { write_piece(line_feed_ ? "\r\n" : "\r"); }
-  base::FailureNumber close() override { return close_request(port_.release()); }
+  base::FailureNumber close() override { return close_request(gateway_, port_.release()); }
 
  private:
+  files::Gateway& gateway_;
   host::SerialPort port_;
   bool line_feed_;
 };
 
 }  // namespace
 
-std::unique_ptr<RecordOutput> file_output(host::Handle handle, bool disk, bool cut_at_close) {
-  return std::make_unique<FileOutput>(std::move(handle), disk, cut_at_close);
+std::unique_ptr<RecordOutput> file_output(files::Gateway& gateway, host::Handle handle, bool disk, bool cut_at_close) {
+  return std::make_unique<FileOutput>(gateway, std::move(handle), disk, cut_at_close);
 }
 
-std::unique_ptr<RecordOutput> terminal_output(host::Handle handle) {
-  if (console::console_in_use()) return std::make_unique<ScreenOutput>();  // the handle goes
-  return std::make_unique<GlyphOutput>(std::move(handle));
+std::unique_ptr<RecordOutput> terminal_output(files::Files& files, host::Handle handle) {
+  if (files.screen != nullptr) return std::make_unique<ScreenOutput>(*files.screen);  // the handle goes
+  return std::make_unique<GlyphOutput>(files.gateway, std::move(handle));
 }
 
-std::unique_ptr<RecordOutput> device_output(files::Kind kind) {
+std::unique_ptr<RecordOutput> device_output(files::Files& files, files::Kind kind) {
   switch (kind) {
     case files::Kind::screen:
       // Without questions there is no screen to show the record on.
-      if (!console::console_in_use()) base::raise_failure(base::wrong_device_direction);
-      return std::make_unique<ScreenOutput>();
+      if (files.screen == nullptr) base::raise_failure(base::wrong_device_direction);
+      return std::make_unique<ScreenOutput>(*files.screen);
     case files::Kind::console_output:
       // A standard output closed at start would take the record into the
       // /dev/null put in its place: a bad handle.
       if (host::closed_at_start(host::standard_output)) base::raise_failure(base::bad_file_number);
-      if (!host::is_program_terminal(host::standard_output)) return std::make_unique<StandardOutput>();
-      if (console::console_in_use()) return std::make_unique<ScreenOutput>();
-      return std::make_unique<GlyphOutput>();
+      if (!host::is_program_terminal(host::standard_output)) return std::make_unique<StandardOutput>(files.gateway);
+      if (files.screen != nullptr) return std::make_unique<ScreenOutput>(*files.screen);
+      return std::make_unique<GlyphOutput>(files.gateway);
     case files::Kind::printer_1:
     case files::Kind::printer_2:
     case files::Kind::printer_3:
-      return std::make_unique<PrinterOutput>(files::device_index(kind));
+      return std::make_unique<PrinterOutput>(
+          files.gateway, files.devices.printers[static_cast<std::size_t>(files::device_index(kind))]);
     default:
       return std::make_unique<NullOutput>();
   }
 }
 
-std::unique_ptr<RecordOutput> serial_output(host::SerialPort port, const files::SerialOptions& options) {
-  return std::make_unique<SerialOutput>(std::move(port), options.line_feed);
+std::unique_ptr<RecordOutput> serial_output(files::Gateway& gateway, host::SerialPort port,
+                                            const files::SerialOptions& options) {
+  return std::make_unique<SerialOutput>(gateway, std::move(port), options.line_feed);
 }
 
 }  // namespace record

@@ -5,6 +5,7 @@
 
 #include "base/failure_numbers.hpp"
 #include "files/file_names.hpp"
+#include "files/open_files.hpp"
 #include "files/serial_options.hpp"
 #include "host/os_calls.hpp"
 #include "host/serial_port.hpp"
@@ -29,12 +30,12 @@ class RecordOutput {
 // (a file that can be sought) no room left is a full disk (61), elsewhere a
 // device fault (57). With cut_at_close a regular file is cut at its current
 // position on close; standard output is never cut.
-std::unique_ptr<RecordOutput> file_output(host::Handle handle, bool disk, bool cut_at_close);
+std::unique_ptr<RecordOutput> file_output(files::Gateway& gateway, host::Handle handle, bool disk, bool cut_at_close);
 
 // The program's own terminal: drawn on the console as "SCRN:" draws, or,
 // without one (a book made from the command line), written to the handle as
 // each byte's glyph with each line end a line end.
-std::unique_ptr<RecordOutput> terminal_output(host::Handle handle);
+std::unique_ptr<RecordOutput> terminal_output(files::Files& files, host::Handle handle);
 
 // The named devices that open for writing: "NULL:" discards; "SCRN:" draws on
 // the console (54 without one, for a book made without questions); "CONS:" is
@@ -43,9 +44,10 @@ std::unique_ptr<RecordOutput> terminal_output(host::Handle handle);
 // terminal gets the bytes);
 // "LPT1:" to "LPT3:" are printers with an 80-column line, opened at the first
 // piece.
-std::unique_ptr<RecordOutput> device_output(files::Kind kind);
+std::unique_ptr<RecordOutput> device_output(files::Files& files, files::Kind kind);
 
 // An open serial port; a line end sends 0Dh, and 0Ah after it with LF.
-std::unique_ptr<RecordOutput> serial_output(host::SerialPort port, const files::SerialOptions& options);
+std::unique_ptr<RecordOutput> serial_output(files::Gateway& gateway, host::SerialPort port,
+                                            const files::SerialOptions& options);
 
 }  // namespace record

@@ -24,71 +24,76 @@ class RecordFile final : public files::OpenFile {
   std::unique_ptr<RecordOutput> output;
 };
 
-RecordOutput& output_of(files::FileNumber number) {
-  return *files::open_entry_of<RecordFile>(number).output;
+RecordOutput& output_of(files::Files& files, files::FileNumber number) {
+  return *files.open_entry_of<RecordFile>(number).output;
 }
 
-void open_named_device(RecordFile& file, const files::PreparedName& prepared) {
+void open_named_device(files::Files& files, RecordFile& file, const files::PreparedName& prepared) {
   if (file.kind == files::Kind::keyboard) base::raise_failure(base::wrong_device_direction);
   if (files::is_serial_port(file.kind)) {
     files::SerialOptions options;
-    host::SerialPort port = files::open_serial_port(file, prepared, options);
-    file.output = serial_output(std::move(port), options);
+    host::SerialPort port = files::open_serial_port(files, file, prepared, options);
+    file.output = serial_output(file.gateway, std::move(port), options);
     return;
   }
-  file.output = device_output(file.kind);
+  file.output = device_output(files, file.kind);
 }
 
-void open_file(RecordFile& file, const files::PreparedName& prepared, bool standard_output) {
+void open_file(files::Files& files, RecordFile& file, const files::PreparedName& prepared, bool standard_output) {
   const char* path = prepared.name.c_str();
-  auto opened = files::run_os_request([path, standard_output] {
+  auto opened = file.gateway.run_os_request([path, standard_output] {
     return standard_output ? host::duplicate_handle(host::standard_output) : host::open_for_writing(path);
   });
   if (opened.condition == host::Condition::file_not_found) {
-    opened = files::run_os_request([path] { return host::create_file(path); });
+    opened = file.gateway.run_os_request([path] { return host::create_file(path); });
   }
   if (!opened.succeeded()) base::raise_failure(opened.failure);
   host::Handle handle(static_cast<int>(opened.value));
-  files::refuse_file_open_elsewhere(file, handle.get());
+  files::refuse_file_open_elsewhere(files, file, handle.get());
 
   files::take_device_kind(file, handle.get());
   // The program's own terminal (/dev/tty, /dev/stdout, ...) is drawn as
   // "SCRN:" draws, so that no byte of a text acts on it.
   if (file.kind == files::Kind::character_device && host::is_program_terminal(handle.get())) {
-    file.output = terminal_output(std::move(handle));
+    file.output = terminal_output(files, std::move(handle));
     return;
   }
   // Standard output is written where it stands and never cut: a file opened
   // to append, or shared with other writers, keeps what is not the record's.
   const bool seekable = file.file_type == host::FileType::seekable_file;
   if (seekable && !standard_output) {
-    files::request_or_raise([&] { return host::seek_to(handle.get(), 0); });
-    files::request_or_raise([&] { return host::cut_at_current_position(handle.get()); });
+    file.gateway.request_or_raise([&] { return host::seek_to(handle.get(), 0); });
+    file.gateway.request_or_raise([&] { return host::cut_at_current_position(handle.get()); });
   }
-  file.output = file_output(std::move(handle), seekable, !standard_output);
+  file.output = file_output(file.gateway, std::move(handle), seekable, !standard_output);
 }
 
 }  // namespace
 
-void open_record_file(std::string_view name, files::FileNumber number, files::NameOrigin origin) {
-  files::open_entry<RecordFile>(name, origin, number, open_file, open_named_device);
+void open_record_file(files::Files& files, std::string_view name, files::FileNumber number, files::NameOrigin origin) {
+  files::open_entry<RecordFile>(
+      files, name, origin, number,
+      [&files](RecordFile& file, const files::PreparedName& prepared, bool standard_output) {
+        open_file(files, file, prepared, standard_output);
+      },
+      [&files](RecordFile& file, const files::PreparedName& prepared) { open_named_device(files, file, prepared); });
 }
 
-void write_text_item(files::FileNumber number, std::string_view text) {
-  RecordOutput& output = output_of(number);
+void write_text_item(files::Files& files, files::FileNumber number, std::string_view text) {
+  RecordOutput& output = output_of(files, number);
   output.write_piece("\"");
   if (!text.empty()) output.write_piece(text);
   output.write_piece("\"");
 }
 
-void write_number_item(files::FileNumber number, std::int16_t value) {
+void write_number_item(files::Files& files, files::FileNumber number, std::int16_t value) {
   char digits[8];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  output_of(number).write_piece({digits, static_cast<std::size_t>(end - digits)});
+  output_of(files, number).write_piece({digits, static_cast<std::size_t>(end - digits)});
 }
 
-void end_record_line(files::FileNumber number) { output_of(number).end_line(); }
+void end_record_line(files::Files& files, files::FileNumber number) { output_of(files, number).end_line(); }
 
-void close_record_file(files::FileNumber number) { files::close_file(number); }
+void close_record_file(files::Files& files, files::FileNumber number) { files.close_file(number); }
 
 }  // namespace record

@@ -17,18 +17,18 @@ namespace record {
 // to length 0; or attaches the named device ("KYBD:" fails with 54). From
 // the command line, "-" is standard output, written where it stands and never
 // cut: where it begins was the caller's to choose.
-void open_record_file(std::string_view name, files::FileNumber number,
+void open_record_file(files::Files& files, std::string_view name, files::FileNumber number,
                       files::NameOrigin origin = files::NameOrigin::typed);
 
 // 52 when the number is not open, 54 when it is open for input; then the
 // failures of the output.
-void write_text_item(files::FileNumber number, std::string_view text);
-void write_number_item(files::FileNumber number, std::int16_t value);
-void end_record_line(files::FileNumber number);
+void write_text_item(files::Files& files, files::FileNumber number, std::string_view text);
+void write_number_item(files::Files& files, files::FileNumber number, std::int16_t value);
+void end_record_line(files::Files& files, files::FileNumber number);
 
 // Cuts the file at the current position and closes it; a number that is not
 // open is ignored. A refused cut or close is raised once the file is out of
 // the list of open files.
-void close_record_file(files::FileNumber number);
+void close_record_file(files::Files& files, files::FileNumber number);
 
 }  // namespace record

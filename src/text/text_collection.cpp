@@ -24,7 +24,7 @@ class TextFile final : public files::OpenFile {
     raw_input = host::RawInput();
     const int closing = files::is_serial_port(kind) ? serial_port.release() : handle.release();
     if (closing < 0) return base::no_failure;  // a named device without a handle
-    return files::run_close_request(closing).failure;
+    return gateway.run_close_request(closing).failure;
   }
 
   std::unique_ptr<ByteSource> reader;  // none for the keyboard
@@ -37,12 +37,12 @@ ByteSource& reader_of(TextFile& file) {
   return *file.reader;
 }
 
-void open_named_device(TextFile& file, const files::PreparedName& prepared) {
+void open_named_device(const files::Files& files, TextFile& file, const files::PreparedName& prepared) {
   if (file.kind == files::Kind::keyboard) return;
   if (!files::is_serial_port(file.kind)) base::raise_failure(base::wrong_device_direction);
   files::SerialOptions options;
-  file.serial_port = files::open_serial_port(file, prepared, options);
-  file.reader = std::make_unique<SerialReader>(file.serial_port.handle());
+  file.serial_port = files::open_serial_port(files, file, prepared, options);
+  file.reader = std::make_unique<SerialReader>(file.gateway, file.serial_port.handle());
 }
 
 // Where the reading of a file starts: at the start of a file just opened
@@ -51,16 +51,16 @@ void open_named_device(TextFile& file, const files::PreparedName& prepared) {
 // stream.
 std::unique_ptr<BlockReader> block_reader_for(const TextFile& file, bool standard_input) {
   const int handle = file.handle.get();
-  if (file.file_type == host::FileType::stream) return std::make_unique<BlockReader>(handle, 0, true);
-  if (!standard_input) return std::make_unique<BlockReader>(handle);
-  const long position = files::request_or_raise([handle] { return host::current_position(handle); });
-  return std::make_unique<BlockReader>(handle, position);
+  if (file.file_type == host::FileType::stream) return std::make_unique<BlockReader>(file.gateway, handle, 0, true);
+  if (!standard_input) return std::make_unique<BlockReader>(file.gateway, handle);
+  const long position = file.gateway.request_or_raise([handle] { return host::current_position(handle); });
+  return std::make_unique<BlockReader>(file.gateway, handle, position);
 }
 
 void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, files::NameOrigin origin,
                          bool standard_input) {
   // The open may wait, as for a FIFO without a writer.
-  file.handle = host::Handle(static_cast<int>(files::request_or_raise(
+  file.handle = host::Handle(static_cast<int>(file.gateway.request_or_raise(
       [&] {
         return standard_input ? host::duplicate_handle(host::standard_input)
                               : host::open_for_reading(prepared.name.c_str());
@@ -73,7 +73,7 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, fi
     // A terminal named at the console is read key by key; one on the command
     // line is read in its own modes, as the user has them.
     if (origin == files::NameOrigin::typed) file.raw_input = host::RawInput(handle);
-    file.reader = std::make_unique<DeviceReader>(handle);
+    file.reader = std::make_unique<DeviceReader>(file.gateway, handle);
     return;
   }
   auto blocks = block_reader_for(file, standard_input);
@@ -83,26 +83,25 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, fi
 
 }  // namespace
 
-void open_text_file(std::string_view name, files::FileNumber number, files::NameOrigin origin) {
+void open_text_file(files::Files& files, std::string_view name, files::FileNumber number, files::NameOrigin origin) {
   files::open_entry<TextFile>(
-      name, origin, number,
+      files, name, origin, number,
       [origin](TextFile& file, const files::PreparedName& prepared, bool standard_input) {
         open_disk_or_device(file, prepared, origin, standard_input);
       },
-      open_named_device);
+      [&files](TextFile& file, const files::PreparedName& prepared) { open_named_device(files, file, prepared); });
 }
 
-bool text_at_end(files::FileNumber number) {
-  TextFile& file = files::open_entry_of<TextFile>(number);
-  return reader_of(file).data_ended();
+bool text_at_end(files::Files& files, files::FileNumber number) {
+  return reader_of(files.open_entry_of<TextFile>(number)).data_ended();
 }
 
-base::Text read_field(files::FileNumber number) {
-  return read_field(reader_of(files::open_entry_of<TextFile>(number)));
+base::Text read_field(files::Files& files, files::FileNumber number) {
+  return read_field(reader_of(files.open_entry_of<TextFile>(number)));
 }
 
-void read_field(files::FileNumber number, FieldPieces& pieces) {
-  read_field(reader_of(files::open_entry_of<TextFile>(number)), pieces);
+void read_field(files::Files& files, files::FileNumber number, FieldPieces& pieces) {
+  read_field(reader_of(files.open_entry_of<TextFile>(number)), pieces);
 }
 
 void append_field(base::Text& collected_text, std::string_view field) {
@@ -110,10 +109,10 @@ void append_field(base::Text& collected_text, std::string_view field) {
   collected_text.append(field);
 }
 
-void append_fields_in_hand(files::FileNumber number, base::Text& collected_text) {
-  append_fields_in_hand(reader_of(files::open_entry_of<TextFile>(number)), collected_text);
+void append_fields_in_hand(files::Files& files, files::FileNumber number, base::Text& collected_text) {
+  append_fields_in_hand(reader_of(files.open_entry_of<TextFile>(number)), collected_text);
 }
 
-void close_text_file(files::FileNumber number) { files::close_file(number); }
+void close_text_file(files::Files& files, files::FileNumber number) { files.close_file(number); }
 
 }  // namespace text

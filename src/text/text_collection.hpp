@@ -17,17 +17,17 @@ namespace text {
 // in raw mode, one from the command line in its own modes), any other file,
 // a pipe, a FIFO and a socket included, in blocks of 128 bytes. From the
 // command line, "-" is standard input, read from where it stands.
-void open_text_file(std::string_view name, files::FileNumber number,
+void open_text_file(files::Files& files, std::string_view name, files::FileNumber number,
                     files::NameOrigin origin = files::NameOrigin::typed);
 
 // True when no data are left (for a disk file also when the end mark 1Ah is
 // next). Consumes nothing. 52 when the number is not open.
-bool text_at_end(files::FileNumber number);
+bool text_at_end(files::Files& files, files::FileNumber number);
 
 // The next field, by the field rules. 52 when the number is not open.
-base::Text read_field(files::FileNumber number);
+base::Text read_field(files::Files& files, files::FileNumber number);
 // The same, handed on in pieces as it is read, with no limit to its length.
-void read_field(files::FileNumber number, FieldPieces& pieces);
+void read_field(files::Files& files, files::FileNumber number, FieldPieces& pieces);
 
 // Adds the field to the end of the collected text; 15 past the text limit,
 // and then the collected text is left as it was.
@@ -36,10 +36,10 @@ void append_field(base::Text& collected_text, std::string_view field);
 // After a field, the fields that follow whole in the bytes held, appended to
 // the collected text as far as each would go in with no request, allocation
 // or failure of its own. 52 when the number is not open.
-void append_fields_in_hand(files::FileNumber number, base::Text& collected_text);
+void append_fields_in_hand(files::Files& files, files::FileNumber number, base::Text& collected_text);
 
 // Closes the file and releases its reader; a number that is not open is
 // ignored. A refused close is raised.
-void close_text_file(files::FileNumber number);
+void close_text_file(files::Files& files, files::FileNumber number);
 
 }  // namespace text

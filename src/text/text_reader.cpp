@@ -24,11 +24,11 @@ void BlockReader::read_ahead() {
   ahead_position_ = block_position_;
   ahead_count_ = 0;
   if (file_position_ != block_position_) {
-    files::request_or_raise([&] { return host::seek_to(handle_, block_position_); });
+    gateway_.request_or_raise([&] { return host::seek_to(handle_, block_position_); });
   }
   file_position_.reset();  // a refused read may have moved it
-  const long read = files::request_or_raise([&] { return host::read_bytes(handle_, ahead_.data(), ahead_.size()); },
-                                           reads_may_wait_ ? files::MayWait::yes : files::MayWait::no);
+  const long read = gateway_.request_or_raise([&] { return host::read_bytes(handle_, ahead_.data(), ahead_.size()); },
+                                              reads_may_wait_ ? files::MayWait::yes : files::MayWait::no);
   ahead_count_ = static_cast<std::size_t>(read);
   file_position_ = block_position_ + read;
 }
@@ -50,7 +50,8 @@ bool BlockReader::data_ended() {
 std::span<const std::uint8_t> DeviceReader::held_bytes() {
   if (!held_ && !ended_) {
     std::uint8_t byte = 0;
-    const long got = files::request_or_raise([&] { return host::read_bytes(handle_, &byte, 1); }, files::MayWait::yes);
+    const long got =
+        gateway_.request_or_raise([&] { return host::read_bytes(handle_, &byte, 1); }, files::MayWait::yes);
     if (got == 0) {
       ended_ = true;
     } else {
@@ -63,7 +64,7 @@ std::span<const std::uint8_t> DeviceReader::held_bytes() {
 
 bool SerialReader::data_ended() {
   if (holds_byte()) return false;
-  return files::request_or_raise([&] { return host::byte_waiting(handle()); }) == 0;
+  return gateway().request_or_raise([&] { return host::byte_waiting(handle()); }) == 0;
 }
 
 }  // namespace text

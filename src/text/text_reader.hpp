@@ -7,6 +7,7 @@
 #include <span>
 
 #include "base/failure_numbers.hpp"
+#include "files/os_request.hpp"
 
 namespace text {
 
@@ -52,12 +53,13 @@ class BlockReader final : public ByteSource {
   static constexpr std::size_t read_ahead_size = 32768;
 
   // Reading starts at the file's beginning, where it is positioned first.
-  explicit BlockReader(int handle) : handle_(handle), block_position_(0) {}
+  BlockReader(files::Gateway& gateway, int handle) : gateway_(gateway), handle_(handle), block_position_(0) {}
   // Reading starts where the file stands, with no request to move it there.
   // A stream's reads may wait for its writer: what the program has drawn is
   // shown first.
-  BlockReader(int handle, std::int64_t stands_at, bool reads_may_wait = false)
-      : handle_(handle),
+  BlockReader(files::Gateway& gateway, int handle, std::int64_t stands_at, bool reads_may_wait = false)
+      : gateway_(gateway),
+        handle_(handle),
         reads_may_wait_(reads_may_wait),
         block_position_(stands_at),
         ahead_position_(stands_at),
@@ -82,6 +84,7 @@ class BlockReader final : public ByteSource {
  private:
   void read_ahead();
 
+  files::Gateway& gateway_;
   int handle_;
   bool reads_may_wait_ = false;
   std::int64_t block_position_;
@@ -101,7 +104,7 @@ class BlockReader final : public ByteSource {
 // input has ended when a read gives no byte.
 class DeviceReader : public ByteSource {
  public:
-  explicit DeviceReader(int handle) : handle_(handle) {}
+  DeviceReader(files::Gateway& gateway, int handle) : gateway_(gateway), handle_(handle) {}
 
   // The one byte looked at.
   std::span<const std::uint8_t> held_bytes() override;
@@ -112,8 +115,10 @@ class DeviceReader : public ByteSource {
  protected:
   [[nodiscard]] bool holds_byte() const { return held_.has_value(); }
   [[nodiscard]] int handle() const { return handle_; }
+  [[nodiscard]] files::Gateway& gateway() const { return gateway_; }
 
  private:
+  files::Gateway& gateway_;
   int handle_;
   std::optional<std::uint8_t> held_;
   bool ended_ = false;

@@ -11,7 +11,7 @@ allowed() {
     main) echo "main failure text record console files host base" ;;
     failure) echo "failure console files host base" ;;
     text) echo "text files host base" ;;
-    record) echo "record console files host base" ;;
+    record) echo "record files host base" ;;
     files) echo "files host base" ;;
     console) echo "console base" ;;
     host) echo "host base" ;;

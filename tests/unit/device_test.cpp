@@ -109,8 +109,8 @@ bool same_settings(const termios& a, const termios& b) {
 }
 
 // Runs the program once with these answers; the console holds the screen.
-void run(FakeConsole& c) {
-  EXPECT_EQ(main_sequence::run_program(c.console), 0);
+void run(FakeConsole& c, const host::DevicePaths& devices) {
+  EXPECT_EQ(fixtures::run_program_on(c, devices), 0);
   EXPECT_TRUE(c.keyboard.all_taken());
 }
 
@@ -149,12 +149,12 @@ TEST_P(DeviceSerialWrite, TheRecordArrivesInOrderAndThePortIsPutBack) {
   ScratchDir dir("device-test");
   write_file(dir / "in.txt", "Hi\r\n");
   LineEnd line;
-  fixtures::DevicePathsChanged paths;
-  paths.paths().serial_ports[0] = line.port_name();
+  host::DevicePaths devices;
+  devices.serial_ports[0] = line.port_name();
   const termios before = line.settings();
 
   FakeConsole c(typed_lines({"", "1", "1", (dir / "in.txt").string(), GetParam().output}));
-  run(c);
+  run(c, devices);
   EXPECT_EQ(last_row(c), "Save as:" + GetParam().output);
   EXPECT_EQ(line.received(GetParam().expected.size()), GetParam().expected);
   EXPECT_TRUE(same_settings(line.settings(), before));
@@ -182,11 +182,11 @@ TEST(DeviceSerialRead, FieldsComeFromTheBytesWaitingAtThePort) {
   line.make_raw();
   const termios before = line.settings();
   line.send("a,\"b,c\"d\r");
-  fixtures::DevicePathsChanged paths;
-  paths.paths().serial_ports[0] = line.port_name();
+  host::DevicePaths devices;
+  devices.serial_ports[0] = line.port_name();
 
   FakeConsole c(typed_lines({"", "1", "1", "COM1:", (dir / "out.txt").string()}), {80, 40});
-  run(c);
+  run(c, devices);
   EXPECT_EQ(rows_below(c, "File with Text:COM1:", 4), (std::vector<std::string>{"a", "b,c", "d", ""}));
   EXPECT_EQ(read_file(dir / "out.txt"), record("\"Untitled\"", "0", "0", "0", "\" ab,cd\""));
   EXPECT_TRUE(same_settings(line.settings(), before));
@@ -212,14 +212,14 @@ TEST_P(DeviceSerialFailure, IsReportedAtTheOpen) {
   write_file(dir / "in.txt", "Hi\r\n");
   write_file(dir / "plain", "");
   LineEnd line;
-  fixtures::DevicePathsChanged paths;
-  paths.paths().serial_ports[0] = tried.port.empty() ? line.port_name() : (dir / tried.port).string();
+  host::DevicePaths devices;
+  devices.serial_ports[0] = tried.port.empty() ? line.port_name() : (dir / tried.port).string();
   const termios before = line.settings();
 
   const std::string text_file = tried.text_file.empty() ? (dir / "in.txt").string() : tried.text_file;
   FakeConsole c(tried.output.empty() ? typed_lines({"", "1", "1", text_file})
                                      : typed_lines({"", "1", "1", text_file, tried.output}));
-  run(c);
+  run(c, devices);
   const int rows = static_cast<int>(c.rows().size());
   EXPECT_EQ(c.row(rows - 1), "");
   EXPECT_EQ(c.row(rows), tried.report);
@@ -260,15 +260,15 @@ TEST_P(DevicePrinter, PrintsTheRecordOnThePrinterNamed) {
   const PrinterCase& tried = GetParam();
   ScratchDir dir("device-test");
   write_file(dir / "in.txt", tried.text_file);
-  fixtures::DevicePathsChanged paths;
+  host::DevicePaths devices;
   for (std::size_t i = 0; i < 3; ++i) {
     const auto printer = dir / ("lp" + std::to_string(i + 1));
     write_file(printer, "");
-    paths.paths().printers[i] = printer.string();
+    devices.printers[i] = printer.string();
   }
 
   FakeConsole c(typed_lines({tried.title, "1", "1", (dir / "in.txt").string(), tried.output}));
-  run(c);
+  run(c, devices);
   EXPECT_EQ(last_row(c), "Save as:" + tried.output);
   for (std::size_t i = 1; i <= 3; ++i) {
     EXPECT_EQ(read_file(dir / ("lp" + std::to_string(i))), i == tried.printer ? tried.printed : "")
@@ -298,11 +298,11 @@ class DevicePrinterFailure : public testing::TestWithParam<PrinterFailureCase> {
 TEST_P(DevicePrinterFailure, IsReportedAtTheFirstPiece) {
   ScratchDir dir("device-test");
   write_file(dir / "in.txt", "Hi\r\n");
-  fixtures::DevicePathsChanged paths;
-  paths.paths().printers[0] = GetParam().path;
+  host::DevicePaths devices;
+  devices.printers[0] = GetParam().path;
 
   FakeConsole c(typed_lines({"", "1", "1", (dir / "in.txt").string(), "LPT1:"}));
-  run(c);
+  run(c, devices);
   const int rows = static_cast<int>(c.rows().size());
   EXPECT_EQ(c.row(rows - 1), "");
   EXPECT_EQ(c.row(rows), GetParam().report);

@@ -41,8 +41,9 @@ class Report : public testing::TestWithParam<ReportCase> {};
 TEST_P(Report, ShowsTheNumberAndForAnOrdinaryFailureItsPosition) {
   const ReportCase& c = GetParam();
   fakes::FakeConsole console;
-  const Raised raised = raised_by(console, [&] {
-    console::clear_screen();
+  files::Files files;
+  const Raised raised = raised_by(console, files, [&] {
+    console.console.clear_screen();
     if (c.pending != 0) base::record_pending_failure(static_cast<base::FailureNumber>(c.pending));
     base::mark_call_site(static_cast<base::CallSite>(c.position));
     base::raise_failure(static_cast<base::FailureNumber>(c.raised));
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PendingFailure, TheFirstRecordedStays) {
   fakes::FakeConsole console;
-  const Raised raised = raised_by(console, [] {
+  files::Files files;
+  const Raised raised = raised_by(console, files, [&] {
     base::record_pending_failure(6);
     base::record_pending_failure(15);
     base::mark_call_site(430);
@@ -86,8 +88,9 @@ TEST(PendingFailure, TheFirstRecordedStays) {
 
 TEST(PendingFailure, TheTestReturnsWhenNothingIsPending) {
   fakes::FakeConsole console;
+  files::Files files;
   bool returned = false;
-  const Raised raised = raised_by(console, [&] {
+  const Raised raised = raised_by(console, files, [&] {
     base::mark_call_site(286);
     base::check_pending_failure();
     returned = true;
@@ -102,9 +105,10 @@ TEST(PendingFailure, TheTestReturnsWhenNothingIsPending) {
 TEST(Report, StartsWithExactlyOneLineEnd) {
   {
     fakes::FakeConsole console;
-    raised_by(console, [] {
-      console::clear_screen();
-      console::print_text("abc");
+    files::Files files;
+    raised_by(console, files, [&] {
+      console.console.clear_screen();
+      console.console.print_text("abc");
       base::mark_call_site(599);
       base::raise_failure(62);
     });
@@ -112,9 +116,10 @@ TEST(Report, StartsWithExactlyOneLineEnd) {
   }
   {
     fakes::FakeConsole console;
-    raised_by(console, [] {
-      console::clear_screen();
-      console::print_line("abc");
+    files::Files files;
+    raised_by(console, files, [&] {
+      console.console.clear_screen();
+      console.console.print_line("abc");
       base::mark_call_site(599);
       base::raise_failure(62);
     });
@@ -124,9 +129,10 @@ TEST(Report, StartsWithExactlyOneLineEnd) {
 
 TEST(Report, AtTheBottomOfTheOutputAreaScrollsAndLeavesTheLastRowAlone) {
   fakes::FakeConsole console({}, {40, 5});
-  raised_by(console, [] {
-    console::clear_screen();
-    for (const char* line : {"one", "two", "three", "four"}) console::print_line(line);
+  files::Files files;
+  raised_by(console, files, [&] {
+    console.console.clear_screen();
+    for (const char* line : {"one", "two", "three", "four"}) console.console.print_line(line);
     base::mark_call_site(580);
     base::raise_failure(54);
   });
@@ -142,7 +148,7 @@ TEST(Report, AtTheBottomOfTheOutputAreaScrollsAndLeavesTheLastRowAlone) {
 TEST(Report, AfterAnAnsweredPromptComesAfterOneEmptyRow) {
   const fixtures::TempDir dir;
   fakes::FakeConsole c(dialogue::answers("missing.txt").keys());
-  main_sequence::run_program(c.console);
+  fixtures::run_program_on(c);
   const auto rows = c.rows();
   ASSERT_GE(rows.size(), 3U);
   EXPECT_EQ(rows[rows.size() - 3], "File with Text:missing.txt");
@@ -157,17 +163,18 @@ TEST(Raise, RecordsAndThrowsButNeitherDrawsNorCloses) {
   const fixtures::TempDir dir;
   fixtures::write_file("in.txt", "a\r\n");
   fakes::FakeConsole console;
+  files::Files files;
   std::vector<std::string> rows_at_raise = {"not seen"};
   bool open_at_raise = false;
-  const Raised raised = raised_by(console, [&] {
-    console::clear_screen();
-    text::open_text_file("in.txt", 1);
+  const Raised raised = raised_by(console, files, [&] {
+    console.console.clear_screen();
+    text::open_text_file(files, "in.txt", 1);
     base::mark_call_site(580);
     try {
       base::raise_failure(62);
     } catch (const base::FailureRaised&) {
       rows_at_raise = console.rows();
-      open_at_raise = files::find_open_file(1) != nullptr;
+      open_at_raise = files.find_open_file(1) != nullptr;
       throw;
     }
   });
@@ -180,8 +187,9 @@ TEST(Raise, RecordsAndThrowsButNeitherDrawsNorCloses) {
 // A failure met once a report has been made is not reported again.
 TEST(Report, OnlyOneReportIsMade) {
   fakes::FakeConsole console;
-  const Raised raised = raised_by(console, [] {
-    console::clear_screen();
+  files::Files files;
+  const Raised raised = raised_by(console, files, [&] {
+    console.console.clear_screen();
     base::mark_call_site(559);
     try {
       base::raise_failure(53);
@@ -200,16 +208,17 @@ TEST(ProgramEnd, ARefusedCloseIsNotReportedAndStopsTheClosing) {
   const fixtures::TempDir dir;
   fixtures::write_file("in.txt", "a,b\r\n");
   fakes::FakeConsole console;
+  files::Files files;
   bool text_file_left = false;
   bool record_file_left = true;
-  const Raised raised = raised_by(console, [&] {
-    console::clear_screen();
-    text::open_text_file("in.txt", 1);
-    record::open_record_file("out.txt", 2);
-    files::fail_os_request(1, EIO);  // the cut at the record file's close
-    failure::end_program();
-    text_file_left = files::find_open_file(1) != nullptr;
-    record_file_left = files::find_open_file(2) != nullptr;
+  const Raised raised = raised_by(console, files, [&] {
+    console.console.clear_screen();
+    text::open_text_file(files, "in.txt", 1);
+    record::open_record_file(files, "out.txt", 2);
+    files.gateway.fail_os_request(1, EIO);  // the cut at the record file's close
+    failure::end_program(files);
+    text_file_left = files.find_open_file(1) != nullptr;
+    record_file_left = files.find_open_file(2) != nullptr;
   });
   EXPECT_EQ(raised, (Raised{0, 0}));
   EXPECT_TRUE(console.rows().empty());

@@ -34,31 +34,33 @@ struct Outcome {
   bool list_empty = false;
   int descriptors = 0;
   std::vector<std::string> rows;
+  unsigned requests = 0;  // made through the run's gateway
 };
 
 // The screen is large enough that nothing scrolls away.
 Outcome run_entry(const std::string& keys, unsigned refused_request, int error, base::Size screen = {80, 60}) {
   fakes::FakeConsole c(keys, screen);
+  files::Files files;
+  files.screen = &c.screen;
   Outcome outcome;
   {
-    const console::UseConsole use(c.console);
     base::reset_failure_state();
-    files::fail_os_request(refused_request, error);
-    main_sequence::ConsoleConversation dialogue;
+    files.gateway.fail_os_request(refused_request, error);
+    main_sequence::ConsoleConversation dialogue(c.console);
     main_sequence::Book book;
     try {
-      main_sequence::run_main_sequence(dialogue, book);
+      main_sequence::run_main_sequence(files, dialogue, book);
     } catch (const base::FailureRaised&) {
-      failure::print_failure_report();
+      failure::print_failure_report(c.console);
     }
-    failure::end_program();
-    files::fail_os_request(0, 0);
+    failure::end_program(files);
   }
   outcome.failure = fixtures::run_failure();
-  outcome.list_empty = files::no_files_open();
+  outcome.list_empty = files.no_files_open();
   outcome.descriptors = fixtures::open_descriptor_count();
   outcome.rows = c.rows();
-  files::release_remaining_files();
+  outcome.requests = files.gateway.os_requests_made();
+  files.release_remaining_files();
   return outcome;
 }
 
@@ -144,10 +146,9 @@ class WholeRunSweep : public TypicalRun, public testing::WithParamInterface<int>
 TEST_F(TypicalRun, TheCleanRunMakesTheListedRequests) {
   const fixtures::TempDir dir;
   fixtures::write_file("text.txt", text);
-  const unsigned before = files::os_requests_made();
   const Outcome clean = run_entry(keys(), 0, 0);
   EXPECT_EQ(clean.failure, (Raised{}));
-  EXPECT_EQ(files::os_requests_made() - before, requests().size());
+  EXPECT_EQ(clean.requests, requests().size());
   std::string record;
   for (const auto& piece : record_pieces) record += piece;
   EXPECT_EQ(fixtures::read_file("book.txt"), record);
@@ -226,9 +227,8 @@ TEST(TextReadingSweep, EveryRefusedReadIsReportedAfterTheFieldsBeforeIt) {
   {
     const fixtures::TempDir dir;
     fixtures::write_file("text.txt", text);
-    const unsigned before = files::os_requests_made();
     const Outcome clean = run_entry(keys, 0, 0, screen);
-    clean_requests = files::os_requests_made() - before;
+    clean_requests = clean.requests;
     ASSERT_EQ(clean.failure, (Raised{}));
     clean_rows = rows_after_prompt(clean.rows);
   }

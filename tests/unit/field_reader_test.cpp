@@ -77,11 +77,12 @@ struct Reading {
 // a failure stops the reading.
 Reading read_all(const std::string& bytes, bool device, std::size_t block_size) {
   fakes::FakeConsole c;
+  files::Files files;
   MemorySource source(bytes, device, block_size);
   Reading reading;
-  reading.failure = raised_by(c, [&] {
-    while (!source.data_ended()) reading.fields.push_back(text::read_field(source));
-  }).number;
+  reading.failure = raised_by(c, files, [&] {
+                      while (!source.data_ended()) reading.fields.push_back(text::read_field(source));
+                    }).number;
   return reading;
 }
 
@@ -109,16 +110,17 @@ class JoinedPieces final : public text::FieldPieces {
 
 Reading read_all_in_pieces(const std::string& bytes, bool device, std::size_t* longest_piece = nullptr) {
   fakes::FakeConsole c;
+  files::Files files;
   MemorySource source(bytes, device, text::BlockReader::buffer_size);
   Reading reading;
-  reading.failure = raised_by(c, [&] {
-    while (!source.data_ended()) {
-      JoinedPieces pieces;
-      text::read_field(source, pieces);
-      reading.fields.push_back(pieces.field);
-      if (longest_piece) *longest_piece = std::max(*longest_piece, pieces.longest_piece);
-    }
-  }).number;
+  reading.failure = raised_by(c, files, [&] {
+                      while (!source.data_ended()) {
+                        JoinedPieces pieces;
+                        text::read_field(source, pieces);
+                        reading.fields.push_back(pieces.field);
+                        if (longest_piece) *longest_piece = std::max(*longest_piece, pieces.longest_piece);
+                      }
+                    }).number;
   return reading;
 }
 
@@ -127,6 +129,7 @@ Reading read_all_in_pieces(const std::string& bytes, bool device, std::size_t* l
 std::vector<std::size_t> fetches_of(const std::string& bytes, bool device, std::size_t block_size,
                                     bool in_pieces) {
   fakes::FakeConsole c;
+  files::Files files;
   MemorySource source(bytes, device, block_size);
   const auto read_one = [&] {
     JoinedPieces pieces;
@@ -136,10 +139,10 @@ std::vector<std::size_t> fetches_of(const std::string& bytes, bool device, std::
       text::read_field(source);
     }
   };
-  raised_by(c, [&] {
+  raised_by(c, files, [&] {
     while (!source.data_ended()) read_one();
   });
-  raised_by(c, read_one);
+  raised_by(c, files, read_one);
   return source.fetches;
 }
 
@@ -154,14 +157,15 @@ struct Collected {
 
 Collected collect(const std::string& bytes, bool device, std::size_t block_size, bool fields_in_hand) {
   fakes::FakeConsole c;
+  files::Files files;
   MemorySource source(bytes, device, block_size);
   Collected collected;
-  collected.failure = raised_by(c, [&] {
-    while (!source.data_ended()) {
-      collected.text += text::read_field(source);
-      if (fields_in_hand) text::append_fields_in_hand(source, collected.text);
-    }
-  }).number;
+  collected.failure = raised_by(c, files, [&] {
+                        while (!source.data_ended()) {
+                          collected.text += text::read_field(source);
+                          if (fields_in_hand) text::append_fields_in_hand(source, collected.text);
+                        }
+                      }).number;
   collected.fetches = source.fetches;
   return collected;
 }
@@ -234,13 +238,14 @@ TEST(Fields, InHandStopAtAFieldThatNeedsTheReading) {
            {"a device", " ", "a,b,c", true, 0, "a"},
        }) {
     fakes::FakeConsole console;
+    files::Files files;
     MemorySource source(c.bytes, c.device, text::BlockReader::buffer_size);
     source.held_bytes();
     std::string collected = c.collected;
     EXPECT_EQ(text::append_fields_in_hand(source, collected), c.appended) << c.label;
     EXPECT_EQ(collected.size(), c.collected.size() + c.appended) << c.label;
     std::string next;
-    raised_by(console, [&] { next = text::read_field(source); });
+    raised_by(console, files, [&] { next = text::read_field(source); });
     EXPECT_EQ(next, c.next_field) << c.label;
   }
 }

@@ -24,13 +24,11 @@
 #include <vector>
 
 #include "base/failure_state.hpp"
-#include "console/console.hpp"
 #include "dialogue.hpp"
 #include "failure/failure_report.hpp"
 #include "failure/program_end.hpp"
 #include "fake_console.hpp"
 #include "files/open_files.hpp"
-#include "files/os_request.hpp"
 #include "host/device_paths.hpp"
 #include "main/program.hpp"
 #include "scratch_dir.hpp"
@@ -137,26 +135,28 @@ inline std::ostream& operator<<(std::ostream& out, const Raised& raised) {
   return out << "failure " << raised.number << " at " << raised.position;
 }
 
-// Plays the program's entry around a direct call of the lower layers: the
-// console is installed, the failure state zeroed, the call made at the given
-// call site, and a raised failure caught, reported and followed by program
-// end. Whatever the call left open is dropped afterwards, as the system does
-// at exit, and a fault that the call did not reach is disarmed.
+// Plays the program's entry around a direct call of the lower layers on
+// these files: the console's screen is where "SCRN:" draws, the failure
+// state is zeroed, the call made at the given call site, and a raised
+// failure caught, reported and followed by program end. Whatever the call
+// left open is dropped afterwards, as the system does at exit, and a fault
+// that the call did not reach is disarmed.
 template <typename Call>
-Raised raised_by(fakes::FakeConsole& c, Call&& call, base::CallSite site = 0) {
-  const console::UseConsole use(c.console);
+Raised raised_by(fakes::FakeConsole& c, files::Files& files, Call&& call, base::CallSite site = 0) {
+  files.screen = &c.screen;
   base::reset_failure_state();
   base::mark_call_site(site);
   Raised raised;
   try {
     std::forward<Call>(call)();
   } catch (const base::FailureRaised&) {
-    failure::print_failure_report();
-    failure::end_program();
+    failure::print_failure_report(c.console);
+    failure::end_program(files);
     raised = {base::failure_state().failure_number, base::failure_state().failure_position};
   }
-  files::fail_os_request(0, 0);
-  files::release_remaining_files();
+  files.gateway.fail_os_request(0, 0);
+  files.release_remaining_files();
+  files.screen = nullptr;
   return raised;
 }
 
@@ -181,11 +181,22 @@ inline std::string record_of(std::string_view title, const std::optional<std::st
                          std::to_string(style), text_item(collected));
 }
 
+// The program run once on a fake console as the entry runs it on the
+// terminal, its devices where the paths say.
+inline int run_program_on(fakes::FakeConsole& c, const host::DevicePaths& devices = {}) {
+  main_sequence::Run run;
+  run.files.devices = devices;
+  run.console = &c.console;
+  run.files.screen = &c.screen;
+  return main_sequence::run_program(run);
+}
+
 // A whole run of the program on a fake console with these answers.
 class WholeRun {
  public:
-  explicit WholeRun(const dialogue::Answers& answers) : console_(answers.keys()) {
-    main_sequence::run_program(console_.console);
+  explicit WholeRun(const dialogue::Answers& answers, const host::DevicePaths& devices = {})
+      : console_(answers.keys()) {
+    run_program_on(console_, devices);
     failure_ = run_failure();
   }
   WholeRun(const WholeRun&) = delete;
@@ -236,20 +247,6 @@ class StandardOutputToFile {
  private:
   int handle_;
   int saved_ = -1;
-};
-
-// The device-path table pointed elsewhere for the fixture's lifetime.
-class DevicePathsChanged {
- public:
-  DevicePathsChanged() : saved_(host::device_paths()) {}
-  ~DevicePathsChanged() { host::device_paths() = saved_; }
-  DevicePathsChanged(const DevicePathsChanged&) = delete;
-  DevicePathsChanged& operator=(const DevicePathsChanged&) = delete;
-
-  host::DevicePaths& paths() { return host::device_paths(); }
-
- private:
-  host::DevicePaths saved_;
 };
 
 }  // namespace fixtures

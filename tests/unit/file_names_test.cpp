@@ -33,8 +33,9 @@ class PreparedName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(PreparedName, KeepsTheTypedCaseAndUpperCasesACopy) {
   fakes::FakeConsole c;
+  files::Files files;
   files::PreparedName prepared;
-  EXPECT_EQ(raised_by(c, [&] { prepared = files::prepare_file_name(GetParam().typed); }), (Raised{}));
+  EXPECT_EQ(raised_by(c, files, [&] { prepared = files::prepare_file_name(GetParam().typed); }), (Raised{}));
   EXPECT_EQ(prepared.name, GetParam().name);
   EXPECT_EQ(prepared.upper_case, GetParam().upper_case);
 }
@@ -59,10 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PreparedName, ANameOf300BytesIsUsedAsItsFirst255) {
   fakes::FakeConsole c;
+  files::Files files;
   std::string typed;
   for (int i = 0; i < 300; ++i) typed += static_cast<char>('a' + i % 26);
   files::PreparedName prepared;
-  raised_by(c, [&] { prepared = files::prepare_file_name(typed); });
+  raised_by(c, files, [&] { prepared = files::prepare_file_name(typed); });
   EXPECT_EQ(prepared.name, typed.substr(0, 255));
 }
 
@@ -70,9 +72,12 @@ class RefusedName : public testing::TestWithParam<std::string> {};
 
 TEST_P(RefusedName, Is64BeforeAnyFileIsTouched) {
   fakes::FakeConsole c;
-  const unsigned before = files::os_requests_made();
-  EXPECT_EQ(raised_by(c, [] { files::prepare_file_name(GetParam()); }, 559), (Raised{64, 559}));
-  EXPECT_EQ(files::os_requests_made(), before);
+  files::Files files;
+  const unsigned before = files.gateway.os_requests_made();
+  EXPECT_EQ(raised_by(
+                c, files, [&] { files::prepare_file_name(GetParam()); }, 559),
+            (Raised{64, 559}));
+  EXPECT_EQ(files.gateway.os_requests_made(), before);
 }
 
 // A byte 0 (a key without a code, such as a character the code page lacks)
@@ -101,8 +106,9 @@ TEST_P(NameInLocale, ReachesTheFileSystemInTheLocalesCharacters) {
   const fixtures::CtypeLocale locale(c.locale);
   ASSERT_TRUE(locale.found()) << c.locale;
   fakes::FakeConsole console;
+  files::Files files;
   files::PreparedName prepared;
-  EXPECT_EQ(raised_by(console, [&] { prepared = files::prepare_file_name(c.typed); }), (Raised{}));
+  EXPECT_EQ(raised_by(console, files, [&] { prepared = files::prepare_file_name(c.typed); }), (Raised{}));
   EXPECT_EQ(prepared.name, c.name);
 }
 
@@ -114,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LocaleCase{"Utf8NoBreakSpace", "C.UTF-8", "\xff", "\u00a0"},
                     LocaleCase{"Utf8AsciiAndControlsStay", "C.UTF-8", "Ab\x01\x7f~", "Ab\x01\x7f~"},
                     LocaleCase{"Utf8CutBeforeConverting", "C.UTF-8", std::string(256, '\x82'),
-                               [] {
+                               [&] {
                                  std::string name;
                                  for (int i = 0; i < 255; ++i) name += "\u00e9";
                                  return name;
@@ -133,8 +139,9 @@ class DeviceName : public testing::TestWithParam<DeviceCase> {};
 
 TEST_P(DeviceName, IsTestedOnTheFirstFiveBytesOfThePreparedName) {
   fakes::FakeConsole c;
+  files::Files files;
   files::PreparedName prepared;
-  raised_by(c, [&] { prepared = files::prepare_file_name(GetParam().typed); });
+  raised_by(c, files, [&] { prepared = files::prepare_file_name(GetParam().typed); });
   EXPECT_EQ(files::named_device_kind(prepared.upper_case), GetParam().kind);
 }
 

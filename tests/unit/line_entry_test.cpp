@@ -76,9 +76,8 @@ TEST(LineEntryScreen, RuboutBlanksTheCellAndCrossesRows) {
 
 TEST(LineEntryScreen, EscLeavesTheCursorAfterThePrompt) {
   FakeConsole c("hello" + escape + "\r");
-  const console::UseConsole use(c.console);
-  console::clear_screen();
-  console::print_text("Title:");
+  c.console.clear_screen();
+  c.console.print_text("Title:");
   console::take_answer_line(c.console);
   EXPECT_EQ(c.row(1), "Title:");
   EXPECT_EQ(c.screen.cursor(), (base::Cell{1, 7}));
@@ -86,18 +85,16 @@ TEST(LineEntryScreen, EscLeavesTheCursorAfterThePrompt) {
 
 TEST(Questions, AskTextShowsPromptAndAnswerThenEndsTheRow) {
   FakeConsole c(dialogue::typed_lines({"  story.txt, ignored"}));
-  const console::UseConsole use(c.console);
-  console::clear_screen();
-  EXPECT_EQ(console::ask_text("File with Text:"), "story.txt");
+  c.console.clear_screen();
+  EXPECT_EQ(console::ask_text(c.console, "File with Text:"), "story.txt");
   EXPECT_EQ(c.row(1), "File with Text:  story.txt, ignored");
   EXPECT_EQ(c.screen.cursor(), (base::Cell{2, 1}));
 }
 
 TEST(Questions, APromptAndAnswerFillingTheRowLeaveAnEmptyRow) {
   FakeConsole c(dialogue::typed_lines({std::string(74, 'a')}));
-  const console::UseConsole use(c.console);
-  console::clear_screen();
-  console::ask_text("Title:");
+  c.console.clear_screen();
+  console::ask_text(c.console, "Title:");
   EXPECT_EQ(c.row(1), "Title:" + std::string(74, 'a'));
   EXPECT_EQ(c.screen.cursor(), (base::Cell{3, 1}));
 }

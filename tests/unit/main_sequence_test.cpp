@@ -25,7 +25,6 @@ class MainSequence : public testing::Test {
     descriptors_ = fixtures::open_descriptor_count();
   }
   void TearDown() override {
-    EXPECT_TRUE(files::no_files_open());
     EXPECT_EQ(fixtures::open_descriptor_count(), descriptors_) << "a descriptor was left open";
   }
 
@@ -166,7 +165,7 @@ TEST_F(MainSequence, AnEmptyTextFileNameEndsTheRunAtOnce) {
   for (const auto [typed, row] : {EmptyName{"", "File with Text:"}, EmptyName{"   ", "File with Text:"},
                                   EmptyName{"\"\"", "File with Text:\"\""}}) {
     fakes::FakeConsole c(dialogue::typed_lines({"", "1", "1", typed}));
-    main_sequence::run_program(c.console);
+    fixtures::run_program_on(c);
     EXPECT_EQ(fixtures::run_failure(), (Raised{})) << typed;
     EXPECT_TRUE(c.keyboard.all_taken()) << typed;
     EXPECT_EQ(c.rows().back(), row) << typed;

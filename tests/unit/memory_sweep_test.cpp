@@ -181,12 +181,15 @@ SweptRun run_refusing_allocation(const std::string& keys, long allocation, Refus
   mirror.forget_sent();
   FlushingKeyboard keyboard(keys, mirror.renderer);
   console::Console console{mirror.screen, keyboard};
+  main_sequence::Run program_run;
+  program_run.console = &console;
+  program_run.files.screen = &mirror.screen;
   SweptRun run;
   long refused = 0;
   {
     const RefusedAllocations refusing(allocation, refusal);
     try {
-      main_sequence::run_program(console);
+      main_sequence::run_program(program_run);
       mirror.renderer.flush();
     } catch (const std::bad_alloc&) {
       run.memory_needed_after_refusal = true;
@@ -195,7 +198,7 @@ SweptRun run_refusing_allocation(const std::string& keys, long allocation, Refus
   }
   run.completed = refused == 0;
   run.failure = fixtures::run_failure();
-  run.list_empty = files::no_files_open();
+  run.list_empty = program_run.files.no_files_open();
   run.descriptors = fixtures::open_descriptor_count();
   const auto rows = fakes::screen_rows(mirror.screen);
   run.last_row = rows.empty() ? "" : rows.back();
@@ -268,23 +271,22 @@ TEST(MemoryExhausted, DrawingAndTheReportNeedNoMemory) {
   mirror.forget_sent();
   fakes::ScriptedKeyboard no_keys;
   console::Console console{mirror.screen, no_keys};
-  const console::UseConsole use(console);
   base::reset_failure_state();
   base::failure_state().failure_number = 65535;
   base::failure_state().failure_position = 65535;
   const std::string wider_than_a_row(100, 'x');
   {
     const RefusedAllocations none_to_be_had(1, Refusal::from_then_on);
-    console::clear_screen();
+    console.clear_screen();
     mirror.screen.set_cursor_visible(true);
-    for (int line = 0; line < 1000; ++line) console::print_line(wider_than_a_row);
-    console::print_text("ab");
+    for (int line = 0; line < 1000; ++line) console.print_line(wider_than_a_row);
+    console.print_text("ab");
     mirror.screen.rub_out();
-    console::end_line();
-    console::print_text(std::string_view(wider_than_a_row).substr(0, 80));
+    console.end_line();
+    console.print_text(std::string_view(wider_than_a_row).substr(0, 80));
     mirror.screen.rub_out();
     mirror.renderer.flush();
-    failure::print_failure_report();
+    failure::print_failure_report(console);
     mirror.renderer.finish();
   }
   base::reset_failure_state();
@@ -301,8 +303,7 @@ TEST(MemoryExhausted, DrawingAndTheReportNeedNoMemory) {
 // stays as it was, so that the report of failure 7 can still be drawn on it.
 TEST(MemoryExhausted, ARefusedResizeLeavesTheScreenAsItWas) {
   fakes::FakeConsole c({}, {40, 10});
-  const console::UseConsole use(c.console);
-  console::print_line("kept");
+  c.console.print_line("kept");
   base::reset_failure_state();
   base::failure_state().failure_number = 7;
   base::failure_state().failure_position = 177;
@@ -314,7 +315,7 @@ TEST(MemoryExhausted, ARefusedResizeLeavesTheScreenAsItWas) {
     } catch (const std::bad_alloc&) {
       refused = true;
     }
-    failure::print_failure_report();
+    failure::print_failure_report(c.console);
   }
   base::reset_failure_state();
   EXPECT_TRUE(refused);

@@ -28,17 +28,18 @@ using fixtures::Raised;
 class OpenFiles : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(files::no_files_open());
+    ASSERT_TRUE(files.no_files_open());
     fixtures::write_file("in.txt", "a,b\r\n");
     descriptors_ = fixtures::open_descriptor_count();
   }
   void TearDown() override {
-    EXPECT_TRUE(files::no_files_open());
+    EXPECT_TRUE(files.no_files_open());
     EXPECT_EQ(fixtures::open_descriptor_count(), descriptors_) << "a descriptor was left open";
   }
 
   fixtures::TempDir dir_;
   fakes::FakeConsole console_;
+  files::Files files;
   int descriptors_ = 0;
 };
 
@@ -52,18 +53,18 @@ TEST_F(OpenFiles, ProgramEndClosesTheNewestFirst) {
   for (const Order order : {Order{true, true}, Order{false, false}}) {
     bool text_file_left = false;
     bool record_file_left = false;
-    raised_by(console_, [&] {
+    raised_by(console_, files, [&] {
       if (order.text_file_first) {
-        text::open_text_file("in.txt", 1);
-        record::open_record_file("out.txt", 2);
+        text::open_text_file(files, "in.txt", 1);
+        record::open_record_file(files, "out.txt", 2);
       } else {
-        record::open_record_file("out.txt", 2);
-        text::open_text_file("in.txt", 1);
+        record::open_record_file(files, "out.txt", 2);
+        text::open_text_file(files, "in.txt", 1);
       }
-      files::fail_os_request(1, EIO);
-      failure::end_program();
-      text_file_left = files::find_open_file(1) != nullptr;
-      record_file_left = files::find_open_file(2) != nullptr;
+      files.gateway.fail_os_request(1, EIO);
+      failure::end_program(files);
+      text_file_left = files.find_open_file(1) != nullptr;
+      record_file_left = files.find_open_file(2) != nullptr;
     });
     EXPECT_EQ(text_file_left, order.text_file_left) << "text file opened first: " << order.text_file_first;
     EXPECT_NE(record_file_left, order.text_file_left) << "text file opened first: " << order.text_file_first;
@@ -72,11 +73,11 @@ TEST_F(OpenFiles, ProgramEndClosesTheNewestFirst) {
 
 TEST_F(OpenFiles, ProgramEndClosesEveryFileStillOpen) {
   bool empty_after = false;
-  const Raised raised = raised_by(console_, [&] {
-    text::open_text_file("in.txt", 1);
-    record::open_record_file("out.txt", 2);
-    failure::end_program();
-    empty_after = files::no_files_open();
+  const Raised raised = raised_by(console_, files, [&] {
+    text::open_text_file(files, "in.txt", 1);
+    record::open_record_file(files, "out.txt", 2);
+    failure::end_program(files);
+    empty_after = files.no_files_open();
   });
   EXPECT_EQ(raised, (Raised{}));
   EXPECT_TRUE(empty_after);
@@ -100,33 +101,36 @@ TEST_P(FailedOpenLeavesTheNumberFree, SoTheSameNumberOpensAfterwards) {
   const files::FileNumber number = c.for_writing ? 2 : 1;
   bool left_behind = true;
   unsigned requests = 0;
-  const unsigned before = files::os_requests_made();
-  const Raised failed = raised_by(console_, [&] {
-    try {
-      if (c.for_writing) {
-        record::open_record_file(c.name, number);
-      } else {
-        text::open_text_file(c.name, number);
-      }
-    } catch (const base::FailureRaised&) {
-      left_behind = files::find_open_file(number) != nullptr;
-      requests = files::os_requests_made() - before;
-      throw;
-    }
-  }, 559);
+  const unsigned before = files.gateway.os_requests_made();
+  const Raised failed = raised_by(
+      console_, files,
+      [&] {
+        try {
+          if (c.for_writing) {
+            record::open_record_file(files, c.name, number);
+          } else {
+            text::open_text_file(files, c.name, number);
+          }
+        } catch (const base::FailureRaised&) {
+          left_behind = files.find_open_file(number) != nullptr;
+          requests = files.gateway.os_requests_made() - before;
+          throw;
+        }
+      },
+      559);
   EXPECT_EQ(failed, (Raised{c.failure, 559}));
   EXPECT_FALSE(left_behind);
   EXPECT_EQ(requests, c.requests);
 
   bool opened = false;
-  const Raised again = raised_by(console_, [&] {
+  const Raised again = raised_by(console_, files, [&] {
     if (c.for_writing) {
-      record::open_record_file("out.txt", number);
+      record::open_record_file(files, "out.txt", number);
     } else {
-      text::open_text_file("in.txt", number);
+      text::open_text_file(files, "in.txt", number);
     }
-    opened = files::find_open_file(number) != nullptr;
-    files::close_file(number);
+    opened = files.find_open_file(number) != nullptr;
+    files.close_file(number);
   });
   EXPECT_EQ(again, (Raised{}));
   EXPECT_TRUE(opened);
@@ -151,21 +155,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OpenFiles, ARefusalAfterTheFileOpenedLeavesNoEntryAndNoHandle) {
   // Requests of a text open: open, device information, seek, first read.
   for (unsigned request = 2; request <= 4; ++request) {
-    const Raised raised = raised_by(console_, [&] {
-      files::fail_os_request(request, EIO);
-      text::open_text_file("in.txt", 1);
+    const Raised raised = raised_by(console_, files, [&] {
+      files.gateway.fail_os_request(request, EIO);
+      text::open_text_file(files, "in.txt", 1);
     });
     EXPECT_EQ(raised.number, 57U) << "request " << request;
-    EXPECT_TRUE(files::no_files_open());
+    EXPECT_TRUE(files.no_files_open());
     EXPECT_EQ(fixtures::open_descriptor_count(), descriptors_) << "request " << request;
   }
   // Requests of a record open: open (refused: no file), create, device
   // information, seek, cut.
   for (unsigned request = 1; request <= 5; ++request) {
     std::filesystem::remove("new.txt");
-    const Raised raised = raised_by(console_, [&] {
-      files::fail_os_request(request, EIO);
-      record::open_record_file("new.txt", 2);
+    const Raised raised = raised_by(console_, files, [&] {
+      files.gateway.fail_os_request(request, EIO);
+      record::open_record_file(files, "new.txt", 2);
     });
     EXPECT_EQ(raised.number, 57U) << "request " << request;
     EXPECT_EQ(fixtures::open_descriptor_count(), descriptors_) << "request " << request;
@@ -175,57 +179,66 @@ TEST_F(OpenFiles, ARefusalAfterTheFileOpenedLeavesNoEntryAndNoHandle) {
 TEST_F(OpenFiles, ANumberOpenAlreadyIs55BeforeTheSystemIsAsked) {
   for (const bool second_for_writing : {false, true}) {
     unsigned requests_for_second = 99;
-    const Raised raised = raised_by(console_, [&] {
-      text::open_text_file("in.txt", 1);
-      const unsigned before = files::os_requests_made();
-      try {
-        if (second_for_writing) {
-          record::open_record_file("out.txt", 1);
-        } else {
-          text::open_text_file("in.txt", 1);
-        }
-      } catch (const base::FailureRaised&) {
-        requests_for_second = files::os_requests_made() - before;
-        throw;
-      }
-    }, 559);
+    const Raised raised = raised_by(
+        console_, files,
+        [&] {
+          text::open_text_file(files, "in.txt", 1);
+          const unsigned before = files.gateway.os_requests_made();
+          try {
+            if (second_for_writing) {
+              record::open_record_file(files, "out.txt", 1);
+            } else {
+              text::open_text_file(files, "in.txt", 1);
+            }
+          } catch (const base::FailureRaised&) {
+            requests_for_second = files.gateway.os_requests_made() - before;
+            throw;
+          }
+        },
+        559);
     EXPECT_EQ(raised, (Raised{55, 559}));
     EXPECT_EQ(requests_for_second, 0U);
   }
   EXPECT_FALSE(fixtures::read_file("out.txt").has_value());
 
   // The name is prepared before the number is looked up.
-  const Raised bad_name = raised_by(console_, [] {
-    text::open_text_file("in.txt", 1);
-    text::open_text_file("*.txt", 1);
-  }, 559);
+  const Raised bad_name = raised_by(
+      console_, files,
+      [&] {
+        text::open_text_file(files, "in.txt", 1);
+        text::open_text_file(files, "*.txt", 1);
+      },
+      559);
   EXPECT_EQ(bad_name, (Raised{64, 559}));
 }
 
 TEST_F(OpenFiles, OperationsOnANumberNotOpenAre52) {
   const std::vector<std::pair<const char*, std::function<void()>>> operations = {
-      {"text_at_end", [] { text::text_at_end(1); }},
-      {"read_field", [] { text::read_field(1); }},
-      {"write_text_item", [] { record::write_text_item(2, "x"); }},
-      {"write_number_item", [] { record::write_number_item(2, 1); }},
-      {"end_record_line", [] { record::end_record_line(2); }},
+      {"text_at_end", [&] { text::text_at_end(files, 1); }},
+      {"read_field", [&] { text::read_field(files, 1); }},
+      {"write_text_item", [&] { record::write_text_item(files, 2, "x"); }},
+      {"write_number_item", [&] { record::write_number_item(files, 2, 1); }},
+      {"end_record_line", [&] { record::end_record_line(files, 2); }},
   };
   for (const auto& [name, operation] : operations) {
-    EXPECT_EQ(raised_by(console_, operation, 580), (Raised{52, 580})) << name;
+    EXPECT_EQ(raised_by(console_, files, operation, 580), (Raised{52, 580})) << name;
   }
 }
 
 TEST_F(OpenFiles, WritingToTheTextFileIs54) {
   const std::vector<std::pair<const char*, std::function<void()>>> operations = {
-      {"write_text_item", [] { record::write_text_item(1, "x"); }},
-      {"write_number_item", [] { record::write_number_item(1, 1); }},
-      {"end_record_line", [] { record::end_record_line(1); }},
+      {"write_text_item", [&] { record::write_text_item(files, 1, "x"); }},
+      {"write_number_item", [&] { record::write_number_item(files, 1, 1); }},
+      {"end_record_line", [&] { record::end_record_line(files, 1); }},
   };
   for (const auto& [name, operation] : operations) {
-    const Raised raised = raised_by(console_, [&operation] {
-      text::open_text_file("in.txt", 1);
-      operation();
-    }, 809);
+    const Raised raised = raised_by(
+        console_, files,
+        [&] {
+          text::open_text_file(files, "in.txt", 1);
+          operation();
+        },
+        809);
     EXPECT_EQ(raised, (Raised{54, 809})) << name;
   }
   EXPECT_EQ(*fixtures::read_file("in.txt"), "a,b\r\n");
@@ -233,28 +246,31 @@ TEST_F(OpenFiles, WritingToTheTextFileIs54) {
 
 TEST_F(OpenFiles, ReadingTheRecordFileIs54) {
   const std::vector<std::pair<const char*, std::function<void()>>> operations = {
-      {"text_at_end", [] { text::text_at_end(2); }},
-      {"read_field", [] { text::read_field(2); }},
+      {"text_at_end", [&] { text::text_at_end(files, 2); }},
+      {"read_field", [&] { text::read_field(files, 2); }},
   };
   for (const auto& [name, operation] : operations) {
-    const Raised raised = raised_by(console_, [&operation] {
-      record::open_record_file("out.txt", 2);
-      operation();
-    }, 580);
+    const Raised raised = raised_by(
+        console_, files,
+        [&] {
+          record::open_record_file(files, "out.txt", 2);
+          operation();
+        },
+        580);
     EXPECT_EQ(raised, (Raised{54, 580})) << name;
   }
 }
 
 TEST_F(OpenFiles, ClosingANumberNotOpenDoesNothing) {
-  const unsigned before = files::os_requests_made();
-  const Raised raised = raised_by(console_, [] {
-    text::close_text_file(1);
-    record::close_record_file(2);
-    files::close_file(-1);
-    files::close_all_files();
+  const unsigned before = files.gateway.os_requests_made();
+  const Raised raised = raised_by(console_, files, [&] {
+    text::close_text_file(files, 1);
+    record::close_record_file(files, 2);
+    files.close_file(-1);
+    files.close_all_files();
   });
   EXPECT_EQ(raised, (Raised{}));
-  EXPECT_EQ(files::os_requests_made(), before);
+  EXPECT_EQ(files.gateway.os_requests_made(), before);
 }
 
 // A refused close is raised once the file is out of the list: program end
@@ -268,52 +284,64 @@ TEST_F(OpenFiles, ARefusedCloseIsRaisedWithTheFileOutOfTheList) {
   };
   for (const CloseCase c : {CloseCase{1, EIO, 57}, CloseCase{1, EROFS, 70}, CloseCase{2, EIO, 57}}) {
     unsigned requests = 0;
-    const Raised raised = raised_by(console_, [&] {
-      record::open_record_file("out.txt", 2);
-      const unsigned before = files::os_requests_made();
-      files::fail_os_request(c.request, c.error);
-      try {
-        record::close_record_file(2);
-      } catch (const base::FailureRaised&) {
-        requests = files::os_requests_made() - before;
-        throw;
-      }
-    }, 991);
+    const Raised raised = raised_by(
+        console_, files,
+        [&] {
+          record::open_record_file(files, "out.txt", 2);
+          const unsigned before = files.gateway.os_requests_made();
+          files.gateway.fail_os_request(c.request, c.error);
+          try {
+            record::close_record_file(files, 2);
+          } catch (const base::FailureRaised&) {
+            requests = files.gateway.os_requests_made() - before;
+            throw;
+          }
+        },
+        991);
     EXPECT_EQ(raised, (Raised{c.failure, 991})) << "request " << c.request;
     EXPECT_EQ(requests, 2U) << "request " << c.request;
   }
-  const Raised text_close = raised_by(console_, [] {
-    text::open_text_file("in.txt", 1);
-    files::fail_os_request(1, EIO);
-    text::close_text_file(1);
-  }, 984);
+  const Raised text_close = raised_by(
+      console_, files,
+      [&] {
+        text::open_text_file(files, "in.txt", 1);
+        files.gateway.fail_os_request(1, EIO);
+        text::close_text_file(files, 1);
+      },
+      984);
   EXPECT_EQ(text_close, (Raised{57, 984}));
 }
 
 // The serial ports: a missing port is 68, a port already open in the program
 // is 55; neither leaves an entry.
 TEST_F(OpenFiles, SerialPortsThatCannotBeOpened) {
-  fixtures::DevicePathsChanged devices;
-  devices.paths().serial_ports[0] = dir_.path("no-such-port");
-  devices.paths().serial_ports[1] = dir_.path("in.txt");  // not a terminal
-  EXPECT_EQ(raised_by(console_, [] { text::open_text_file("COM1:", 1); }, 559), (Raised{68, 559}));
-  EXPECT_EQ(raised_by(console_, [] { record::open_record_file("com2:", 2); }, 791), (Raised{68, 791}));
+  files.devices.serial_ports[0] = dir_.path("no-such-port");
+  files.devices.serial_ports[1] = dir_.path("in.txt");  // not a terminal
+  EXPECT_EQ(raised_by(
+                console_, files, [&] { text::open_text_file(files, "COM1:", 1); }, 559),
+            (Raised{68, 559}));
+  EXPECT_EQ(raised_by(
+                console_, files, [&] { record::open_record_file(files, "com2:", 2); }, 791),
+            (Raised{68, 791}));
 
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(master, 0);
   ASSERT_EQ(::grantpt(master), 0);
   ASSERT_EQ(::unlockpt(master), 0);
-  devices.paths().serial_ports[2] = ::ptsname(master);
+  files.devices.serial_ports[2] = ::ptsname(master);
   bool port_left = true;
-  const Raised twice = raised_by(console_, [&] {
-    text::open_text_file("COM3:", 1);
-    try {
-      record::open_record_file("COM3:LF", 2);
-    } catch (const base::FailureRaised&) {
-      port_left = files::find_open_file(2) != nullptr;
-      throw;
-    }
-  }, 791);
+  const Raised twice = raised_by(
+      console_, files,
+      [&] {
+        text::open_text_file(files, "COM3:", 1);
+        try {
+          record::open_record_file(files, "COM3:LF", 2);
+        } catch (const base::FailureRaised&) {
+          port_left = files.find_open_file(2) != nullptr;
+          throw;
+        }
+      },
+      791);
   EXPECT_EQ(twice, (Raised{55, 791}));
   EXPECT_FALSE(port_left);
   ::close(master);

@@ -118,8 +118,8 @@ TEST(SystemError, ARefusedRequestCarriesItsCondition) {
   EXPECT_EQ(host::open_for_reading("missing.txt").condition, host::Condition::file_not_found);
   EXPECT_EQ(host::open_for_reading("nodir/missing.txt").condition, host::Condition::path_not_found);
   EXPECT_EQ(host::create_file(dir.path().c_str()).condition, host::Condition::access_refused);  // EISDIR
-  const files::OsOutcome missing =
-      files::run_os_request([] { return host::open_for_reading("missing.txt"); });
+  files::Gateway gateway;
+  const files::OsOutcome missing = gateway.run_os_request([&] { return host::open_for_reading("missing.txt"); });
   EXPECT_FALSE(missing.succeeded());
   EXPECT_EQ(missing.failure, 53);
 }
@@ -127,18 +127,17 @@ TEST(SystemError, ARefusedRequestCarriesItsCondition) {
 // The fault injector refuses exactly the request it was armed for, counting
 // from the arming, and counts every request.
 TEST(FaultInjector, TheArmedRequestIsRefusedInsteadOfBeingMade) {
-  const unsigned before = files::os_requests_made();
-  files::fail_os_request(2, EIO);
+  files::Gateway gateway;
+  gateway.fail_os_request(2, EIO);
   bool made[3] = {false, false, false};
   std::vector<files::OsOutcome> outcomes;
   for (bool& m : made) {
-    outcomes.push_back(files::run_os_request([&m] {
+    outcomes.push_back(gateway.run_os_request([&m] {
       m = true;
       return host::success(1);
     }));
   }
-  files::fail_os_request(0, 0);
-  EXPECT_EQ(files::os_requests_made() - before, 3U);
+  EXPECT_EQ(gateway.os_requests_made(), 3U);
   EXPECT_TRUE(made[0]);
   EXPECT_FALSE(made[1]);
   EXPECT_TRUE(made[2]);

@@ -38,44 +38,45 @@ class RecordFile : public testing::Test {
  protected:
   void SetUp() override { descriptors_ = fixtures::open_descriptor_count(); }
   void TearDown() override {
-    EXPECT_TRUE(files::no_files_open());
+    EXPECT_TRUE(files.no_files_open());
     EXPECT_EQ(fixtures::open_descriptor_count(), descriptors_) << "a descriptor was left open";
   }
 
   // Opens the record file under the name as file 2, writes, closes.
   Raised write_record(const std::string& name, const std::function<void()>& items) {
-    return raised_by(console_, [&] {
-      record::open_record_file(name, 2);
+    return raised_by(console_, files, [&] {
+      record::open_record_file(files, name, 2);
       items();
-      record::close_record_file(2);
+      record::close_record_file(files, 2);
     });
   }
 
   fixtures::TempDir dir_;
   fakes::FakeConsole console_;
+  files::Files files;
   int descriptors_ = 0;
 };
 
-void text_line(std::string_view text) {
-  record::write_text_item(2, text);
-  record::end_record_line(2);
+void text_line(files::Files& files, std::string_view text) {
+  record::write_text_item(files, 2, text);
+  record::end_record_line(files, 2);
 }
 
-void number_line(std::int16_t value) {
-  record::write_number_item(2, value);
-  record::end_record_line(2);
+void number_line(files::Files& files, std::int16_t value) {
+  record::write_number_item(files, 2, value);
+  record::end_record_line(files, 2);
 }
 
-void write_record_of_28_bytes() {
-  text_line("Untitled");
-  number_line(0);
-  number_line(0);
-  number_line(0);
-  text_line(" Hi");
+void write_record_of_28_bytes(files::Files& files) {
+  text_line(files, "Untitled");
+  number_line(files, 0);
+  number_line(files, 0);
+  number_line(files, 0);
+  text_line(files, " Hi");
 }
 
 TEST_F(RecordFile, TheRecordOf28BytesByteForByte) {
-  EXPECT_EQ(write_record("book.txt", write_record_of_28_bytes), (Raised{}));
+  EXPECT_EQ(write_record("book.txt", [&] { write_record_of_28_bytes(files); }), (Raised{}));
   const std::string expected =
       bytes_of({0x22, 0x55, 0x6E, 0x74, 0x69, 0x74, 0x6C, 0x65, 0x64, 0x22, 0x0D, 0x0A}) +
       bytes_of({0x30, 0x0D, 0x0A}) + bytes_of({0x30, 0x0D, 0x0A}) + bytes_of({0x30, 0x0D, 0x0A}) +
@@ -85,13 +86,14 @@ TEST_F(RecordFile, TheRecordOf28BytesByteForByte) {
 }
 
 TEST_F(RecordFile, AnIntroProgramAndTheLyricalStyle) {
-  EXPECT_EQ(write_record("book.txt", [] {
-              text_line("Untitled");
-              text_line("intro()");
-              number_line(1);
-              number_line(1);
-              text_line(" Hi");
-            }),
+  EXPECT_EQ(write_record("book.txt",
+                         [&] {
+                           text_line(files, "Untitled");
+                           text_line(files, "intro()");
+                           number_line(files, 1);
+                           number_line(files, 1);
+                           text_line(files, " Hi");
+                         }),
             (Raised{}));
   EXPECT_EQ(fixtures::read_file("book.txt"),
             "\"Untitled\"\r\n" + bytes_of({0x22, 0x69, 0x6E, 0x74, 0x72, 0x6F, 0x28, 0x29, 0x22, 0x0D, 0x0A}) +
@@ -109,7 +111,7 @@ class TextItem : public RecordFile, public testing::WithParamInterface<TextItemC
 
 // Nothing in a text is escaped, doubled, trimmed or converted.
 TEST_P(TextItem, IsTheTextUnchangedBetweenQuotes) {
-  EXPECT_EQ(write_record("book.txt", [] { text_line(GetParam().text); }), (Raised{}));
+  EXPECT_EQ(write_record("book.txt", [&] { text_line(files, GetParam().text); }), (Raised{}));
   EXPECT_EQ(fixtures::read_file("book.txt"), "\"" + GetParam().text + "\"\r\n");
 }
 
@@ -138,7 +140,7 @@ std::ostream& operator<<(std::ostream& out, const NumberCase& c) { return out <<
 class NumberItem : public RecordFile, public testing::WithParamInterface<NumberCase> {};
 
 TEST_P(NumberItem, IsItsDecimalDigitsWithASignWhenNegative) {
-  EXPECT_EQ(write_record("book.txt", [] { number_line(GetParam().value); }), (Raised{}));
+  EXPECT_EQ(write_record("book.txt", [&] { number_line(files, GetParam().value); }), (Raised{}));
   EXPECT_EQ(fixtures::read_file("book.txt"), GetParam().digits + "\r\n");
 }
 
@@ -156,18 +158,18 @@ TEST_F(RecordFile, ATextLineIsFourRequestsAndANumberLineTwo) {
     unsigned requests;
   };
   const std::vector<CountCase> cases = {
-      {"text line", [] { text_line("Untitled"); }, 4},
-      {"text line of the limit", [] { text_line(std::string(32750, 'x')); }, 4},
-      {"empty text line", [] { text_line(""); }, 3},
-      {"number line", [] { number_line(0); }, 2},
-      {"negative number line", [] { number_line(-32768); }, 2},
+      {"text line", [&] { text_line(files, "Untitled"); }, 4},
+      {"text line of the limit", [&] { text_line(files, std::string(32750, 'x')); }, 4},
+      {"empty text line", [&] { text_line(files, ""); }, 3},
+      {"number line", [&] { number_line(files, 0); }, 2},
+      {"negative number line", [&] { number_line(files, -32768); }, 2},
   };
   for (const auto& c : cases) {
     unsigned requests = 0;
     write_record("book.txt", [&] {
-      const unsigned before = files::os_requests_made();
+      const unsigned before = files.gateway.os_requests_made();
       c.line();
-      requests = files::os_requests_made() - before;
+      requests = files.gateway.os_requests_made() - before;
     });
     EXPECT_EQ(requests, c.requests) << c.label;
   }
@@ -175,26 +177,27 @@ TEST_F(RecordFile, ATextLineIsFourRequestsAndANumberLineTwo) {
 
 TEST_F(RecordFile, AnExistingLongerFileHoldsOnlyTheNewRecord) {
   fixtures::write_file("book.txt", std::string(1000, '#'));
-  EXPECT_EQ(write_record("book.txt", write_record_of_28_bytes), (Raised{}));
+  EXPECT_EQ(write_record("book.txt", [&] { write_record_of_28_bytes(files); }), (Raised{}));
   EXPECT_EQ(fixtures::read_file("book.txt"), fixtures::record_of("Untitled", std::nullopt, 0, " Hi"));
 }
 
 TEST_F(RecordFile, TheNullDeviceTakesEverythingAndWritesNothing) {
-  const unsigned before = files::os_requests_made();
-  EXPECT_EQ(write_record("NULL:", write_record_of_28_bytes), (Raised{}));
-  EXPECT_EQ(write_record("null:anything", write_record_of_28_bytes), (Raised{}));
-  EXPECT_EQ(files::os_requests_made(), before);
+  const unsigned before = files.gateway.os_requests_made();
+  EXPECT_EQ(write_record("NULL:", [&] { write_record_of_28_bytes(files); }), (Raised{}));
+  EXPECT_EQ(write_record("null:anything", [&] { write_record_of_28_bytes(files); }), (Raised{}));
+  EXPECT_EQ(files.gateway.os_requests_made(), before);
   EXPECT_TRUE(dir_.names().empty());
 }
 
 TEST_F(RecordFile, TheScreenDeviceShowsTheRecordAndCreatesNoFile) {
-  const unsigned before = files::os_requests_made();
-  EXPECT_EQ(write_record("scrn:", [] {
-              console::clear_screen();
-              write_record_of_28_bytes();
-            }),
+  const unsigned before = files.gateway.os_requests_made();
+  EXPECT_EQ(write_record("scrn:",
+                         [&] {
+                           console_.console.clear_screen();
+                           write_record_of_28_bytes(files);
+                         }),
             (Raised{}));
-  EXPECT_EQ(files::os_requests_made(), before);
+  EXPECT_EQ(files.gateway.os_requests_made(), before);
   EXPECT_EQ(console_.rows(), (std::vector<std::string>{"\"Untitled\"", "0", "0", "0", "\" Hi\""}));
   EXPECT_EQ(console_.screen.cursor(), (base::Cell{6, 1}));
   EXPECT_TRUE(dir_.names().empty());
@@ -215,11 +218,12 @@ class ScreenPiece : public RecordFile, public testing::WithParamInterface<PieceC
 // starts on a new row; a longer one runs on from where it stands.
 TEST_P(ScreenPiece, ThatWouldRunPastTheRowStartsANewRow) {
   const PieceCase& c = GetParam();
-  EXPECT_EQ(write_record("SCRN:", [&] {
-              console::clear_screen();
-              console::print_text(std::string(c.column - 1, '.'));
-              record::write_text_item(2, std::string(c.text_length, 't'));
-            }),
+  EXPECT_EQ(write_record("SCRN:",
+                         [&] {
+                           console_.console.clear_screen();
+                           console_.console.print_text(std::string(c.column - 1, '.'));
+                           record::write_text_item(files, 2, std::string(c.text_length, 't'));
+                         }),
             (Raised{}));
   EXPECT_EQ(console_.rows(), c.rows);
 }
@@ -243,10 +247,11 @@ TEST_F(RecordFile, StandardOutputReceivesExactlyTheRecord) {
   std::string sent;
   {
     const fixtures::StandardOutputToFile redirected(dir_.path("stdout.bin"));
-    EXPECT_EQ(write_record("CONS:", [] {
-                text_line("T \"q\"");
-                write_record_of_28_bytes();
-              }),
+    EXPECT_EQ(write_record("CONS:",
+                           [&] {
+                             text_line(files, "T \"q\"");
+                             write_record_of_28_bytes(files);
+                           }),
               (Raised{}));
   }
   EXPECT_EQ(fixtures::read_file("stdout.bin"),
@@ -256,7 +261,7 @@ TEST_F(RecordFile, StandardOutputReceivesExactlyTheRecord) {
 
 struct PrinterCase {
   const char* label;
-  std::function<void()> items;
+  std::function<void(files::Files&)> items;
   std::string sent;
 };
 
@@ -268,10 +273,9 @@ class Printer : public RecordFile, public testing::WithParamInterface<PrinterCas
 // line but fits on a line is preceded by 0D 0A; bytes of 20h and above
 // advance the column, and at 80 the line is ended.
 TEST_P(Printer, KeepsItsEightyColumnLine) {
-  fixtures::DevicePathsChanged devices;
-  devices.paths().printers[0] = dir_.path("lp0");
+  files.devices.printers[0] = dir_.path("lp0");
   fixtures::write_file("lp0", "");
-  EXPECT_EQ(write_record("LPT1:", GetParam().items), (Raised{}));
+  EXPECT_EQ(write_record("LPT1:", [&] { GetParam().items(files); }), (Raised{}));
   EXPECT_EQ(fixtures::read_file("lp0"), GetParam().sent);
 }
 
@@ -281,36 +285,39 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, Printer,
     testing::Values(
         PrinterCase{"ShortLines", write_record_of_28_bytes, fixtures::record_of("Untitled", std::nullopt, 0, " Hi")},
-        PrinterCase{"FitsOnTheLine", [] { text_line(xs(75)); }, "\"" + xs(75) + "\"\r\n"},
-        PrinterCase{"FillsTheLine", [] { text_line(xs(79)); }, "\"" + xs(79) + "\r\n\"\r\n"},
-        PrinterCase{"AWholeLineStartsANewLine", [] { text_line(xs(80)); }, "\"\r\n" + xs(80) + "\r\n\"\r\n"},
-        PrinterCase{"LongerThanALineRunsOn", [] { text_line(xs(100)); }, "\"" + xs(79) + "\r\n" + xs(21) + "\"\r\n"},
+        PrinterCase{"FitsOnTheLine", [](files::Files& files) { text_line(files, xs(75)); }, "\"" + xs(75) + "\"\r\n"},
+        PrinterCase{"FillsTheLine", [](files::Files& files) { text_line(files, xs(79)); },
+                    "\"" + xs(79) + "\r\n\"\r\n"},
+        PrinterCase{"AWholeLineStartsANewLine", [](files::Files& files) { text_line(files, xs(80)); },
+                    "\"\r\n" + xs(80) + "\r\n\"\r\n"},
+        PrinterCase{"LongerThanALineRunsOn", [](files::Files& files) { text_line(files, xs(100)); },
+                    "\"" + xs(79) + "\r\n" + xs(21) + "\"\r\n"},
         // The closing quote reaches column 80: that line end and the record's.
-        PrinterCase{"QuoteInTheLastColumn", [] { text_line(xs(78)); }, "\"" + xs(78) + "\"\r\n\r\n"},
+        PrinterCase{"QuoteInTheLastColumn", [](files::Files& files) { text_line(files, xs(78)); },
+                    "\"" + xs(78) + "\"\r\n\r\n"},
         // Control bytes do not advance the column.
-        PrinterCase{"ControlBytesDoNotAdvance", [] { text_line(std::string(90, '\x01')); },
+        PrinterCase{"ControlBytesDoNotAdvance", [](files::Files& files) { text_line(files, std::string(90, '\x01')); },
                     "\"" + std::string(90, '\x01') + "\"\r\n"},
-        PrinterCase{"LineEndsInsideAText", [] { text_line(xs(70) + "\r\n" + xs(9)); },
+        PrinterCase{"LineEndsInsideAText", [](files::Files& files) { text_line(files, xs(70) + "\r\n" + xs(9)); },
                     "\"" + xs(70) + "\r\n" + xs(9) + "\r\n\"\r\n"},
         // A number that does not fit on the rest of the line starts a new one.
         PrinterCase{"NumberAfterALongText",
-                    [] {
-                      record::write_text_item(2, xs(76));
-                      record::write_number_item(2, -32768);
-                      record::end_record_line(2);
+                    [](files::Files& files) {
+                      record::write_text_item(files, 2, xs(76));
+                      record::write_number_item(files, 2, -32768);
+                      record::end_record_line(files, 2);
                     },
                     "\"" + xs(76) + "\"\r\n-32768\r\n"}),
     fixtures::ByLabel());
 
 TEST_F(RecordFile, EachPrinterNameReachesItsPrinter) {
-  fixtures::DevicePathsChanged devices;
   for (std::size_t i = 0; i < 3; ++i) {
-    devices.paths().printers[i] = dir_.path("lp" + std::to_string(i));
-    fixtures::write_file(devices.paths().printers[i], "");
+    files.devices.printers[i] = dir_.path("lp" + std::to_string(i));
+    fixtures::write_file(files.devices.printers[i], "");
   }
-  EXPECT_EQ(write_record("lpt1:abc", [] { text_line("one"); }), (Raised{}));
-  EXPECT_EQ(write_record("LPT2:", [] { text_line("two"); }), (Raised{}));
-  EXPECT_EQ(write_record("Lpt3:", [] { text_line("three"); }), (Raised{}));
+  EXPECT_EQ(write_record("lpt1:abc", [&] { text_line(files, "one"); }), (Raised{}));
+  EXPECT_EQ(write_record("LPT2:", [&] { text_line(files, "two"); }), (Raised{}));
+  EXPECT_EQ(write_record("Lpt3:", [&] { text_line(files, "three"); }), (Raised{}));
   EXPECT_EQ(fixtures::read_file("lp0"), "\"one\"\r\n");
   EXPECT_EQ(fixtures::read_file("lp1"), "\"two\"\r\n");
   EXPECT_EQ(fixtures::read_file("lp2"), "\"three\"\r\n");
@@ -330,14 +337,16 @@ std::ostream& operator<<(std::ostream& out, const PrinterFault& c) {
 class PrinterFailure : public RecordFile, public testing::WithParamInterface<PrinterFault> {};
 
 TEST_P(PrinterFailure, IsATimeOutOutOfPaperOrAnIoFault) {
-  fixtures::DevicePathsChanged devices;
-  devices.paths().printers[0] = dir_.path("lp0");
+  files.devices.printers[0] = dir_.path("lp0");
   fixtures::write_file("lp0", "");
-  const Raised raised = raised_by(console_, [] {
-    record::open_record_file("LPT1:", 2);
-    files::fail_os_request(GetParam().request, GetParam().error);
-    record::write_text_item(2, "x");
-  }, 809);
+  const Raised raised = raised_by(
+      console_, files,
+      [&] {
+        record::open_record_file(files, "LPT1:", 2);
+        files.gateway.fail_os_request(GetParam().request, GetParam().error);
+        record::write_text_item(files, 2, "x");
+      },
+      809);
   EXPECT_EQ(raised, (Raised{GetParam().failure, 809}));
 }
 
@@ -349,12 +358,14 @@ INSTANTIATE_TEST_SUITE_P(
                     PrinterFault{2, EAGAIN, 24}, PrinterFault{2, EBADF, 51}));
 
 TEST_F(RecordFile, AMissingPrinterTimesOut) {
-  fixtures::DevicePathsChanged devices;
-  devices.paths().printers[1] = dir_.path("no-printer");
-  EXPECT_EQ(raised_by(console_, [] {
-              record::open_record_file("LPT2:", 2);
-              record::write_number_item(2, 0);
-            }, 901),
+  files.devices.printers[1] = dir_.path("no-printer");
+  EXPECT_EQ(raised_by(
+                console_, files,
+                [&] {
+                  record::open_record_file(files, "LPT2:", 2);
+                  record::write_number_item(files, 2, 0);
+                },
+                901),
             (Raised{24, 901}));
 }
 

@@ -20,9 +20,8 @@ using fakes::FakeConsole;
 
 TEST(Screen, ClearBlanksEveryRowAndHomesTheCursor) {
   FakeConsole c;
-  const console::UseConsole use(c.console);
-  console::print_line("x");
-  console::clear_screen();
+  c.console.print_line("x");
+  c.console.clear_screen();
   EXPECT_TRUE(c.rows().empty());
   EXPECT_EQ(c.screen.cursor(), (Cell{1, 1}));
   EXPECT_FALSE(c.screen.cursor_visible());
@@ -30,20 +29,18 @@ TEST(Screen, ClearBlanksEveryRowAndHomesTheCursor) {
 
 TEST(Screen, ControlBytesAreShownNotActedOn) {
   FakeConsole c;
-  const console::UseConsole use(c.console);
-  console::clear_screen();
+  c.console.clear_screen();
   const std::string bytes = "\a\b\t\n\r\x1b[2J";
-  console::print_text(bytes);
+  c.console.print_text(bytes);
   EXPECT_EQ(c.row(1), bytes);
   EXPECT_EQ(c.screen.cursor(), (Cell{1, static_cast<int>(bytes.size()) + 1}));
 }
 
 TEST(Screen, ARowFilledExactlyThenEndedLeavesAnEmptyRow) {
   FakeConsole c;
-  const console::UseConsole use(c.console);
-  console::clear_screen();
-  console::print_line(std::string(80, 'a'));
-  console::print_line("b");
+  c.console.clear_screen();
+  c.console.print_line(std::string(80, 'a'));
+  c.console.print_line("b");
   EXPECT_EQ(c.row(1), std::string(80, 'a'));
   EXPECT_EQ(c.row(2), "");
   EXPECT_EQ(c.row(3), "b");
@@ -51,9 +48,8 @@ TEST(Screen, ARowFilledExactlyThenEndedLeavesAnEmptyRow) {
 
 TEST(Screen, TheOutputAreaScrollsAndTheLastRowNeverMoves) {
   FakeConsole c({}, {20, 5});
-  const console::UseConsole use(c.console);
-  console::clear_screen();
-  for (const char* line : {"one", "two", "three", "four", "five", "six"}) console::print_line(line);
+  c.console.clear_screen();
+  for (const char* line : {"one", "two", "three", "four", "five", "six"}) c.console.print_line(line);
   // Rows 1 to 4 are the output area; after six lines the last three remain
   // above the blank row where the cursor stands.
   EXPECT_EQ(c.row(1), "four");
@@ -70,9 +66,8 @@ TEST(Screen, TheRowsKeepTheirOrderHoweverOftenTheAreaScrolled) {
   for (int lines = 1; lines <= 13; ++lines) {
     SCOPED_TRACE(std::to_string(lines) + " lines");
     FakeConsole c({}, {12, 5});
-    const console::UseConsole use(c.console);
-    console::clear_screen();
-    for (int line = 1; line <= lines; ++line) console::print_line("line " + std::to_string(line));
+    c.console.clear_screen();
+    for (int line = 1; line <= lines; ++line) c.console.print_line("line " + std::to_string(line));
     const int first_shown = std::max(1, lines - 2);
     for (int row = 1; row <= 3; ++row) {
       const int line = first_shown + row - 1;
@@ -85,11 +80,11 @@ TEST(Screen, TheRowsKeepTheirOrderHoweverOftenTheAreaScrolled) {
     ASSERT_GE(cursor_row, 2);
     EXPECT_EQ(c.row(cursor_row - 1), "line " + std::to_string(lines));
     EXPECT_EQ(c.row(cursor_row), "");
-    console::print_line("after");
+    c.console.print_line("after");
     EXPECT_EQ(c.row(c.screen.cursor().row - 1), "after");
     EXPECT_EQ(c.row(c.screen.cursor().row - 2), "line " + std::to_string(lines));
-    console::clear_screen();
-    console::print_line("new");
+    c.console.clear_screen();
+    c.console.print_line("new");
     EXPECT_EQ(c.row(1), "new");
     EXPECT_EQ(c.row(2), "");
   }
@@ -97,9 +92,8 @@ TEST(Screen, TheRowsKeepTheirOrderHoweverOftenTheAreaScrolled) {
 
 TEST(Screen, WritingIntoTheLastCellOfTheAreaScrolls) {
   FakeConsole c({}, {4, 3});
-  const console::UseConsole use(c.console);
-  console::clear_screen();
-  console::print_text("abcdefgh");  // rows 1 and 2 full: the second fills the area
+  c.console.clear_screen();
+  c.console.print_text("abcdefgh");  // rows 1 and 2 full: the second fills the area
   EXPECT_EQ(c.row(1), "efgh");
   EXPECT_EQ(c.row(2), "");
   EXPECT_EQ(c.row(3), "");
@@ -108,10 +102,9 @@ TEST(Screen, WritingIntoTheLastCellOfTheAreaScrolls) {
 
 TEST(Screen, ResizeKeepsTheCursorRowInTheOutputArea) {
   FakeConsole c;
-  const console::UseConsole use(c.console);
-  console::clear_screen();
-  for (int i = 1; i <= 20; ++i) console::print_line("line " + std::to_string(i));
-  console::print_text("Title:");
+  c.console.clear_screen();
+  for (int i = 1; i <= 20; ++i) c.console.print_line("line " + std::to_string(i));
+  c.console.print_text("Title:");
   c.screen.resize({40, 10});
   EXPECT_EQ(c.screen.cursor(), (Cell{9, 7}));
   EXPECT_EQ(c.row(9), "Title:");
@@ -139,13 +132,12 @@ TEST(Screen, EverySizeAWindowCanReportIsUsable) {
        }) {
     SCOPED_TRACE(std::to_string(c.reported.columns) + " x " + std::to_string(c.reported.rows));
     FakeConsole f({}, c.reported);
-    const console::UseConsole use(f.console);
     EXPECT_EQ(f.screen.size().columns, c.used.columns);
     EXPECT_EQ(f.screen.size().rows, c.used.rows);
-    console::clear_screen();
+    f.console.clear_screen();
     const int last_output_row = c.used.rows - 1;
-    for (int row = 1; row <= last_output_row + 1; ++row) console::print_line("ab");
-    console::print_text("c");  // one column: it fills the row, which scrolls away
+    for (int row = 1; row <= last_output_row + 1; ++row) f.console.print_line("ab");
+    f.console.print_text("c");  // one column: it fills the row, which scrolls away
     EXPECT_EQ(f.screen.cursor().row, last_output_row);
     EXPECT_EQ(f.screen.cell(last_output_row, 1), c.used.columns > 1 ? 'c' : ' ');
     EXPECT_EQ(f.screen.cell(c.used.rows, 1), ' ');
@@ -175,11 +167,10 @@ class EntryOnResize : public testing::TestWithParam<EntryCase> {};
 TEST_P(EntryOnResize, IsLaidOutAgainFromItsPrompt) {
   const EntryCase& c = GetParam();
   FakeConsole console({}, c.before);
-  const console::UseConsole use(console.console);
-  console::clear_screen();
-  console::print_line("banner");
+  console.console.clear_screen();
+  console.console.print_line("banner");
   console.screen.begin_entry();
-  console::print_text("File with Text:");
+  console.console.print_text("File with Text:");
   for (std::size_t i = 0; i < c.typed; ++i) console.screen.write("x");
 
   console.screen.resize(c.after);
@@ -222,12 +213,11 @@ TEST(EntryOnResize, AnyMixOfKeysAndSizesKeepsTheEntryOnTheScreen) {
   auto any_size = [&] { return base::Size{static_cast<int>(random() % 90 + 1), static_cast<int>(random() % 20 + 2)}; };
   for (int run = 0; run < 3000; ++run) {
     FakeConsole c({}, any_size());
-    const console::UseConsole use(c.console);
-    console::clear_screen();
-    console::print_line(std::string(random() % 100, 'o'));
+    c.console.clear_screen();
+    c.console.print_line(std::string(random() % 100, 'o'));
     const std::string prompt_shown(random() % 30 + 1, 'P');
     c.screen.begin_entry();
-    console::print_text(prompt_shown);
+    c.console.print_text(prompt_shown);
     std::string line;
     auto expect_shown = [&](const std::string& entry) {
       const auto size = c.screen.size();
@@ -281,11 +271,10 @@ class ResizedOnce final : public base::ScreenObserver {
 
 TEST(Screen, ANewSizeIsTakenBeforeTheNextByteIsWritten) {
   FakeConsole c;
-  const console::UseConsole use(c.console);
-  console::clear_screen();
+  c.console.clear_screen();
   ResizedOnce display({40, 25});
   c.screen.attach(&display);
-  console::print_line(std::string(60, 'a'));
+  c.console.print_line(std::string(60, 'a'));
   EXPECT_EQ(display.redraws, 1);
   EXPECT_EQ(c.screen.size().columns, 40);
   EXPECT_EQ(c.rows(), (std::vector<std::string>{std::string(40, 'a'), std::string(20, 'a')}));

@@ -29,14 +29,13 @@ class Collection : public testing::Test {
  protected:
   void SetUp() override { descriptors_ = fixtures::open_descriptor_count(); }
   void TearDown() override {
-    EXPECT_TRUE(files::no_files_open());
     EXPECT_EQ(fixtures::open_descriptor_count(), descriptors_) << "a descriptor was left open";
   }
 
   // A whole run that reads the named text file and saves as "untitled.txt".
   Raised run(const std::string& text_file) {
     console_ = std::make_unique<fakes::FakeConsole>(dialogue::answers(text_file).keys());
-    main_sequence::run_program(console_->console);
+    fixtures::run_program_on(*console_);
     return fixtures::run_failure();
   }
 
@@ -268,7 +267,7 @@ TEST_F(Collection, DevNullIsACharacterDeviceWithNoFields) {
 // closing quote go with the field they end.
 TEST_F(Collection, AFifoIsReadByTheFieldRulesOfAFile) {
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
-  std::thread writer([] {
+  std::thread writer([&] {
     // The run opens the FIFO for reading; wait for that without blocking for
     // ever should it never come.
     int handle = -1;

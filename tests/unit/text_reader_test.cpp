@@ -27,14 +27,14 @@ TEST(BlockReader, ServesTheFileAsItIsFromReadsAhead) {
   fixtures::write_file("some.bin", bytes);
   const int handle = ::open("some.bin", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(handle, 0);
-  const unsigned before = files::os_requests_made();
-  text::BlockReader reader(handle);
+  files::Gateway gateway;
+  text::BlockReader reader(gateway, handle);
   std::string read;
   for (auto next = reader.peek(); next; next = reader.peek()) {
     read += static_cast<char>(*next);
     reader.consume();
   }
-  const unsigned requests = files::os_requests_made() - before;
+  const unsigned requests = gateway.os_requests_made();
   ::close(handle);
   EXPECT_EQ(read, bytes);
   EXPECT_EQ(requests, 1U + 3U + 1U);  // the seek, three reads, the empty one
@@ -53,7 +53,8 @@ TEST(BlockReader, ReadsOnPastFourGibibytes) {
 
   // The first block ends 57 bytes past 2^32; the next one starts there.
   ASSERT_EQ(::lseek(handle, four_gib - 71, SEEK_SET), four_gib - 71);
-  text::BlockReader reader(handle, four_gib - 71);
+  files::Gateway gateway;
+  text::BlockReader reader(gateway, handle, four_gib - 71);
   std::string read;
   // A reader that wrapped to the file's start would go on through 4 GiB of
   // holes: a few hundred bytes are all there is to read.

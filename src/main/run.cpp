@@ -1,0 +1,17 @@
+#include "main/run.hpp"
+
+#include "failure/program_end.hpp"
+#include "host/signals.hpp"
+
+namespace main_sequence {
+
+Run::Run() {
+  host::set_termination_cleanup([this] {
+    failure::end_program(files);
+    if (terminal != nullptr) terminal->restore_terminal();
+  });
+}
+
+Run::~Run() { host::set_termination_cleanup(nullptr); }
+
+}  // namespace main_sequence

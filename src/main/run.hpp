@@ -1,0 +1,26 @@
+#pragma once
+
+#include "console/console.hpp"
+#include "files/open_files.hpp"
+#include "host/terminal_session.hpp"
+
+namespace main_sequence {
+
+// What one run holds from the entry to its end: its files (the list of open
+// files, the gateway its requests pass, where its devices are) and, in the
+// dialogue, its console and terminal. The entry makes one and hands it down.
+// While it lives, a termination signal closes its files as the end of a run
+// does and puts its terminal back.
+class Run {
+ public:
+  Run();
+  ~Run();
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  files::Files files;
+  console::Console* console = nullptr;        // none for a book made without questions
+  host::TerminalSession* terminal = nullptr;  // the same
+};
+
+}  // namespace main_sequence
