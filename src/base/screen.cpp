@@ -92,9 +92,9 @@ void Screen::next_row() {
 
 // The top row goes round to the bottom, blanked: no other cell moves.
 void Screen::scroll_output_area() {
-  const auto top = cells_.begin() + static_cast<std::ptrdiff_t>(row_start(1));
+  const auto top = cells_.begin() + static_cast<std::ptrdiff_t>(first_output_row_) * size_.columns;
   std::fill(top, top + size_.columns, blank);
-  first_output_row_ = (first_output_row_ + 1) % last_output_row();
+  if (++first_output_row_ == last_output_row()) first_output_row_ = 0;
   cursor_.row = last_output_row();
   if (entry_start_) --entry_start_->row;
   if (observer_ != nullptr) observer_->output_area_scrolled();
@@ -159,8 +159,7 @@ void Screen::resize(Size size) {
   if (observer_ != nullptr) observer_->screen_resized();
 }
 
-void Screen::take_new_size() {
-  if (observer_ == nullptr || (resize_signal_ != nullptr && *resize_signal_ == 0)) return;
+void Screen::take_observers_size() {
   if (const auto size = observer_->new_size()) resize(*size);
 }
 

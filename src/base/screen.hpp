@@ -76,8 +76,11 @@ class Screen {
   // cursor's row kept in the output area; the question being answered is laid
   // out again from the start of its prompt; the observer redraws.
   void resize(Size size);
-  // Resizes to the observer's new size, if it has one.
-  void take_new_size();
+  // Resizes to the observer's new size, if it has one. Asked before every
+  // change: while the observer's resize flag is clear, a load and a compare.
+  void take_new_size() {
+    if (observer_ != nullptr && (resize_signal_ == nullptr || *resize_signal_ != 0)) take_observers_size();
+  }
 
   [[nodiscard]] Size size() const { return size_; }
   [[nodiscard]] Cell cursor() const { return cursor_; }
@@ -90,6 +93,7 @@ class Screen {
   // Where a row's cells start in cells_.
   [[nodiscard]] std::size_t row_start(int row) const;
   void straighten_rows();
+  void take_observers_size();
   char& at(int row, int column);
   [[nodiscard]] int last_output_row() const { return size_.rows - 1; }
   void next_row();

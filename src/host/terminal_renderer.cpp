@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -92,7 +93,13 @@ TerminalRenderer::TerminalRenderer(ByteSink& terminal, const TerminalCapabilitie
 void TerminalRenderer::send(std::string_view bytes) {
   if (used_ + bytes.size() > buffer_size) write_out();
   bytes = bytes.substr(0, buffer_size);
-  std::copy(bytes.begin(), bytes.end(), buffer_.get() + used_);
+  // A line feed, the most common send, without a call.
+  char* const out = buffer_.get() + used_;
+  if (bytes.size() == 1) {
+    *out = bytes.front();
+  } else {
+    std::memcpy(out, bytes.data(), bytes.size());
+  }
   used_ += bytes.size();
   if (used_ >= buffer_limit) write_out();
 }
