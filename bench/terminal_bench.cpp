@@ -441,24 +441,6 @@ SplitCase make_prose_case(const scratch::ScratchDir& temp, std::size_t mebibytes
   return each;
 }
 
-// The child's standard input a pipe that a `cat` of the file fills, then
-// the reader. The reader's wait4 CPU leaves the writer out (it never waits
-// for it); the run ends only once the writer has closed the pipe, and so
-// after it has ended.
-bench::ChildBody from_pipe(const std::string& text_path, bench::ChildBody reader) {
-  return [writer = bench::exec_program({"cat", text_path}), reader = std::move(reader)] {
-    int ends[2];
-    if (::pipe(ends) != 0) ::_exit(126);
-    const pid_t pid = ::fork();
-    if (pid < 0) ::_exit(126);
-    const bool writes = pid == 0;
-    if (writes ? ::dup2(ends[1], 1) < 0 : ::dup2(ends[0], 0) < 0) ::_exit(126);
-    ::close(ends[0]);
-    ::close(ends[1]);  // the reader's end of file comes with the writer's close alone
-    writes ? writer() : reader();
-  };
-}
-
 // The volumes made, counted and then removed, so that every run creates
 // them afresh. Empty when they are as many as the first run made (counted
 // then) and the last one is a record.
@@ -489,12 +471,12 @@ PipeRow split_from_pipe(const std::string& program, const scratch::ScratchDir& t
   pipe.megabytes = static_cast<double>(std::filesystem::file_size(pipe.each.text_path)) / 1e6;
   const std::string copy = (temp / "pipe-copy.txt").string();
   SplitCase& each = pipe.each;
-  const Runner split{from_pipe(each.text_path, bench::exec_program({program, "--split", "-t", "Bench", "-o",
-                                                                     each.output_path, "-"})),
+  const Runner split{bench::from_pipe(bench::exec_program({"cat", each.text_path}),
+                                      bench::exec_program({program, "--split", "-t", "Bench", "-o", each.output_path, "-"})),
                      {},
                      [&each] { return take_volumes(each); },
                      true};
-  const Runner cat{from_pipe(each.text_path, bench::exec_program_to_file({"cat"}, copy)),
+  const Runner cat{bench::from_pipe(bench::exec_program({"cat", each.text_path}), bench::exec_program_to_file({"cat"}, copy)),
                    {},
                    [copy] {
                      std::error_code ignored;
@@ -690,16 +672,16 @@ int main(int argc, char** argv) {
   const std::vector<Answer> short_dialogue = {
       {"Title:", "\r"}, {"Intro:", "1\r"}, {"Style:", "1\r"}, {"File with Text:", "\r"}};
   for (int repetition = 0; repetition < startup_repetitions && program_startup.failure.empty(); ++repetition) {
-    program_startup.add(bench::run_in_pty(bench::exec_program({program}), {short_dialogue, false, true}));
-    floor_startup.add(bench::run_in_pty(bench::exec_program({floor_program}), {short_dialogue, false, true}));
-    kept_startup.add(bench::run_in_pty(bench::exec_program({kept_floor_program}), {short_dialogue, false, true}));
+    program_startup.add(bench::run_in_pty(bench::exec_program({program}), {.answers = short_dialogue, .measure_first_prompt = true}));
+    floor_startup.add(bench::run_in_pty(bench::exec_program({floor_program}), {.answers = short_dialogue, .measure_first_prompt = true}));
+    kept_startup.add(bench::run_in_pty(bench::exec_program({kept_floor_program}), {.answers = short_dialogue, .measure_first_prompt = true}));
     if (!baseline.empty()) {
-      baseline_startup.add(bench::run_in_pty(bench::exec_program({baseline}), {short_dialogue, false, true}));
+      baseline_startup.add(bench::run_in_pty(bench::exec_program({baseline}), {.answers = short_dialogue, .measure_first_prompt = true}));
     }
     true_cpu.push_back(bench::run_in_pty(bench::exec_program({"true"}), {}).cpu_ms);
   }
   if (program_startup.failure.empty()) {
-    const RunResult run = bench::run_in_pty(bench::exec_program({program}), {short_dialogue, true, false});
+    const RunResult run = bench::run_in_pty(bench::exec_program({program}), {.answers = short_dialogue, .measure_peak_memory = true});
     if (!run.ended) program_startup.failure = run.failure;
     startup_peak_kib = run.peak_rss_kib;
   }
@@ -761,7 +743,7 @@ int main(int argc, char** argv) {
   startup_line("whole run Enter, 1, 1, Enter: wall", median(program_startup.short_wall),
                median(floor_startup.short_wall), median(kept_startup.short_wall),
                median(baseline_startup.short_wall));
-  std::printf("  `true` in the same harness: %.2f ms CPU (fork, exec and libc alone)\n", median(true_cpu));
+  std::printf("  `true` in the same harness: %.2f ms CPU (exec and libc alone)\n", median(true_cpu));
   for (const std::string* failure :
        {&program_startup.failure, &floor_startup.failure, &kept_startup.failure, &baseline_startup.failure}) {
     if (!failure->empty()) std::printf("  FAILED: %s\n", failure->c_str());
