@@ -131,7 +131,10 @@ class PromptWatch {
 
 }  // namespace
 
-ChildBody exec_program(std::vector<std::string> argv) {
+namespace {
+
+// The stub's arguments, then the program's, its name found in PATH.
+ChildBody exec_through_stub(std::vector<std::string> stub_arguments, std::vector<std::string> argv) {
   if (argv[0].find('/') == std::string::npos) {
     const std::string_view path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
     for (std::size_t at = 0; at <= path.size();) {
@@ -144,7 +147,8 @@ ChildBody exec_program(std::vector<std::string> argv) {
       at = end + 1;
     }
   }
-  argv.insert(argv.begin(), {MKBOOK_EXEC_STUB, std::to_string(clock_descriptor)});
+  stub_arguments.insert(stub_arguments.begin(), {MKBOOK_EXEC_STUB, std::to_string(clock_descriptor)});
+  argv.insert(argv.begin(), stub_arguments.begin(), stub_arguments.end());
   return [argv = std::move(argv)] {
     std::vector<char*> pointers;
     for (const auto& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
@@ -155,15 +159,12 @@ ChildBody exec_program(std::vector<std::string> argv) {
   };
 }
 
+}  // namespace
+
+ChildBody exec_program(std::vector<std::string> argv) { return exec_through_stub({}, std::move(argv)); }
+
 ChildBody exec_program_to_file(std::vector<std::string> argv, std::string output_path) {
-  return [run = exec_program(std::move(argv)), output_path = std::move(output_path)] {
-    const int output = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (output < 0 || ::dup2(output, 1) < 0) {
-      std::perror(output_path.c_str());
-      ::_exit(126);
-    }
-    run();
-  };
+  return exec_through_stub({">" + output_path}, std::move(argv));
 }
 
 ChildBody from_pipe(ChildBody writer, ChildBody reader) {
@@ -280,10 +281,7 @@ RunResult run_in_pty(const ChildBody& body, const RunOptions& options) {
       const auto got = ::read(master, chunk.data(), chunk.size());
       if (got > 0) {
         result.bytes += static_cast<std::uint64_t>(got);
-        if (options.keep_output) result.output.append(chunk.data(), static_cast<std::size_t>(got));
-        for (const char byte : std::string_view(chunk.data(), static_cast<std::size_t>(got))) {
-          result.bytes_hash = (result.bytes_hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3;
-        }
+        result.output.append(chunk.data(), static_cast<std::size_t>(got));
         prompts.take(chunk.data(), static_cast<std::size_t>(got));
       } else if (!(got < 0 && (errno == EINTR || errno == EAGAIN))) {
         drained = true;  // EIO: every slave descriptor is closed
@@ -314,6 +312,11 @@ RunResult run_in_pty(const ChildBody& body, const RunOptions& options) {
     }
   }
   const double end = now_ms();
+  // Hashed once the run is over, so that the drain only reads.
+  for (const char byte : result.output) {
+    result.bytes_hash = (result.bytes_hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3;
+  }
+  if (!options.keep_output) std::string().swap(result.output);
   take_start(clocks[0], start);
   ::close(master);
   ::close(clocks[0]);

@@ -52,8 +52,8 @@ using ChildBody = std::function<void()>;
 // Execs the program (found in PATH when its name has no slash) through
 // bench/exec_stub.c, which notes the clocks right before its exec.
 ChildBody exec_program(std::vector<std::string> argv);
-// The same with standard output into the file (created or emptied), as a
-// shell's ">" gives it.
+// The same with standard output into the file, created or emptied as a
+// shell's ">" does, by the stub once it has taken the clocks.
 ChildBody exec_program_to_file(std::vector<std::string> argv, std::string output_path);
 // The reader with its standard input a pipe that the writer, forked first,
 // fills. The reader alone is timed; the run ends once the writer has closed
