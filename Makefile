@@ -62,8 +62,9 @@ deb:
 	cmake --build $(DEB_BUILD)
 	cd $(DEB_BUILD) && cpack -G DEB
 
-# The benchmarks against `cat` in a pseudo-terminal, in build-bench (release: -O2, NDEBUG);
-# BENCH_REPETITIONS runs of each case, medians shown.
+# The benchmarks against `cat` of the program's own bytes in a raw pseudo-terminal, the floor
+# programs, `cat` and `split`, in build-bench (release: -O2, NDEBUG); BENCH_REPETITIONS rounds,
+# the contenders of a case taking turns in each, medians of the rounds' own ratios shown.
 BENCH_BUILD := build-bench
 BENCH_REPETITIONS := 15
 bench:

@@ -8,9 +8,11 @@
 #include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,8 @@ namespace bench {
 namespace {
 
 constexpr int silence_limit_ms = 30'000;
+// Where the child's clocks go, open across its exec (see exec_stub.c).
+constexpr int clock_descriptor = 99;
 
 double clock_ms(clockid_t clock) {
   struct timespec now {};
@@ -35,19 +39,31 @@ double clock_ms(clockid_t clock) {
 double now_ms() { return clock_ms(CLOCK_MONOTONIC); }
 double own_cpu_ms() { return clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
 
-struct ExecClocks {
-  double wall_ms;
-  double cpu_ms;
+// Written by the child right before its body, then by the stub right before
+// its exec: the last written is the start.
+struct StartClocks {
+  double wall_ms = -1;
+  double cpu_ms = 0;
 };
+
+void take_start(int clocks_pipe, StartClocks& start) {
+  StartClocks written;
+  while (::read(clocks_pipe, &written, sizeof written) == sizeof written) start = written;
+}
 
 double timeval_ms(const struct timeval& value) {
   return static_cast<double>(value.tv_sec) * 1e3 + static_cast<double>(value.tv_usec) / 1e3;
 }
 
 // Waits (up to 200 ms) until the child sleeps, i.e. is blocked reading the
-// key: then its CPU clock holds the whole start-up and nothing after it.
+// key, or has ended: then its CPU clock holds the whole start-up and nothing
+// after it.
 double cpu_ms_once_waiting(pid_t pid) {
-  for (int tries = 0; tries < 10'000 && proc_status::process_state(pid) != 'S'; ++tries) {
+  const auto waits_or_ended = [pid] {
+    const char state = proc_status::process_state(pid);
+    return state == 'S' || state == 'Z';
+  };
+  for (int tries = 0; tries < 10'000 && !waits_or_ended(); ++tries) {
     const struct timespec pause {0, 20'000};
     ::nanosleep(&pause, nullptr);
   }
@@ -115,25 +131,54 @@ class PromptWatch {
 
 }  // namespace
 
-ChildBody exec_program(std::vector<std::string> argv) {
+namespace {
+
+// The stub's arguments, then the program's, its name found in PATH.
+ChildBody exec_through_stub(std::vector<std::string> stub_arguments, std::vector<std::string> argv) {
+  if (argv[0].find('/') == std::string::npos) {
+    const std::string_view path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= path.size();) {
+      const std::size_t end = std::min(path.find(':', at), path.size());
+      const std::string candidate = std::string(path.substr(at, end - at)) + "/" + argv[0];
+      if (::access(candidate.c_str(), X_OK) == 0) {
+        argv[0] = candidate;
+        break;
+      }
+      at = end + 1;
+    }
+  }
+  stub_arguments.insert(stub_arguments.begin(), {MKBOOK_EXEC_STUB, std::to_string(clock_descriptor)});
+  argv.insert(argv.begin(), stub_arguments.begin(), stub_arguments.end());
   return [argv = std::move(argv)] {
     std::vector<char*> pointers;
     for (const auto& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
     pointers.push_back(nullptr);
-    ::execvp(pointers[0], pointers.data());
+    ::execv(pointers[0], pointers.data());
     std::perror(pointers[0]);
     ::_exit(127);
   };
 }
 
+}  // namespace
+
+ChildBody exec_program(std::vector<std::string> argv) { return exec_through_stub({}, std::move(argv)); }
+
 ChildBody exec_program_to_file(std::vector<std::string> argv, std::string output_path) {
-  return [run = exec_program(std::move(argv)), output_path = std::move(output_path)] {
-    const int output = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (output < 0 || ::dup2(output, 1) < 0) {
-      std::perror(output_path.c_str());
-      ::_exit(126);
-    }
-    run();
+  return exec_through_stub({">" + output_path}, std::move(argv));
+}
+
+ChildBody from_pipe(ChildBody writer, ChildBody reader) {
+  return [writer = std::move(writer), reader = std::move(reader)] {
+    int ends[2];
+    if (::pipe(ends) != 0) ::_exit(126);
+    const pid_t pid = ::fork();
+    if (pid < 0) ::_exit(126);
+    const bool writes = pid == 0;
+    if (writes) ::close(clock_descriptor);  // the reader's clocks alone
+    if (writes ? ::dup2(ends[1], 1) < 0 : ::dup2(ends[0], 0) < 0) ::_exit(126);
+    ::close(ends[0]);
+    ::close(ends[1]);  // the reader's end of file comes with the writer's close alone
+    writes ? writer() : reader();
   };
 }
 
@@ -152,21 +197,20 @@ RunResult run_in_pty(const ChildBody& body, const RunOptions& options) {
   // before it can end; every run does the same, traced or not.
   int go[2];
   if (::pipe2(go, O_CLOEXEC) != 0) std::abort();
-  // The child's wall and CPU clocks right before its exec, so that start-up
-  // is counted from the exec, not from the fork (a child forked from the
+  // The child's wall and CPU clocks at its start (see StartClocks), so that
+  // runs count from the exec, not from the fork (a child forked from the
   // harness pays for the harness's pages until it execs).
-  int exec_time[2];
-  if (::pipe2(exec_time, O_CLOEXEC) != 0) std::abort();
+  int clocks[2];
+  if (::pipe2(clocks, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
 
   struct winsize window {};
   window.ws_row = 25;
   window.ws_col = 80;
   int master = -1;
-  const double start = now_ms();
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, &window);
   if (pid < 0) {
     result.failure = std::string("forkpty: ") + std::strerror(errno);
-    for (const int end : {go[0], go[1], exec_time[0], exec_time[1]}) ::close(end);
+    for (const int end : {go[0], go[1], clocks[0], clocks[1]}) ::close(end);
     ::close(child_events);
     ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
     return result;
@@ -178,18 +222,24 @@ RunResult run_in_pty(const ChildBody& body, const RunOptions& options) {
     while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
     }
     ::close(go[0]);
-    ::close(exec_time[0]);
+    ::close(clocks[0]);
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("LANG", "C.UTF-8", 1);
     ::unsetenv("LC_ALL");
     ::unsetenv("LC_CTYPE");
-    const ExecClocks before_exec{now_ms(), own_cpu_ms()};
-    if (::write(exec_time[1], &before_exec, sizeof before_exec) != sizeof before_exec) ::_exit(127);
+    struct termios modes {};
+    if (options.raw_terminal && ::tcgetattr(0, &modes) == 0) {
+      ::cfmakeraw(&modes);
+      ::tcsetattr(0, TCSANOW, &modes);
+    }
+    if (::dup2(clocks[1], clock_descriptor) < 0) ::_exit(127);
+    const StartClocks child_start{now_ms(), own_cpu_ms()};
+    if (::write(clock_descriptor, &child_start, sizeof child_start) != sizeof child_start) ::_exit(127);
     body();
     ::_exit(127);
   }
   ::close(go[0]);
-  ::close(exec_time[1]);
+  ::close(clocks[1]);
   if (options.measure_peak_memory) {
     // Where ptrace is refused, the peak stays unmeasured (-1).
     ::ptrace(PTRACE_SEIZE, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(PTRACE_O_TRACEEXIT)));
@@ -197,15 +247,16 @@ RunResult run_in_pty(const ChildBody& body, const RunOptions& options) {
   if (::write(go[1], "g", 1) != 1) std::abort();
   ::close(go[1]);
 
+  StartClocks start;
   PromptWatch prompts(options.answers, master);
   if (options.measure_first_prompt) {
     prompts.on_first_prompt([&] {
       const double shown = now_ms();
       const double cpu = cpu_ms_once_waiting(pid);
-      ExecClocks before_exec{};
-      if (::read(exec_time[0], &before_exec, sizeof before_exec) == sizeof before_exec && cpu >= 0) {
-        result.first_prompt_ms = shown - before_exec.wall_ms;
-        result.first_prompt_cpu_ms = cpu - before_exec.cpu_ms;
+      take_start(clocks[0], start);
+      if (start.wall_ms >= 0 && cpu >= 0) {
+        result.first_prompt_ms = shown - start.wall_ms;
+        result.first_prompt_cpu_ms = cpu - start.cpu_ms;
       }
     });
   }
@@ -230,9 +281,7 @@ RunResult run_in_pty(const ChildBody& body, const RunOptions& options) {
       const auto got = ::read(master, chunk.data(), chunk.size());
       if (got > 0) {
         result.bytes += static_cast<std::uint64_t>(got);
-        for (const char byte : std::string_view(chunk.data(), static_cast<std::size_t>(got))) {
-          result.bytes_hash = (result.bytes_hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3;
-        }
+        result.output.append(chunk.data(), static_cast<std::size_t>(got));
         prompts.take(chunk.data(), static_cast<std::size_t>(got));
       } else if (!(got < 0 && (errno == EINTR || errno == EAGAIN))) {
         drained = true;  // EIO: every slave descriptor is closed
@@ -256,21 +305,30 @@ RunResult run_in_pty(const ChildBody& body, const RunOptions& options) {
           continue;
         }
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
-          result.wall_ms = now_ms() - start;
           reaped = true;
           break;
         }
       }
     }
   }
+  const double end = now_ms();
+  // Hashed once the run is over, so that the drain only reads.
+  for (const char byte : result.output) {
+    result.bytes_hash = (result.bytes_hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3;
+  }
+  if (!options.keep_output) std::string().swap(result.output);
+  take_start(clocks[0], start);
   ::close(master);
-  ::close(exec_time[0]);
+  ::close(clocks[0]);
   ::close(child_events);
   ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
 
-  result.cpu_ms = timeval_ms(usage.ru_utime) + timeval_ms(usage.ru_stime);
+  result.wall_ms = end - start.wall_ms;
+  result.cpu_ms = timeval_ms(usage.ru_utime) + timeval_ms(usage.ru_stime) - start.cpu_ms;
   if (result.failure.empty()) {
-    if (!prompts.done()) {
+    if (start.wall_ms < 0) {
+      result.failure = "the child's start was not timed";
+    } else if (!prompts.done()) {
       result.failure = "ended after " + std::to_string(prompts.answered()) + " of " +
                        std::to_string(options.answers.size()) + " answers";
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -1,12 +1,19 @@
-// The terminal benchmark: the program's output and start-up against `cat`
-// of the same rows and against the floor program (the same dialogue in the
-// fewest system calls), each run in a fresh 25 x 80 pseudo-terminal whose
-// master is drained as fast as it gives bytes.
+// The terminal benchmark: the program against `cat` of the very bytes it
+// showed and against the floor programs (the same dialogue in the fewest
+// system calls), each run in a fresh 25 x 80 pseudo-terminal whose master is
+// drained as fast as it gives bytes; then the command line without questions
+// against `cat` and `split`.
 //
-//   mkbook_bench [repetitions [binary [baseline]]]
+//   mkbook_bench [rounds [binary [baseline]]]
 //
-// Repetitions are 15 by default; the table shows medians, the program's,
-// cat's and the floors' runs taking turns so that all see the same machine.
+// Rounds are 15 by default. In each round every contender of a case runs
+// once, in turn (who starts moves on by one each round), and each ratio shown
+// is the median of the rounds' own ratios, so that a slow moment of the
+// machine falls on both sides of a ratio. Each run is timed from the exec of
+// its program (see exec_stub.c) until it was reaped and its output read.
+// `cat raw` is `cat` of the bytes the program showed in a first run, kept in a
+// file, through a pseudo-terminal set raw (cfmakeraw) as the program sets it:
+// the same bytes through the same kernel path, with no work to make them.
 // The binary is the one built beside the benchmark unless another is named
 // (to compare builds: the hashes of what each case showed must then match).
 // A baseline binary, an earlier build, takes its turn in the start-up runs
@@ -16,24 +23,28 @@
 // run the binary and type its answers as its prompts show. Every run works
 // in the benchmark's scratch directory, so that the names typed, and with
 // them the bytes shown, are the same from one benchmark run to the next.
+#include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.hpp"
-#include "host/glyphs.hpp"
 #include "dialogue.hpp"
+#include "host/glyphs.hpp"
 #include "host/terminal.hpp"
 #include "main/run_on_terminal.hpp"
 #include "pty_run.hpp"
@@ -50,16 +61,24 @@ constexpr std::size_t echo_line_length = 12;
 constexpr std::size_t field_count = 32'749;  // one-byte fields: the collected text is full
 constexpr std::size_t empty_line_count = 1'000'000;
 constexpr std::size_t long_field_length = 32'749;  // with the leading space, the text limit
-constexpr std::size_t full_text_line_length = 32'754;  // quote, space, text, quote, CR LF
-constexpr int startup_repetitions = 31;
+constexpr int startup_rounds = 31;
 constexpr int memory_repetitions = 5;
 
-constexpr double wall_ratio_target = 1.3;  // where a case names none of its own
-constexpr double bytes_ratio_target = 1.2;
+// Targets, shown beside what they judge; a benchmark fails no build.
+constexpr double first_prompt_target = 1.1;  // the first prompt and the CPU to it, over the kept floor's
+constexpr double bytes_ratio_target = 1.2;   // bytes shown over the rows' bytes as cooked `cat` sends them
 constexpr long peak_rss_target_kib = 2560;
 constexpr long rss_growth_target_kib = 64;  // (b) against (c): 60 times the bytes, 10^6 fields against one
-constexpr double first_prompt_target_ms = 1.4;
-constexpr double first_prompt_cpu_target_ms = 1.0;
+constexpr double full_book_target = 1.15;   // without questions, over `cat TEXT >OUT`
+constexpr double empty_lines_target = 1.5;
+constexpr double split_target = 1.6;  // over `split -b 32000`
+constexpr double split_rate_target_mb_s = 1000;
+constexpr long rss_spread_target_kib = 256;  // --split at 10 and 100 MiB
+
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325) {
+  for (const char byte : bytes) hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3;
+  return hash;
+}
 
 // ---------------------------------------------------------------------------
 // Case 0: the console's own echo, in-process.
@@ -89,19 +108,17 @@ void echo_through_console() {
 // is forked from holds little memory (a child pays for tearing down the
 // harness's pages when it execs).
 
-// What the program shows around the fields, one row a line as `cat` is given
-// it, answers included; `field_rows` are the fields' rows, each ended by a
-// line feed.
-std::string dialogue_rows(const dialogue::Answers& answers, const std::string& field_rows) {
-  const std::vector<std::string> all = dialogue::rows_of(answers);
-  const std::size_t up_to_the_fields = dialogue::rows_of(answers, {}, dialogue::text_file_prompt).size();
-  std::string rows;
-  for (std::size_t row = 0; row < all.size(); ++row) {
-    if (row == up_to_the_fields) rows += field_rows;
-    rows += all[row] + "\n";
-  }
-  return rows;
-}
+struct BookCase {
+  std::string label;
+  std::string text_path;
+  std::string save_as;
+  // The bytes of the rows the dialogue shows, a line each, as cooked `cat`
+  // would send them (each line ended by CR LF): what the program's output is
+  // held against.
+  double rows_bytes = 0;
+  double kept_target = 0;       // program / kept floor; 0: none
+  std::string expected_record;  // checked after each run when not empty
+};
 
 std::vector<Answer> dialogue_answers(const dialogue::Answers& answers) {
   std::vector<Answer> typed;
@@ -109,49 +126,41 @@ std::vector<Answer> dialogue_answers(const dialogue::Answers& answers) {
   return typed;
 }
 
-struct BookCase {
-  std::string label;
-  std::string text_path;
-  std::string save_as;
-  std::string baseline_path;  // the same rows, for cat
-  double wall_target = wall_ratio_target;  // wall time / cat
-  std::string expected_record;  // checked after each run when not empty
-};
-
 // The files are made in the working directory (the scratch directory), and
 // named there by their bare names.
 std::vector<BookCase> make_book_cases() {
   std::vector<BookCase> cases;
-  const auto add = [&](std::string label, const std::string& name, const std::string& text,
-                       const std::string& field_rows, std::string save_as, double wall_target) {
-    BookCase each{std::move(label), name + ".txt", std::move(save_as), name + ".rows", wall_target, {}};
+  // `field_rows` rows of `field_bytes` bytes in all echo the text.
+  const auto add = [&](std::string label, const std::string& name, const std::string& text, std::size_t field_rows,
+                       std::size_t field_bytes, std::string save_as, double kept_target) {
+    BookCase each{std::move(label), name + ".txt", std::move(save_as), 0, kept_target, {}};
     scratch::write_file(each.text_path, text);
-    scratch::write_file(each.baseline_path,
-                        dialogue_rows(dialogue::answers(each.text_path, each.save_as), field_rows));
+    each.rows_bytes = static_cast<double>(field_bytes + 2 * field_rows);
+    for (const std::string& row : dialogue::rows_of(dialogue::answers(each.text_path, each.save_as))) {
+      each.rows_bytes += static_cast<double>(row.size() + 2);
+    }
     cases.push_back(std::move(each));
   };
 
-  std::string one_byte_fields, one_byte_rows, collected_text = " ";
+  std::string one_byte_fields, collected_text = " ";
   for (std::size_t field = 0; field < field_count; ++field) {
     const char letter = static_cast<char>('a' + field % 26);
     one_byte_fields.append({letter, '\r', '\n'});
-    one_byte_rows.append({letter, '\n'});
     collected_text.push_back(letter);
   }
-  add("(a) 32,749 one-byte fields", "one_byte_fields", one_byte_fields, one_byte_rows, "NULL:", 0.5);
+  add("(a) 32,749 one-byte fields", "one_byte_fields", one_byte_fields, field_count, field_count, "NULL:", 1.15);
 
   std::string empty_lines;
   for (std::size_t line = 0; line < empty_line_count; ++line) empty_lines.append("\r\n");
-  add("(b) 1,000,000 empty lines", "empty_lines", empty_lines, std::string(empty_line_count, '\n'),
-      "NULL:", 0.5);
+  add("(b) 1,000,000 empty lines", "empty_lines", empty_lines, empty_line_count, 0, "NULL:", 1.2);
 
   const std::string_view sentence = "The quick brown fox jumps over the lazy dog. ";
   std::string long_field;
   while (long_field.size() < long_field_length) long_field.append(sentence);
   long_field.resize(long_field_length);
-  add("(c) one 32,749-byte field", "long_field", long_field + "\r\n", long_field + "\n", "NULL:", 1.3);
+  add("(c) one 32,749-byte field", "long_field", long_field + "\r\n", 1, long_field_length, "NULL:", 1.1);
 
-  add("(d) (a) saved to a disk file", "saved_fields", one_byte_fields, one_byte_rows, "record.txt", 1.1);
+  add("(d) (a) saved to a disk file", "saved_fields", one_byte_fields, field_count, field_count, "record.txt", 0);
   cases.back().expected_record = "\"Untitled\"\r\n0\r\n0\r\n0\r\n\"" + collected_text + "\"\r\n";
   return cases;
 }
@@ -167,7 +176,28 @@ std::string check_record(const std::string& path, const std::string& expected) {
 }
 
 // ---------------------------------------------------------------------------
-// Measuring.
+// Runs, rounds and what they measured.
+
+// Checks a run after it ended: empty when its outcome is right. `made` holds
+// the hash of what the run showed; a check of a run whose output is files
+// puts their hash there.
+using Check = std::function<std::string(std::uint64_t& made)>;
+
+struct Runner {
+  bench::ChildBody body;
+  RunOptions options;
+  Check check;
+  bool measure_memory = false;  // a few more runs, traced at their exit
+};
+
+// One runner's runs in a case, in the order of the rounds.
+struct Samples {
+  std::vector<double> wall, cpu, first_prompt, first_prompt_cpu, peak_rss;
+  double bytes = -1;       // shown by the first run
+  std::uint64_t made = 0;  // the hash of what the first run showed or wrote; every later run must match it
+  std::string failure;
+};
+using Metric = std::vector<double> Samples::*;
 
 double median(std::vector<double> values) {
   if (values.empty()) return -1;
@@ -176,226 +206,319 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-struct Runner {
-  bench::ChildBody body;
-  RunOptions options;
-  std::function<std::string()> check;  // after each run: empty when the outcome is right
-  bool measure_memory = false;         // a few more runs, traced at their exit
-};
-
-struct Summary {
-  double wall_ms = -1;
-  double cpu_ms = -1;
-  double bytes = -1;
-  long peak_rss_kib = -1;     // the median of the traced runs' high-water marks
-  long highest_rss_kib = -1;  // the highest of them
-  std::uint64_t bytes_hash = 0;  // of the first run's output
-  bool output_varies = false;    // a later run showed other bytes
-  std::string failure;
-};
-
-class Samples {
- public:
-  void add(const RunResult& run) {
-    walls_.push_back(run.wall_ms);
-    cpus_.push_back(run.cpu_ms);
-    bytes_.push_back(static_cast<double>(run.bytes));
-    hashes_.push_back(run.bytes_hash);
-  }
-  void fill(Summary& summary) const {
-    summary.wall_ms = median(walls_);
-    summary.cpu_ms = median(cpus_);
-    summary.bytes = median(bytes_);
-    if (hashes_.empty()) return;
-    summary.bytes_hash = hashes_.front();
-    summary.output_varies = std::any_of(hashes_.begin(), hashes_.end(),
-                                        [&](std::uint64_t hash) { return hash != hashes_.front(); });
-  }
-
- private:
-  std::vector<double> walls_, cpus_, bytes_;
-  std::vector<std::uint64_t> hashes_;
-};
-
-void run_once(const Runner& runner, Samples& samples, Summary& summary) {
-  if (!summary.failure.empty()) return;
-  const RunResult run = bench::run_in_pty(runner.body, runner.options);
-  if (!run.ended) summary.failure = run.failure;
-  if (summary.failure.empty() && runner.check) summary.failure = runner.check();
-  samples.add(run);
+double highest(const std::vector<double>& values) {
+  return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
 }
 
-// The median of a few traced runs: which pages of the shared libraries a run
-// finds in the page cache, and so maps with the page it touches, moves the
-// high-water mark by some tens of KiB from one run to the next.
-void measure_memory(const Runner& runner, Summary& summary) {
-  if (!runner.measure_memory || !summary.failure.empty()) return;
-  RunOptions traced = runner.options;
-  traced.measure_peak_memory = true;
-  std::vector<double> peaks;
-  for (int run_number = 0; run_number < memory_repetitions; ++run_number) {
-    const RunResult run = bench::run_in_pty(runner.body, traced);
-    if (!run.ended) {
-      summary.failure = run.failure;
-      return;
+// A median with its interquartile range (nearest rank).
+struct Spread {
+  double median = -1, low = -1, high = -1;
+};
+
+Spread spread_of(std::vector<double> values) {
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  const auto rank = [&](double quantile) {
+    return values[static_cast<std::size_t>(std::ceil(quantile * static_cast<double>(values.size()))) - 1];
+  };
+  return {median(values), rank(0.25), rank(0.75)};
+}
+
+// The ratios of each round's two runs.
+Spread paired_ratio(const std::vector<double>& runs, const std::vector<double>& against) {
+  std::vector<double> ratios;
+  for (std::size_t round = 0; round < std::min(runs.size(), against.size()); ++round) {
+    if (runs[round] >= 0 && against[round] > 0) ratios.push_back(runs[round] / against[round]);
+  }
+  return spread_of(ratios);
+}
+
+// One run, checked. Its times go to the samples unless it was traced for its
+// memory or kept what it showed (the first run of a case).
+RunResult run_once(const Runner& runner, Samples& samples, const RunOptions& options) {
+  if (!samples.failure.empty()) return {};
+  RunResult run = bench::run_in_pty(runner.body, options);
+  std::uint64_t made = run.bytes_hash;
+  std::string failure = run.ended ? (runner.check ? runner.check(made) : "") : run.failure;
+  if (failure.empty() && samples.bytes >= 0 && made != samples.made) failure = "not the bytes of its first run";
+  if (!failure.empty()) {
+    samples.failure = failure;
+    return run;
+  }
+  if (samples.bytes < 0) {
+    samples.bytes = static_cast<double>(run.bytes);
+    samples.made = made;
+  }
+  if (options.measure_peak_memory) {
+    if (run.peak_rss_kib >= 0) samples.peak_rss.push_back(static_cast<double>(run.peak_rss_kib));
+  } else if (!options.keep_output) {
+    samples.wall.push_back(run.wall_ms);
+    samples.cpu.push_back(run.cpu_ms);
+    samples.first_prompt.push_back(run.first_prompt_ms);
+    samples.first_prompt_cpu.push_back(run.first_prompt_cpu_ms);
+  }
+  return run;
+}
+
+// The runners take turns, the first to run moving on by one each round; then
+// the memory of those that measure it, the median of a few traced runs (which
+// pages of the shared libraries a run finds in the page cache moves the
+// high-water mark by some tens of KiB from one run to the next).
+std::vector<Samples> run_rounds(const std::vector<Runner>& runners, int rounds,
+                                std::vector<Samples> samples = {}) {
+  samples.resize(runners.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t turn = 0; turn < runners.size(); ++turn) {
+      const std::size_t which = (turn + static_cast<std::size_t>(round)) % runners.size();
+      run_once(runners[which], samples[which], runners[which].options);
     }
-    if (runner.check) summary.failure = runner.check();
-    if (!summary.failure.empty()) return;
-    if (run.peak_rss_kib < 0) return;  // ptrace refused: not measured
-    peaks.push_back(static_cast<double>(run.peak_rss_kib));
   }
-  summary.peak_rss_kib = static_cast<long>(median(peaks));
-  summary.highest_rss_kib = static_cast<long>(*std::max_element(peaks.begin(), peaks.end()));
-}
-
-struct Row {
-  std::string label;
-  double wall_target = wall_ratio_target;
-  Summary program;
-  Summary cat;
-  Summary floor;  // not run for case 0, which is no dialogue
-  Summary kept;   // the floor with what the rules keep (neither for case 0)
-  std::string note;
-  [[nodiscard]] double wall_ratio() const { return program.wall_ms / cat.wall_ms; }
-  [[nodiscard]] double floor_ratio() const { return program.wall_ms / floor.wall_ms; }
-  [[nodiscard]] double kept_ratio() const { return program.wall_ms / kept.wall_ms; }
-  [[nodiscard]] double bytes_ratio() const { return program.bytes / cat.bytes; }
-};
-
-// The dialogue's floors: the bare one, and the one with what the rules keep.
-struct Floors {
-  const Runner* bare = nullptr;
-  const Runner* kept = nullptr;
-};
-
-// The program, cat and the floors take turns, run by run.
-Row compare(std::string label, double wall_target, const Runner& program, const Runner& cat, Floors floors,
-            int repetitions) {
-  Row row;
-  row.label = std::move(label);
-  row.wall_target = wall_target;
-  Samples program_samples, cat_samples, floor_samples, kept_samples;
-  for (int repetition = 0; repetition < repetitions; ++repetition) {
-    run_once(program, program_samples, row.program);
-    run_once(cat, cat_samples, row.cat);
-    if (floors.bare != nullptr) run_once(*floors.bare, floor_samples, row.floor);
-    if (floors.kept != nullptr) run_once(*floors.kept, kept_samples, row.kept);
+  for (std::size_t which = 0; which < runners.size(); ++which) {
+    if (!runners[which].measure_memory) continue;
+    RunOptions traced = runners[which].options;
+    traced.measure_peak_memory = true;
+    for (int run = 0; run < memory_repetitions; ++run) run_once(runners[which], samples[which], traced);
   }
-  program_samples.fill(row.program);
-  cat_samples.fill(row.cat);
-  floor_samples.fill(row.floor);
-  kept_samples.fill(row.kept);
-  measure_memory(program, row.program);
-  measure_memory(cat, row.cat);
-  if (floors.bare != nullptr) measure_memory(*floors.bare, row.floor);
-  return row;
+  return samples;
 }
 
-// Start-up of one binary: how long after its exec "Title:" shows, its CPU
-// once it waits for that key, and a whole run that reads no text.
-struct StartupSamples {
-  std::vector<double> first_prompt, first_prompt_cpu, short_cpu, short_wall;
-  std::string failure;
-  void add(const RunResult& run) {
-    if (!run.ended && failure.empty()) failure = run.failure;
-    first_prompt.push_back(run.first_prompt_ms);
-    first_prompt_cpu.push_back(run.first_prompt_cpu_ms);
-    short_cpu.push_back(run.cpu_ms);
-    short_wall.push_back(run.wall_ms);
-  }
-};
-
-std::string milliseconds(double value) {
-  if (value < 0) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
+// The cat raw runner of a case: the program's first run keeps what it
+// showed in a file, which `cat` sends through a raw pseudo-terminal.
+Runner cat_raw_of(const Runner& program, Samples& program_samples, const std::string& shown_path) {
+  RunOptions keeping = program.options;
+  keeping.keep_output = true;
+  scratch::write_file(shown_path, run_once(program, program_samples, keeping).output);
+  RunOptions raw;
+  raw.raw_terminal = true;
+  if (program.options.measure_first_prompt) raw.answers = {{program.options.answers.front().prompt, ""}};
+  raw.measure_first_prompt = program.options.measure_first_prompt;
+  return {bench::exec_program({"cat", shown_path}), raw, {}, false};
 }
-
-std::string ratio(double value) {
-  if (!(value >= 0)) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
-
-std::string megabytes_a_second(double value) { return milliseconds(value); }  // one decimal, "-" for none
-
-std::string kib(long value) { return value < 0 ? "-" : std::to_string(value); }
-
-const char* verdict(bool pass) { return pass ? "pass" : "MISS"; }
-const char* verdict(bool measured, bool pass) { return measured ? verdict(pass) : "not measured"; }
 
 // ---------------------------------------------------------------------------
-// Without questions: a full book to a disk file against cat copying the same
-// text file to a file, long texts split into volumes, and prose split into
-// volumes as it comes through a pipe on standard input.
+// The tables.
 
-constexpr double batch_wall_ratio_target = 1.5;
-constexpr double split_slope_spread_target = 1.5;  // largest over smallest ms per added MiB
-constexpr long split_rss_spread_target_kib = 256;  // largest over smallest peak
-constexpr std::size_t split_line_length = 78;      // then CR LF: one field a line
-constexpr std::size_t fields_per_volume = (32'750 - 1) / split_line_length;
+std::string number(double value, const char* format = "%.2f") {
+  if (!(value >= 0)) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string spread_text(const Spread& ratio) {
+  if (ratio.median < 0) return "-";
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f [%.2f-%.2f]", ratio.median, ratio.low, ratio.high);
+  return text;
+}
+
+std::string kib(double value) { return number(value, "%.0f"); }
+
+const char* verdict(bool pass) { return pass ? "pass" : "MISS"; }
+
+// "<= 1.15 pass" for a ratio; "-" without a target.
+std::string target_text(double ratio, double target) {
+  if (target <= 0) return "-";
+  char text[48];
+  std::snprintf(text, sizeof text, "<= %.2f %s", target, ratio < 0 ? "-" : verdict(ratio <= target));
+  return text;
+}
+
+// A table of one metric for some cases: the medians of each contender, the
+// paired ratios of the program (the first) to each other, and the target of
+// one of those ratios.
+struct Line {
+  std::string label;
+  std::vector<const Samples*> samples;  // as the table's contenders; nullptr: not run
+  Metric metric = &Samples::wall;
+  double target = 0;             // the program over the contender `target_against`; 0: none
+  std::size_t target_against = 0;
+};
+
+bool print_table(const char* title, const std::vector<std::string>& contenders, const std::vector<Line>& lines) {
+  std::printf("\n%-36s", title);
+  for (const std::string& name : contenders) std::printf(" %8s", name.c_str());
+  for (std::size_t other = 1; other < contenders.size(); ++other) {
+    std::printf("  %-19s", ("/" + contenders[other]).c_str());
+  }
+  std::printf("  target (/%s)\n", contenders.back().c_str());
+  std::vector<const Samples*> failed;
+  for (const Line& line : lines) {
+    std::printf("%-36s", line.label.c_str());
+    for (const Samples* each : line.samples) {
+      std::printf(" %8s", each == nullptr ? "-" : number(median(each->*line.metric)).c_str());
+    }
+    std::vector<Spread> ratios(line.samples.size());
+    for (std::size_t other = 1; other < line.samples.size(); ++other) {
+      if (line.samples[other] != nullptr) {
+        ratios[other] = paired_ratio(line.samples[0]->*line.metric, line.samples[other]->*line.metric);
+      }
+      std::printf("  %-19s", spread_text(ratios[other]).c_str());
+    }
+    std::printf("  %s\n", target_text(ratios[line.target_against].median, line.target).c_str());
+    for (const Samples* each : line.samples) {
+      if (each == nullptr || each->failure.empty() || std::find(failed.begin(), failed.end(), each) != failed.end()) {
+        continue;
+      }
+      failed.push_back(each);
+      std::printf("%-36s   FAILED: %s\n", "", each->failure.c_str());
+    }
+  }
+  return failed.empty();
+}
+
+// ---------------------------------------------------------------------------
+// The dialogue: the program, cat raw, the bare floor and the kept floor.
+
+struct DialogueCase {
+  std::string label;
+  double rows_bytes;
+  double kept_target;
+  std::vector<Samples> samples;  // program, cat raw, floor, kept; the floors for a book only
+};
+
+bool run_dialogue(const std::string& program, const std::vector<BookCase>& book_cases, int rounds,
+                  const std::string& baseline) {
+  std::vector<DialogueCase> cases;
+  {
+    for (int line = 1; line <= echo_line_count; ++line) {
+      char text[echo_line_length + 1];
+      std::snprintf(text, sizeof text, "line %07d", line);
+      echo_text.append(text, echo_line_length);
+    }
+    const Runner echo{echo_through_console, {}, {}, false};
+    std::vector<Samples> samples(1);
+    const Runner cat = cat_raw_of(echo, samples[0], "echo.shown");
+    cases.push_back({"(0) console echo, 100,000 lines", (echo_line_length + 2.0) * echo_line_count, 0,
+                     run_rounds({echo, cat}, rounds, std::move(samples))});
+    // Every later child is forked from the harness and tears its pages down
+    // at its exec: the harness keeps few.
+    std::string().swap(echo_text);
+  }
+  for (const BookCase& each : book_cases) {
+    Check check;
+    if (!each.expected_record.empty()) {
+      check = [&each](std::uint64_t&) { return check_record(each.save_as, each.expected_record); };
+    }
+    const RunOptions answers{.answers = dialogue_answers(dialogue::answers(each.text_path, each.save_as))};
+    const Runner mkbook{bench::exec_program({program}), answers, check, true};
+    std::vector<Samples> samples(1);
+    const Runner cat = cat_raw_of(mkbook, samples[0], each.text_path + ".shown");
+    samples = run_rounds({mkbook, cat, {bench::exec_program({MKBOOK_FLOOR}), answers, check, false},
+                          {bench::exec_program({MKBOOK_FLOOR_KEPT}), answers, check, true}},
+                         rounds, std::move(samples));
+    cases.push_back({each.label, each.rows_bytes, each.kept_target, std::move(samples)});
+  }
+
+  // Start-up: a dialogue that reads no text, and `true` for exec and libc alone.
+  const RunOptions short_dialogue{
+      .answers = {{"Title:", "\r"}, {"Intro:", "1\r"}, {"Style:", "1\r"}, {"File with Text:", "\r"}},
+      .measure_first_prompt = true};
+  std::vector<Runner> starters = {{bench::exec_program({program}), short_dialogue, {}, true}};
+  std::vector<Samples> startup(1);
+  starters.push_back(cat_raw_of(starters[0], startup[0], "startup.shown"));
+  std::vector<std::string> startup_contenders = {"program", "cat raw", "floor"};
+  starters.push_back({bench::exec_program({MKBOOK_FLOOR}), short_dialogue, {}, false});
+  if (!baseline.empty()) {
+    startup_contenders.push_back("baseline");
+    starters.push_back({bench::exec_program({baseline}), short_dialogue, {}, false});
+  }
+  startup_contenders.push_back("kept");
+  starters.push_back({bench::exec_program({MKBOOK_FLOOR_KEPT}), short_dialogue, {}, false});
+  starters.push_back({bench::exec_program({"true"}), {}, {}, false});
+  startup = run_rounds(starters, startup_rounds, std::move(startup));
+  const Samples true_runs = startup.back();
+  startup.pop_back();
+
+  std::printf("\nmkbook terminal benchmark: %s\n", program.c_str());
+  std::printf("25 x 80 pty, TERM=xterm-256color, LANG=C.UTF-8; %d rounds (start-up %d), a fresh pty for every run,\n"
+              "the contenders of a case taking turns in each round; ms from each program's exec until it was reaped\n"
+              "and its output read, medians; a ratio is the median of the rounds' own ratios [interquartile range].\n"
+              "cat raw: `cat` of the bytes the program showed, through a raw pty; floor: bench/floor.c, the same\n"
+              "dialogue in the fewest system calls; kept: the floor with what the rules keep (the shared libtinfo's\n"
+              "setupterm and the program's 56 signal dispositions)\n",
+              rounds, startup_rounds);
+  const std::vector<std::string> contenders = {"program", "cat raw", "floor", "kept"};
+  std::vector<Line> lines;
+  for (const DialogueCase& each : cases) {
+    Line line{each.label, {}, &Samples::wall, each.kept_target, 3};
+    for (std::size_t which = 0; which < contenders.size(); ++which) {
+      line.samples.push_back(which < each.samples.size() ? &each.samples[which] : nullptr);
+    }
+    lines.push_back(line);
+  }
+  bool all_ran = print_table("the dialogue, wall ms", contenders, lines);
+
+  std::vector<const Samples*> startup_samples;
+  for (const Samples& each : startup) startup_samples.push_back(&each);
+  all_ran = print_table("start-up: Enter, 1, 1, Enter, ms", startup_contenders,
+                        {{"\"Title:\" shown", startup_samples, &Samples::first_prompt, first_prompt_target,
+                          startup_samples.size() - 1},
+                         {"CPU until it waits for its key", startup_samples, &Samples::first_prompt_cpu,
+                          first_prompt_target, startup_samples.size() - 1},
+                         {"whole run", startup_samples, &Samples::wall},
+                         {"whole run, CPU (wait4)", startup_samples, &Samples::cpu}}) &&
+            all_ran;
+  std::printf("%-36s cat raw's CPU is its whole run; `true`: %.2f ms, CPU %.2f ms (exec and libc alone)\n", "",
+              median(true_runs.wall), median(true_runs.cpu));
+
+  std::printf("\n%-36s %8s %9s %10s %8s %8s  %s\n", "what the program showed", "CPU ms", "bytes", "bytes/rows",
+              "RSS KiB", "kept RSS", "FNV-1a of the bytes, cat raw the same");
+  double worst_bytes = 0, peak_kib = highest(startup[0].peak_rss);
+  bool same_bytes = true;
+  for (const DialogueCase& each : cases) {
+    const Samples& shown = each.samples[0];
+    const double bytes_ratio = shown.bytes / each.rows_bytes;
+    worst_bytes = std::max(worst_bytes, bytes_ratio);
+    peak_kib = std::max(peak_kib, highest(shown.peak_rss));
+    const bool cat_same = each.samples[1].made == shown.made && each.samples[1].bytes == shown.bytes;
+    same_bytes = same_bytes && cat_same;
+    std::printf("%-36s %8s %9.0f %9.2f%s %8s %8s  %016llx%s\n", each.label.c_str(),
+                number(median(shown.cpu), "%.1f").c_str(), shown.bytes, bytes_ratio,
+                bytes_ratio <= bytes_ratio_target ? " " : "*", kib(median(shown.peak_rss)).c_str(),
+                kib(each.samples.size() > 3 ? median(each.samples[3].peak_rss) : -1).c_str(),
+                static_cast<unsigned long long>(shown.made), cat_same ? "" : " (cat raw OTHER)");
+  }
+  const double growth_kib = median(cases[2].samples[0].peak_rss) - median(cases[3].samples[0].peak_rss);
+  std::printf("%-36s (* over its target; rows: the dialogue's rows with CR LF, as cooked `cat` sends them;\n"
+              "%-36s  RSS: VmHWM at the exit, the median of %d traced runs, not of case 0, the harness's own fork,\n"
+              "%-36s  whose times count from the start of its body in the forked child)\n",
+              "", "", memory_repetitions, "");
+  std::printf("targets beside the ratios above, and:\n");
+  std::printf("  bytes / rows <= %.1f in every case               worst %5.2f     %s\n", bytes_ratio_target,
+              worst_bytes, verdict(worst_bytes <= bytes_ratio_target));
+  std::printf("  peak RSS of the program over every run <= %ld KiB  %6s KiB  %s\n", peak_rss_target_kib,
+              kib(peak_kib).c_str(), verdict(peak_kib >= 0 && peak_kib <= peak_rss_target_kib));
+  std::printf("  RSS of (b) - RSS of (c) <= %ld KiB                   %6.0f KiB  %s\n", rss_growth_target_kib,
+              growth_kib, verdict(growth_kib <= static_cast<double>(rss_growth_target_kib)));
+  std::printf("  every run of a case showed the same bytes, cat raw those of the program   %s\n",
+              verdict(same_bytes));
+  return all_ran && same_bytes;
+}
+
+// ---------------------------------------------------------------------------
+// Without questions: full books to a file against `cat TEXT >OUT`; --split
+// of prose from a file against `split -b 32000`, and from a pipe on standard
+// input against `cat` through the same pipe, each at two sizes. What they
+// write is on a tmpfs, so that no disk's cost of a create is measured.
+
+constexpr std::array<std::size_t, 2> prose_mebibytes = {10, 100};
 
 struct SplitCase {
   std::size_t mebibytes;
   std::string text_path;
   std::string output_path;  // the volumes are its name with -1, -2, ...
-  std::size_t volumes;
+  std::uintmax_t bytes;
+  [[nodiscard]] double megabytes() const { return static_cast<double>(bytes) / 1e6; }  // 10^6 bytes
 };
-
-// Written a line at a time, so that the harness never holds the text: every
-// child forked from it would pay for its pages.
-SplitCase make_split_case(const scratch::ScratchDir& temp, std::size_t mebibytes) {
-  const std::string name = "split-" + std::to_string(mebibytes);
-  SplitCase each{mebibytes, (temp / (name + ".txt")).string(), (temp / (name + "-book.txt")).string(), 0};
-  std::ofstream out(each.text_path, std::ios::binary);
-  const std::size_t lines = mebibytes * 1024 * 1024 / (split_line_length + 2);
-  std::string line(split_line_length, 'x');
-  line += "\r\n";
-  for (std::size_t i = 0; i < lines; ++i) {
-    line[0] = static_cast<char>('a' + i % 26);
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  }
-  each.volumes = (lines + fields_per_volume - 1) / fields_per_volume;
-  return each;
-}
-
-std::string volume_path(const SplitCase& each, std::size_t number) {
-  const std::string& output = each.output_path;
-  return output.substr(0, output.size() - 4) + "-" + std::to_string(number) + ".txt";
-}
-
-// Empty when exactly the expected volumes are there, the last one a record.
-std::string check_volumes(const SplitCase& each) {
-  if (!std::filesystem::exists(volume_path(each, each.volumes)) ||
-      std::filesystem::exists(volume_path(each, each.volumes + 1))) {
-    return "not " + std::to_string(each.volumes) + " volumes";
-  }
-  const std::string last = scratch::read_file(volume_path(each, each.volumes)).value_or("");
-  return last.ends_with("\"\r\n") ? "" : "the last volume is not a record";
-}
-
-struct SplitRow {
-  SplitCase each;
-  Summary program;
-};
-
-// --split reading prose from a pipe on standard input, against `cat` reading
-// the same bytes from the same kind of pipe into a file: in both runs a
-// `cat` of the text file, forked by the run's child, writes into the pipe.
-
-constexpr double pipe_rate_target_mb_s = 200;  // 10^6 bytes a second of wall time
-constexpr std::size_t pipe_small_mebibytes = 10;  // its peak RSS against the large one's: flat
-constexpr std::size_t pipe_large_mebibytes = 100;
 
 // Prose, the same bytes on every run: sentences of 6 to 20 words from a fixed
 // list with a comma after some words (a field ends there), lines broken
 // between words at 40 to 110 bytes and ended by CR LF, now and then an empty
 // line between paragraphs. A fixed generator rather than <random>'s
 // distributions, whose results differ between libraries; written a line at a
-// time (see make_split_case).
-SplitCase make_prose_case(const scratch::ScratchDir& temp, std::size_t mebibytes) {
+// time, so that the harness never holds the text.
+SplitCase make_prose_case(const std::filesystem::path& folder, std::size_t mebibytes) {
   static constexpr std::array<std::string_view, 40> words = {
       "the",     "of",      "and",      "a",       "to",     "in",         "was",    "he",
       "that",    "it",      "her",      "his",     "with",   "as",         "had",    "for",
@@ -408,7 +531,7 @@ SplitCase make_prose_case(const scratch::ScratchDir& temp, std::size_t mebibytes
     return static_cast<std::size_t>((state >> 33) % bound);
   };
   const std::string name = "prose-" + std::to_string(mebibytes);
-  SplitCase each{mebibytes, (temp / (name + ".txt")).string(), (temp / (name + "-book.txt")).string(), 0};
+  SplitCase each{mebibytes, (folder / (name + ".txt")).string(), (folder / (name + "-book.txt")).string(), 0};
   std::ofstream out(each.text_path, std::ios::binary);
   const std::size_t size = mebibytes * 1024 * 1024;
   std::size_t written = 0, line_length = 40 + below(71), words_left = 0;
@@ -439,369 +562,173 @@ SplitCase make_prose_case(const scratch::ScratchDir& temp, std::size_t mebibytes
     }
   }
   if (!line.empty()) end_line();
+  each.bytes = written;
   return each;
 }
 
-// The child's standard input a pipe that a `cat` of the file fills, then
-// the reader. The reader's wait4 CPU leaves the writer out (it never waits
-// for it); the run ends only once the writer has closed the pipe, and so
-// after it has ended.
-bench::ChildBody from_pipe(const std::string& text_path, bench::ChildBody reader) {
-  return [writer = bench::exec_program({"cat", text_path}), reader = std::move(reader)] {
-    int ends[2];
-    if (::pipe(ends) != 0) ::_exit(126);
-    const pid_t pid = ::fork();
-    if (pid < 0) ::_exit(126);
-    const bool writes = pid == 0;
-    if (writes ? ::dup2(ends[1], 1) < 0 : ::dup2(ends[0], 0) < 0) ::_exit(126);
-    ::close(ends[0]);
-    ::close(ends[1]);  // the reader's end of file comes with the writer's close alone
-    writes ? writer() : reader();
-  };
+std::string volume_path(const SplitCase& each, std::size_t number) {
+  const std::string& output = each.output_path;
+  return output.substr(0, output.size() - 4) + "-" + std::to_string(number) + ".txt";
 }
 
-// The volumes made, counted and then removed, so that every run creates
-// them afresh. Empty when they are as many as the first run made (counted
-// then) and the last one is a record.
-std::string take_volumes(SplitCase& each) {
-  std::size_t made = 0;
-  while (std::filesystem::exists(volume_path(each, made + 1))) ++made;
-  if (each.volumes == 0) each.volumes = made;
-  std::string failure = made == 0 ? "no volumes" : check_volumes(each);
-  for (std::size_t number = 1; number <= made; ++number) std::filesystem::remove(volume_path(each, number));
-  return failure;
-}
-
-struct PipeRow {
-  SplitCase each;
-  double megabytes = 0;  // 10^6 bytes
-  Row row;
-  // -1 for a run that failed (killed, say): its time says nothing of the rate.
-  [[nodiscard]] double rate_of(const Summary& run) const {
-    return run.failure.empty() ? megabytes / (run.wall_ms / 1e3) : -1;
+// The volumes made, hashed in order and then removed, so that every run
+// creates them afresh. Empty when there are some and the last is a record.
+std::string take_volumes(const SplitCase& each, std::uint64_t& made) {
+  made = fnv1a("");
+  std::string last;
+  std::size_t count = 0;
+  for (; std::filesystem::exists(volume_path(each, count + 1)); ++count) {
+    last = scratch::read_file(volume_path(each, count + 1)).value_or("");
+    made = fnv1a(last, made);
+    std::filesystem::remove(volume_path(each, count + 1));
   }
-  [[nodiscard]] double rate() const { return rate_of(row.program); }
-  [[nodiscard]] double cat_rate() const { return rate_of(row.cat); }
+  if (count == 0) return "no volumes";
+  return last.ends_with("\"\r\n") ? "" : "the last volume is not a record";
+}
+
+// What `split` made under the prefix, removed; empty when it is the whole text.
+std::string take_pieces(const std::filesystem::path& folder, const std::string& prefix, std::uintmax_t bytes) {
+  std::uintmax_t size = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.path().filename().string().starts_with(prefix)) continue;
+    size += entry.file_size();
+    std::filesystem::remove(entry.path());
+  }
+  return size == bytes ? "" : "split wrote " + std::to_string(size) + " bytes";
+}
+
+struct CommandCase {
+  std::string label;
+  std::string tag;               // in the line of hashes
+  std::vector<Samples> samples;  // the program, then its base
+  double target = 0;             // the program over the base
+  double megabytes = 0;          // of text, for the rates; 0: none shown
+  double rate_target = 0;        // MB/s; 0: none
 };
 
-PipeRow split_from_pipe(const std::string& program, const scratch::ScratchDir& temp, std::size_t mebibytes,
-                        int repetitions) {
-  PipeRow pipe{make_prose_case(temp, mebibytes), 0, {}};
-  pipe.megabytes = static_cast<double>(std::filesystem::file_size(pipe.each.text_path)) / 1e6;
-  const std::string copy = (temp / "pipe-copy.txt").string();
-  SplitCase& each = pipe.each;
-  const Runner split{from_pipe(each.text_path, bench::exec_program({program, "--split", "-t", "Bench", "-o",
-                                                                     each.output_path, "-"})),
-                     {},
-                     [&each] { return take_volumes(each); },
-                     true};
-  const Runner cat{from_pipe(each.text_path, bench::exec_program_to_file({"cat"}, copy)),
-                   {},
-                   [copy] {
-                     std::error_code ignored;
-                     std::filesystem::remove(copy, ignored);  // not emptied inside the next run
-                     return std::string();
-                   },
-                   false};
-  char label[64];
-  std::snprintf(label, sizeof label, "%zu MiB", mebibytes);
-  pipe.row = compare(label, 0, split, cat, {}, repetitions);
-  std::filesystem::remove(each.text_path);
-  return pipe;
-}
-
-int run_without_questions(const std::string& program, const std::vector<BookCase>& book_cases,
-                          const scratch::ScratchDir& temp, int repetitions) {
-  std::printf("\nwithout questions: the program in a pty, nothing drawn; medians of %d runs\n\n", repetitions);
-  std::printf("%-33s %8s %8s %8s %8s %8s %8s\n", "case", "wall ms", "cat ms", "wall/cat", "CPU ms", "RSS KiB",
-              "cat RSS");
-  bool all_ran = true;
-  double worst_wall = 0;
+bool run_without_questions(const std::string& program, const std::vector<BookCase>& book_cases,
+                           const std::filesystem::path& folder, bool on_tmpfs, int rounds) {
+  std::vector<CommandCase> cases;
+  // Every run's output file is removed after it, so that each run creates it.
+  const std::string record = (folder / "record.txt").string();
+  const std::string copy = (folder / "copy.txt").string();
+  const Check remove_copy = [copy](std::uint64_t&) {
+    std::filesystem::remove(copy);
+    return std::string();
+  };
+  const Check whole_record = [record](std::uint64_t& made) {
+    const std::string book = scratch::read_file(record).value_or("");
+    made = fnv1a(book);
+    std::filesystem::remove(record);
+    return book.ends_with("\"\r\n") ? "" : "the record is not whole";
+  };
   for (const BookCase& each : book_cases) {
-    if (each.label.starts_with("(b)") || each.label.starts_with("(d)")) continue;  // (a) and (c) are full books
-    const std::string record = (temp / "batch-record.txt").string();
-    const std::function<std::string()> check = [record] {
-      return scratch::read_file(record).value_or("").ends_with("\"\r\n") ? "" : "the record is not whole";
-    };
-    const Row row = compare(each.label + " to a file", batch_wall_ratio_target,
-                            {bench::exec_program({program, "-o", record, each.text_path}), {}, check, true},
-                            {bench::exec_program_to_file({"cat", each.text_path}, (temp / "batch-copy.txt").string()), {}, {}, true},
-                            {}, repetitions);
-    worst_wall = std::max(worst_wall, row.wall_ratio());
-    std::printf("%-33s %8.1f %8.1f %7.2f%s %8.1f %8s %8s\n", row.label.c_str(), row.program.wall_ms,
-                row.cat.wall_ms, row.wall_ratio(), row.wall_ratio() <= batch_wall_ratio_target ? " " : "*",
-                row.program.cpu_ms, kib(row.program.peak_rss_kib).c_str(), kib(row.cat.peak_rss_kib).c_str());
-    for (const std::string* failure : {&row.program.failure, &row.cat.failure}) {
-      if (failure->empty()) continue;
-      all_ran = false;
-      std::printf("%-33s   FAILED: %s\n", "", failure->c_str());
-    }
+    if (!each.save_as.starts_with("NULL")) continue;  // (d) is (a)
+    const double target = each.label.starts_with("(b)") ? empty_lines_target : full_book_target;
+    cases.push_back(
+        {each.label + " -o OUT", each.label.substr(0, 3),
+         run_rounds({{bench::exec_program({program, "-o", record, each.text_path}), {}, whole_record, true},
+                     {bench::exec_program_to_file({"cat", each.text_path}, copy), {}, remove_copy, false}},
+                    rounds),
+         target});
   }
 
-  std::vector<SplitRow> splits;
-  for (const std::size_t mebibytes : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{10}}) {
-    SplitRow row{make_split_case(temp, mebibytes), {}};
-    const Runner runner{bench::exec_program({program, "--split", "-o", row.each.output_path, row.each.text_path}),
-                        {},
-                        [&row] { return check_volumes(row.each); },
-                        true};
-    Samples samples;
-    for (int repetition = 0; repetition < repetitions; ++repetition) run_once(runner, samples, row.program);
-    samples.fill(row.program);
-    measure_memory(runner, row.program);
-    splits.push_back(row);
-  }
-  std::printf("\n%-33s %8s %8s %10s %8s\n", "--split, 78-byte fields", "wall ms", "CPU ms", "ms per MiB", "RSS KiB");
-  double smallest_slope = 1e9, largest_slope = 0;
-  long smallest_rss = -1, largest_rss = -1;
-  for (std::size_t i = 0; i < splits.size(); ++i) {
-    const SplitRow& row = splits[i];
-    std::string slope = "-";
-    if (i > 0) {
-      const double added = static_cast<double>(row.each.mebibytes - splits[i - 1].each.mebibytes);
-      const double per_mib = (row.program.wall_ms - splits[i - 1].program.wall_ms) / added;
-      smallest_slope = std::min(smallest_slope, per_mib);
-      largest_slope = std::max(largest_slope, per_mib);
-      char text[32];
-      std::snprintf(text, sizeof text, "%.1f", per_mib);
-      slope = text;
-    }
-    const long rss = row.program.peak_rss_kib;
-    smallest_rss = smallest_rss < 0 ? rss : std::min(smallest_rss, rss);
-    largest_rss = std::max(largest_rss, rss);
-    char label[64];
-    std::snprintf(label, sizeof label, "%zu MiB, %zu volumes", row.each.mebibytes, row.each.volumes);
-    std::printf("%-33s %8.1f %8.1f %10s %8s\n", label, row.program.wall_ms, row.program.cpu_ms, slope.c_str(),
-                kib(rss).c_str());
-    if (!row.program.failure.empty()) {
-      all_ran = false;
-      std::printf("%-33s   FAILED: %s\n", "", row.program.failure.c_str());
+  std::vector<SplitCase> texts;
+  for (const std::size_t mebibytes : prose_mebibytes) texts.push_back(make_prose_case(folder, mebibytes));
+  const std::string prefix = "piece-";
+  for (const bool piped : {false, true}) {
+    for (const SplitCase& each : texts) {
+      const Check volumes = [&each](std::uint64_t& made) { return take_volumes(each, made); };
+      const std::string size = std::to_string(each.mebibytes) + " MiB";
+      if (piped) {
+        const auto writer = bench::exec_program({"cat", each.text_path});
+        const auto split = bench::exec_program({program, "--split", "-t", "Bench", "-o", each.output_path, "-"});
+        cases.push_back({"--split " + size + " prose - <pipe", "pipe " + size,
+                         run_rounds({{bench::from_pipe(writer, split), {}, volumes, true},
+                                     {bench::from_pipe(writer, bench::exec_program_to_file({"cat"}, copy)), {},
+                                      remove_copy, false}},
+                                    rounds),
+                         0, each.megabytes()});
+      } else {
+        const Check pieces = [&folder, &prefix, &each](std::uint64_t&) {
+          return take_pieces(folder, prefix, each.bytes);
+        };
+        const auto split = bench::exec_program({program, "--split", "-t", "Bench", "-o", each.output_path, each.text_path});
+        cases.push_back({"--split " + size + " prose", "file " + size,
+                         run_rounds({{split, {}, volumes, true},
+                                     {bench::exec_program({"split", "-b", "32000", each.text_path,
+                                                           (folder / prefix).string()}),
+                                      {}, pieces, false}},
+                                    rounds),
+                         split_target, each.megabytes(), split_rate_target_mb_s});
+      }
     }
   }
-  std::printf("%-33s   ms per MiB: between each size and the one before it\n", "");
+  for (const SplitCase& each : texts) std::filesystem::remove(each.text_path);
 
-  std::vector<PipeRow> pipes;
-  for (const std::size_t mebibytes : {pipe_small_mebibytes, pipe_large_mebibytes}) {
-    pipes.push_back(split_from_pipe(program, temp, mebibytes, repetitions));
-  }
-  std::printf("\n%-33s %8s %8s %8s %8s %8s %8s %8s\n", "--split -t Bench -o OUT - <pipe", "wall ms", "cat ms",
-              "wall/cat", "MB/s", "cat MB/s", "CPU ms", "RSS KiB");
-  for (const PipeRow& pipe : pipes) {
-    char label[64];
-    std::snprintf(label, sizeof label, "%s prose, %zu volumes", pipe.row.label.c_str(), pipe.each.volumes);
-    std::printf("%-33s %8.1f %8.1f %8.2f %8s %8s %8.1f %8s\n", label, pipe.row.program.wall_ms,
-                pipe.row.cat.wall_ms, pipe.row.wall_ratio(), megabytes_a_second(pipe.rate()).c_str(),
-                megabytes_a_second(pipe.cat_rate()).c_str(), pipe.row.program.cpu_ms,
-                kib(pipe.row.program.peak_rss_kib).c_str());
-    for (const std::string* failure : {&pipe.row.program.failure, &pipe.row.cat.failure}) {
-      if (failure->empty()) continue;
+  std::printf("\nwithout questions: the command line in a pty, nothing drawn; what it writes goes to %s%s\n",
+              folder.c_str(), on_tmpfs ? ", a tmpfs" : ", NOT a tmpfs");
+  std::printf("%-36s %8s %8s  %-19s  %-12s %8s %9s %7s %7s %8s\n", "wall ms", "program", "base", "/base",
+              "target", "MB/s", "base MB/s", "target", "CPU ms", "RSS KiB");
+  bool all_ran = true;
+  for (const CommandCase& each : cases) {
+    const Samples& mkbook = each.samples[0];
+    const Samples& base = each.samples[1];
+    const Spread ratio = paired_ratio(mkbook.wall, base.wall);
+    const double rate = each.megabytes > 0 ? each.megabytes / (median(mkbook.wall) / 1e3) : -1;
+    std::printf("%-36s %8s %8s  %-19s  %-12s %8s %9s %7s %7s %8s\n", each.label.c_str(),
+                number(median(mkbook.wall)).c_str(), number(median(base.wall)).c_str(), spread_text(ratio).c_str(),
+                target_text(ratio.median, each.target).c_str(), number(rate, "%.0f").c_str(),
+                number(each.megabytes > 0 ? each.megabytes / (median(base.wall) / 1e3) : -1, "%.0f").c_str(),
+                each.rate_target > 0 ? verdict(rate >= each.rate_target) : "-",
+                number(median(mkbook.cpu), "%.1f").c_str(), kib(median(mkbook.peak_rss)).c_str());
+    for (const Samples* samples : {&mkbook, &base}) {
+      if (samples->failure.empty()) continue;
       all_ran = false;
-      std::printf("%-33s   FAILED: %s\n", "", failure->c_str());
+      std::printf("%-36s   FAILED: %s\n", "", samples->failure.c_str());
     }
   }
-  std::printf("%-33s   cat: `cat FILE | cat >COPY`, the same writer, the same pipe; MB/s: 10^6 bytes a second\n",
-              "");
-  const PipeRow& small_pipe = pipes.front();
-  const PipeRow& large_pipe = pipes.back();
-  const long pipe_rss_spread = large_pipe.row.program.peak_rss_kib - small_pipe.row.program.peak_rss_kib;
-  const bool pipe_rss_measured =
-      small_pipe.row.program.peak_rss_kib >= 0 && large_pipe.row.program.peak_rss_kib >= 0;
-
-  const double slope_spread = largest_slope / smallest_slope;
-  const bool rss_measured = smallest_rss >= 0;
-  std::printf("\ntargets without questions:\n");
-  std::printf("  wall time / cat <= %.1f for a full book  worst %6.2f     %s\n", batch_wall_ratio_target, worst_wall,
-              verdict(worst_wall <= batch_wall_ratio_target));
-  std::printf("  --split linear: ms per MiB within x%.1f  spread %5.2f     %s\n", split_slope_spread_target,
-              slope_spread, verdict(slope_spread <= split_slope_spread_target));
-  std::printf("  --split peak RSS apart by < %ld KiB       %6ld KiB %s\n", split_rss_spread_target_kib,
-              largest_rss - smallest_rss,
-              verdict(rss_measured, largest_rss - smallest_rss < split_rss_spread_target_kib));
-  std::printf("  --split from a pipe >= %.0f MB/s (%zu MiB)  %6s MB/s  %s\n", pipe_rate_target_mb_s,
-              pipe_large_mebibytes, megabytes_a_second(large_pipe.rate()).c_str(),
-              verdict(large_pipe.rate() >= pipe_rate_target_mb_s));
-  const std::string pipe_rss_text = pipe_rss_measured ? std::to_string(pipe_rss_spread) : "-";
-  std::printf("  --split from a pipe: RSS at %zu and %zu MiB < %ld KiB apart %5s KiB %s\n", pipe_small_mebibytes,
-              pipe_large_mebibytes, split_rss_spread_target_kib, pipe_rss_text.c_str(),
-              verdict(pipe_rss_measured, std::labs(pipe_rss_spread) < split_rss_spread_target_kib));
-  if (!all_ran) std::printf("\nsome runs without questions FAILED (see above)\n");
-  return all_ran ? 0 : 1;
+  std::printf("%-36s base: `cat TEXT >OUT` for a book; `split -b 32000 TEXT` for --split of a file;\n"
+              "%-36s `cat TEXT | cat >OUT` for a pipe, the same writer through the same pipe.\n"
+              "%-36s MB/s: 10^6 bytes of text a second, target >= %.0f; CPU: wait4's, the reader's alone\n",
+              "", "", "", split_rate_target_mb_s);
+  std::printf("targets beside the ratios above, and:\n");
+  for (const std::size_t first : {cases.size() - 4, cases.size() - 2}) {  // the two sizes of each --split
+    const double small = median(cases[first].samples[0].peak_rss);
+    const double large = median(cases[first + 1].samples[0].peak_rss);
+    std::printf("  %-24s RSS at %zu and %zu MiB: %s and %s KiB, < %ld KiB apart   %s\n",
+                cases[first].tag.starts_with("pipe") ? "--split from a pipe" : "--split of a file",
+                prose_mebibytes[0], prose_mebibytes[1], kib(small).c_str(), kib(large).c_str(), rss_spread_target_kib,
+                verdict(small >= 0 && large >= 0 && std::abs(large - small) < rss_spread_target_kib));
+  }
+  std::printf("FNV-1a of what the program wrote:");
+  for (const CommandCase& each : cases) {
+    std::printf(" %s %016llx", each.tag.c_str(), static_cast<unsigned long long>(each.samples[0].made));
+  }
+  std::printf("\n");
+  return all_ran;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const std::string program = std::filesystem::absolute(argc > 2 ? argv[2] : MKBOOK_BINARY).string();
   const std::string baseline = argc > 3 ? std::filesystem::absolute(argv[3]).string() : std::string();
-  const std::string floor_program = MKBOOK_FLOOR;
-  const std::string kept_floor_program = MKBOOK_FLOOR_KEPT;
   const scratch::ScratchDir temp("mkbook-bench");
+  // What the command line writes goes to a tmpfs where /dev/shm is one.
+  struct statfs shm {};
+  const bool on_tmpfs = ::statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC;
+  const char* const tmpdir = std::getenv("TMPDIR");
+  const std::string saved_tmpdir = tmpdir != nullptr ? tmpdir : "";
+  if (on_tmpfs) ::setenv("TMPDIR", "/dev/shm", 1);
+  const scratch::ScratchDir written("mkbook-bench");
+  tmpdir != nullptr ? ::setenv("TMPDIR", saved_tmpdir.c_str(), 1) : ::unsetenv("TMPDIR");
   std::filesystem::current_path(temp.path());
 
-  const std::string echo_rows_path = "echo.rows";
-  {
-    std::string echo_rows;
-    for (int line = 1; line <= echo_line_count; ++line) {
-      char text[echo_line_length + 1];
-      std::snprintf(text, sizeof text, "line %07d", line);
-      echo_text.append(text, echo_line_length);
-      echo_rows.append(text, echo_line_length).push_back('\n');
-    }
-    scratch::write_file(echo_rows_path, echo_rows);
-  }
   const std::vector<BookCase> book_cases = make_book_cases();
-
-  std::vector<Row> rows;
-  rows.push_back(compare("(0) console echo, 100,000 lines", wall_ratio_target,
-                         {echo_through_console, {}, {}, false},
-                         {bench::exec_program({"cat", echo_rows_path}), {}, {}, false}, {}, repetitions));
-  {
-    char note[64];
-    std::snprintf(note, sizeof note, "bytes a line: %.2f (cat %.2f)", rows.back().program.bytes / echo_line_count,
-                  rows.back().cat.bytes / echo_line_count);
-    rows.back().note = note;
-  }
-  // Every later child is forked from the harness and tears its pages down
-  // at its exec: the harness keeps few.
-  std::string().swap(echo_text);
-  for (const BookCase& each : book_cases) {
-    std::function<std::string()> check;
-    if (!each.expected_record.empty()) {
-      check = [&each] { return check_record(each.save_as, each.expected_record); };
-    }
-    const std::vector<Answer> answers = dialogue_answers(dialogue::answers(each.text_path, each.save_as));
-    const Runner floor{bench::exec_program({floor_program}), {answers}, check, true};
-    const Runner kept{bench::exec_program({kept_floor_program}), {answers}, check, false};
-    rows.push_back(compare(each.label, each.wall_target, {bench::exec_program({program}), {answers}, check, true},
-                           {bench::exec_program({"cat", each.baseline_path}), {}, {}, true}, {&floor, &kept},
-                           repetitions));
-    if (!each.expected_record.empty()) {
-      rows.back().note = "record checked after every run: " + std::to_string(each.expected_record.size()) +
-                         " bytes, line 5 = " + std::to_string(full_text_line_length) +
-                         " bytes incl. quotes and CR LF";
-    }
-  }
-
-  // Start-up: the program and the floor taking turns, with `true` in the
-  // same harness for fork, exec and libc alone.
-  StartupSamples program_startup, floor_startup, kept_startup, baseline_startup;
-  std::vector<double> true_cpu;
-  long startup_peak_kib = -1;
-  const std::vector<Answer> short_dialogue = {
-      {"Title:", "\r"}, {"Intro:", "1\r"}, {"Style:", "1\r"}, {"File with Text:", "\r"}};
-  for (int repetition = 0; repetition < startup_repetitions && program_startup.failure.empty(); ++repetition) {
-    program_startup.add(bench::run_in_pty(bench::exec_program({program}), {short_dialogue, false, true}));
-    floor_startup.add(bench::run_in_pty(bench::exec_program({floor_program}), {short_dialogue, false, true}));
-    kept_startup.add(bench::run_in_pty(bench::exec_program({kept_floor_program}), {short_dialogue, false, true}));
-    if (!baseline.empty()) {
-      baseline_startup.add(bench::run_in_pty(bench::exec_program({baseline}), {short_dialogue, false, true}));
-    }
-    true_cpu.push_back(bench::run_in_pty(bench::exec_program({"true"}), {}).cpu_ms);
-  }
-  if (program_startup.failure.empty()) {
-    const RunResult run = bench::run_in_pty(bench::exec_program({program}), {short_dialogue, true, false});
-    if (!run.ended) program_startup.failure = run.failure;
-    startup_peak_kib = run.peak_rss_kib;
-  }
-
-  // The table.
-  std::printf("\nmkbook terminal benchmark: %s\n", program.c_str());
-  std::printf("25 x 80 pty, TERM=xterm-256color, LANG=C.UTF-8; medians of %d runs each, program, cat and "
-              "the floors taking turns\n\n",
-              repetitions);
-  std::printf("%-33s %8s %7s %8s %8s %8s %8s %6s %7s %8s %9s %8s %8s %8s %8s\n", "case", "wall ms", "cat ms",
-              "floor ms", "kept ms", "wall/cat", "/floor", "/kept", "CPU ms", "bytes", "bytes/cat", "RSS KiB",
-              "cat RSS", "floor", "target");
-  double worst_bytes = 0;
-  bool all_walls_pass = true;
-  long peak_kib = startup_peak_kib;
-  bool all_ran = program_startup.failure.empty() && floor_startup.failure.empty() && kept_startup.failure.empty();
-  for (const Row& row : rows) {
-    const bool wall_pass = row.wall_ratio() <= row.wall_target;
-    all_walls_pass = all_walls_pass && wall_pass;
-    worst_bytes = std::max(worst_bytes, row.bytes_ratio());
-    peak_kib = std::max(peak_kib, row.program.highest_rss_kib);
-    std::printf("%-33s %8.1f %7.1f %8s %8s %7.2f%s %8s %6s %7.1f %8.0f %8.2f%s %8s %8s %8s %8.1f\n",
-                row.label.c_str(), row.program.wall_ms, row.cat.wall_ms, milliseconds(row.floor.wall_ms).c_str(),
-                milliseconds(row.kept.wall_ms).c_str(), row.wall_ratio(), wall_pass ? " " : "*",
-                ratio(row.floor_ratio()).c_str(), ratio(row.kept_ratio()).c_str(), row.program.cpu_ms, row.program.bytes,
-                row.bytes_ratio(), row.bytes_ratio() <= bytes_ratio_target ? " " : "*",
-                kib(row.program.peak_rss_kib).c_str(), kib(row.cat.peak_rss_kib).c_str(),
-                kib(row.floor.peak_rss_kib).c_str(), row.wall_target);
-    if (!row.note.empty()) std::printf("%-33s   %s\n", "", row.note.c_str());
-    for (const std::string* failure : {&row.program.failure, &row.cat.failure, &row.floor.failure, &row.kept.failure}) {
-      if (failure->empty()) continue;
-      all_ran = false;
-      std::printf("%-33s   FAILED: %s\n", "", failure->c_str());
-    }
-  }
-  std::printf("%-33s   (* misses its target; RSS of case 0 is the harness's own fork: not shown;\n"
-              "%-33s    kept: the floor with what the rules keep, the shared libtinfo's setupterm and the\n"
-              "%-33s    program's 56 signal dispositions)\n", "", "", "");
-
-  std::printf("\nstart-up, medians of %d runs, program and floors taking turns:  program    floor     kept%s\n",
-              startup_repetitions, baseline.empty() ? "" : " baseline");
-  const auto startup_line = [&](const char* what, double program_value, double floor_value, double kept_value,
-                                double baseline_value) {
-    std::printf("  %-58s %6.2f ms %6.2f ms %6.2f ms", what, program_value, floor_value, kept_value);
-    if (!baseline.empty()) std::printf(" %6.2f ms", baseline_value);
-    std::printf("\n");
-  };
-  const double first_prompt_ms = median(program_startup.first_prompt);
-  const double first_prompt_cpu_ms = median(program_startup.first_prompt_cpu);
-  startup_line("\"Title:\" read from the pty, after the child's exec", first_prompt_ms,
-               median(floor_startup.first_prompt), median(kept_startup.first_prompt),
-               median(baseline_startup.first_prompt));
-  startup_line("CPU until \"Title:\" waits for its key (the child's clock)", first_prompt_cpu_ms,
-               median(floor_startup.first_prompt_cpu), median(kept_startup.first_prompt_cpu),
-               median(baseline_startup.first_prompt_cpu));
-  startup_line("whole run Enter, 1, 1, Enter: CPU (wait4 user+sys)", median(program_startup.short_cpu),
-               median(floor_startup.short_cpu), median(kept_startup.short_cpu),
-               median(baseline_startup.short_cpu));
-  startup_line("whole run Enter, 1, 1, Enter: wall", median(program_startup.short_wall),
-               median(floor_startup.short_wall), median(kept_startup.short_wall),
-               median(baseline_startup.short_wall));
-  std::printf("  `true` in the same harness: %.2f ms CPU (fork, exec and libc alone)\n", median(true_cpu));
-  for (const std::string* failure :
-       {&program_startup.failure, &floor_startup.failure, &kept_startup.failure, &baseline_startup.failure}) {
-    if (!failure->empty()) std::printf("  FAILED: %s\n", failure->c_str());
-  }
-  std::printf("\npeak RSS of the program over every run above: %s KiB: VmHWM read at its exit (a ptrace\n"
-              "  exit stop); wait4's ru_maxrss is not used, as a forked child inherits the harness's mark.\n"
-              "  The tables show each case's median of %d such runs\n",
-              kib(peak_kib).c_str(), memory_repetitions);
-
-  // What each case showed, to compare two builds: the same hashes, the same bytes.
-  std::printf("\nFNV-1a of the bytes each case showed (program):");
-  bool output_steady = true;
-  for (const Row& row : rows) {
-    std::printf(" %.3s %016llx%s", row.label.c_str(), static_cast<unsigned long long>(row.program.bytes_hash),
-                row.program.output_varies ? " (VARIES)" : "");
-    output_steady = output_steady && !row.program.output_varies;
-  }
-  std::printf("\n");
-
-  const Row& empty_lines = rows[2];
-  const Row& long_field = rows[3];
-  const long growth_kib = empty_lines.program.peak_rss_kib - long_field.program.peak_rss_kib;
-  const bool growth_measured = empty_lines.program.peak_rss_kib >= 0 && long_field.program.peak_rss_kib >= 0;
-
-  std::printf("\ntargets:\n");
-  std::printf("  wall time / cat within each case's target (last column)       %s\n", verdict(all_walls_pass));
-  std::printf("  bytes / cat     <= %.1f in every case   worst %6.2f            %s\n", bytes_ratio_target,
-              worst_bytes, verdict(worst_bytes <= bytes_ratio_target));
-  std::printf("  first prompt after exec <= %.1f ms            %6.2f ms          %s\n", first_prompt_target_ms,
-              first_prompt_ms, verdict(first_prompt_ms >= 0, first_prompt_ms <= first_prompt_target_ms));
-  std::printf("  CPU to the first prompt <= %.1f ms            %6.2f ms          %s\n", first_prompt_cpu_target_ms,
-              first_prompt_cpu_ms,
-              verdict(first_prompt_cpu_ms >= 0, first_prompt_cpu_ms <= first_prompt_cpu_target_ms));
-  std::printf("  peak RSS        <= %ld KiB                     %6s KiB         %s\n", peak_rss_target_kib,
-              kib(peak_kib).c_str(), verdict(peak_kib >= 0, peak_kib <= peak_rss_target_kib));
-  std::printf("  RSS of (b) - RSS of (c) <= %ld KiB              %6ld KiB         %s\n", rss_growth_target_kib,
-              growth_kib, verdict(growth_measured, growth_kib <= rss_growth_target_kib));
-  std::printf("  the same bytes shown by every run of a case                    %s\n", verdict(output_steady));
-  if (!all_ran) std::printf("\nsome runs FAILED (see above)\n");
-  const int without_questions = run_without_questions(program, book_cases, temp, repetitions);
-  return all_ran && without_questions == 0 ? 0 : 1;
+  const bool dialogue_ran = run_dialogue(program, book_cases, rounds, baseline);
+  const bool command_line_ran = run_without_questions(program, book_cases, written.path(), on_tmpfs, rounds);
+  if (!dialogue_ran || !command_line_ran) std::printf("\nsome runs FAILED (see above)\n");
+  return dialogue_ran && command_line_ran ? 0 : 1;
 }
