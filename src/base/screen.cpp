@@ -64,7 +64,12 @@ void Screen::write(std::string_view bytes) {
     take_new_size();
     const auto room = static_cast<std::size_t>(size_.columns - cursor_.column + 1);
     const std::string_view piece = bytes.substr(0, room);
-    std::copy(piece.begin(), piece.end(), &at(cursor_.row, cursor_.column));
+    char* const cells = &at(cursor_.row, cursor_.column);
+    if (piece.size() == 1) {
+      *cells = piece.front();  // without a call: a one-byte field, as a key's echo
+    } else {
+      std::copy(piece.begin(), piece.end(), cells);
+    }
     if (observer_ != nullptr) observer_->cells_written(cursor_, piece);
     if (entry_start_) entry_bytes_.append(piece);
     bytes.remove_prefix(piece.size());

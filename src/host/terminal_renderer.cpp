@@ -92,15 +92,7 @@ TerminalRenderer::TerminalRenderer(ByteSink& terminal, const TerminalCapabilitie
 // failure report) needs no memory once the program runs.
 void TerminalRenderer::send(std::string_view bytes) {
   if (used_ + bytes.size() > buffer_size) write_out();
-  bytes = bytes.substr(0, buffer_size);
-  // A line feed, the most common send, without a call.
-  char* const out = buffer_.get() + used_;
-  if (bytes.size() == 1) {
-    *out = bytes.front();
-  } else {
-    std::memcpy(out, bytes.data(), bytes.size());
-  }
-  used_ += bytes.size();
+  store(bytes.substr(0, buffer_size));
   if (used_ >= buffer_limit) write_out();
 }
 
@@ -210,13 +202,24 @@ void TerminalRenderer::screen_cleared() {
 // Bytes that are their own glyphs, in one piece where the buffer has room
 // for them; else in pieces, written out where the buffer is full, as byte
 // after byte would be.
+// A line feed or a one-byte field, the most common bytes sent, are stored
+// without a call.
+void TerminalRenderer::store(std::string_view bytes) {
+  char* const out = buffer_.get() + used_;
+  if (bytes.size() == 1) {
+    *out = bytes.front();
+  } else {
+    std::memcpy(out, bytes.data(), bytes.size());
+  }
+  used_ += bytes.size();
+}
+
 void TerminalRenderer::send_run(std::string_view bytes) {
   if (used_ + bytes.size() > buffer_size) {
     send_in_pieces(bytes);
     return;
   }
-  std::copy_n(bytes.begin(), bytes.size(), buffer_.get() + used_);
-  used_ += bytes.size();
+  store(bytes);
 }
 
 void TerminalRenderer::send_in_pieces(std::string_view bytes) {
@@ -251,8 +254,7 @@ bool TerminalRenderer::send_glyphs(int row, int column, std::string_view bytes) 
     const char one_cell = ambiguous && stand_ins_ ? stand_in(code) : '\0';
     const std::string_view glyph = one_cell != '\0' ? std::string_view(&one_cell, 1) : glyphs_.glyph(code);
     if (used_ + glyph.size() > buffer_size) write_out();
-    std::copy(glyph.begin(), glyph.end(), buffer_.get() + used_);
-    used_ += glyph.size();
+    store(glyph);
     ++column;
     bytes.remove_prefix(1);
     if (!ambiguous || stand_ins_ || column > columns) continue;

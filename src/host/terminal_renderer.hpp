@@ -66,6 +66,7 @@ class TerminalRenderer final : public base::ScreenObserver {
   // Asks where the cursor stands after an ambiguous glyph, whose next cell is
   // `next_column`: true when the terminal drew the glyph two cells wide.
   bool glyph_drawn_wide(int next_column);
+  void store(std::string_view bytes);  // into the room the buffer has
   void send_run(std::string_view bytes);
   void send_in_pieces(std::string_view bytes);
   void draw_output_area_again();
