@@ -10,12 +10,14 @@
 // one byte). The other bytes are the file.
 //
 // The program's loop runs as the main sequence runs it: while the data have
-// not ended, read a field and append it to the collected text (one space at
-// first). A failure ends the program, which here means the FailureRaised that
-// the harness catches as the program's entry would. Checks:
+// not ended, read a field (and those that start in the bytes held after it),
+// each appended to the collected text (one space at first) as it ends, a
+// field no longer than the text limit. A failure ends the program, which here
+// means the FailureRaised that the harness catches as the program's entry
+// would. Checks:
 //   - each end-of-data test, field and failure is what a second field reader
-//     written here from the field rules gives, and it leaves the source at
-//     the same byte;
+//     written here from the field rules gives, and each read leaves the
+//     source at the same byte;
 //   - the only failures are 62 (no data left) and 15 (past the text limit);
 //   - each read consumes at least one byte or fails, so reading ends; a byte
 //     is consumed only after it was looked at, and no more than were held;
@@ -142,49 +144,68 @@ base::FailureNumber ended_with() {
   return static_cast<base::FailureNumber>(base::failure_state().failure_number);
 }
 
+// The fields of one read as they end, each checked against the reference's
+// next field, then appended to the collected text (one space at first).
+class CheckedFields final : public text::FieldSink {
+ public:
+  explicit CheckedFields(ReferenceReader& reference) : reference_(reference) {}
+
+  void take(std::string_view bytes) override { text::append_field(field_, bytes); }
+  void end_field() override {
+    std::string expected;
+    FUZZ_CHECK(reference_.read(expected) == base::no_failure);
+    FUZZ_CHECK(field_ == expected);
+    FUZZ_CHECK(field_.size() <= base::text_limit);
+    field_bytes += field_.size();
+    overflows = collected.size() + field_.size() > base::text_limit;
+    text::append_field(collected, field_);
+    FUZZ_CHECK(!overflows);
+    FUZZ_CHECK(collected.size() <= base::text_limit);
+    field_.clear();
+  }
+
+  base::Text collected = " ";
+  std::size_t field_bytes = 0;
+  bool overflows = false;  // the field last ended does not fit the collected text
+
+ private:
+  ReferenceReader& reference_;
+  base::Text field_;
+};
+
 // Runs the reading loop over `source` (the memory sources) or over file 1.
 void collect(std::string_view bytes, MemorySource* source) {
   const bool device = source != nullptr && source->is_device();
   ReferenceReader reference(bytes, device);
-  base::Text collected = " ";
-  std::size_t field_bytes = 0;
-  std::string expected;
+  CheckedFields fields(reference);
   for (std::size_t reads = 0;; ++reads) {
     FUZZ_CHECK(reads <= bytes.size());  // each read takes a byte at least
     const bool ended = source != nullptr ? source->data_ended() : text::text_at_end(files::text_file_number);
     FUZZ_CHECK(ended == reference.at_end());
     if (ended) return;
 
-    const base::FailureNumber expected_failure = reference.read(expected);
     const std::size_t before = source != nullptr ? source->next() : 0;
-    base::Text field;
     try {
-      field = source != nullptr ? text::read_field(*source) : text::read_field(files::text_file_number);
+      if (source != nullptr) {
+        text::read_field(*source, fields);
+      } else {
+        text::read_field(files::text_file_number, fields);
+      }
     } catch (const base::FailureRaised&) {
       FUZZ_CHECK(ended_with() == base::no_data_left || ended_with() == base::text_too_long);
-      FUZZ_CHECK(ended_with() == expected_failure);
+      if (fields.overflows) {
+        FUZZ_CHECK(ended_with() == base::text_too_long);
+      } else {
+        std::string expected;
+        FUZZ_CHECK(ended_with() == reference.read(expected));
+      }
       return;
     }
-    FUZZ_CHECK(expected_failure == base::no_failure);
-    FUZZ_CHECK(field == expected);
-    FUZZ_CHECK(field.size() <= base::text_limit);
     if (source != nullptr) {
       FUZZ_CHECK(source->next() > before);
       FUZZ_CHECK(source->next() == reference.next());
     }
-    field_bytes += field.size();
-    FUZZ_CHECK(field_bytes <= bytes.size());
-
-    const bool fits = collected.size() + field.size() <= base::text_limit;
-    try {
-      text::append_field(collected, field);
-    } catch (const base::FailureRaised&) {
-      FUZZ_CHECK(!fits);
-      FUZZ_CHECK(ended_with() == base::text_too_long);
-      return;
-    }
-    FUZZ_CHECK(fits);
-    FUZZ_CHECK(collected.size() <= base::text_limit);
+    FUZZ_CHECK(fields.field_bytes <= bytes.size());
   }
 }
 

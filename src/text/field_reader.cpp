@@ -1,9 +1,8 @@
 #include "text/field_reader.hpp"
 
-#include <algorithm>
-#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -21,29 +20,48 @@ constexpr std::uint8_t carriage_return = '\r';
 constexpr std::uint8_t comma = ',';
 constexpr std::uint8_t double_quote = '"';
 
-// The bytes that end a run of ordinary bytes: a run goes into the field as
-// it is, a stop byte is handled on its own.
-using StopBytes = std::array<bool, 256>;
-
-constexpr StopBytes stop_bytes(std::initializer_list<std::uint8_t> stops) {
-  StopBytes table{};
-  for (const std::uint8_t stop : stops) table[stop] = true;
-  return table;
+// The bytes that end a run of an unquoted field's bytes: a run goes into the
+// field as it is, a stop byte is handled on its own.
+constexpr bool ends_unquoted_run(std::uint8_t byte) {
+  return byte == comma || byte == carriage_return || byte == line_feed || byte == tab || byte == end_mark;
 }
 
-constexpr StopBytes quoted_stops = stop_bytes({double_quote});
-constexpr StopBytes unquoted_stops = stop_bytes({comma, carriage_return, end_mark, line_feed, tab});
+// Sixteen bytes compared at once, in the vector registers where the machine
+// has them.
+using Chunk = std::uint8_t __attribute__((vector_size(16)));
+
+// Where the run from `from` on ends: at the first stop byte, or where the
+// bytes end.
+std::size_t unquoted_run_end(std::span<const std::uint8_t> bytes, std::size_t from) {
+  std::size_t at = from;
+  for (; at + sizeof(Chunk) <= bytes.size(); at += sizeof(Chunk)) {
+    Chunk chunk;
+    std::memcpy(&chunk, bytes.data() + at, sizeof chunk);
+    const auto stops = (chunk == comma) | (chunk == carriage_return) | (chunk == line_feed) | (chunk == tab) |
+                       (chunk == end_mark);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &stops, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) break;
+  }
+  while (at < bytes.size() && !ends_unquoted_run(bytes[at])) ++at;
+  return at;
+}
+
+std::size_t quoted_run_end(std::span<const std::uint8_t> bytes, std::size_t from) {
+  const void* quote = std::memchr(bytes.data() + from, double_quote, bytes.size() - from);
+  return quote == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const std::uint8_t*>(quote) - bytes.data());
+}
 
 // The source's bytes as the field reader goes through them: the bytes the
 // source holds are looked at here, and what was taken of them is consumed
-// from the source when more are needed and when the field is done. Only peek
-// asks the source for more, where a reading byte by byte would look at the
-// next byte with none held, so the source makes the same requests.
+// from the source when more are needed and when the reading is done. Only
+// peek asks the source for more, where a reading byte by byte would look at
+// the next byte with none held, so the source makes the same requests.
 class Cursor {
  public:
-  explicit Cursor(ByteSource& source) : source_(source) {}
+  explicit Cursor(ByteSource& source) : source_(source), device_(source.is_device()) {}
 
-  [[nodiscard]] bool is_device() const { return source_.is_device(); }
+  [[nodiscard]] bool is_device() const { return device_; }
 
   std::optional<std::uint8_t> peek() {
     if (taken_ == held_.size()) take_more();
@@ -56,15 +74,19 @@ class Cursor {
   }
   void consume() { ++taken_; }
 
-  // Takes the bytes held from the next one on, up to a stop byte or to the
-  // end of those held; empty when the next byte is a stop byte or none is
-  // held.
-  std::span<const std::uint8_t> take_run(const StopBytes& stops) {
+  // Takes the bytes held from the next one on up to where the scan ends the
+  // run; empty when the next byte ends it or none is held.
+  template <auto run_end>
+  std::string_view take_run() {
     const std::size_t start = taken_;
-    std::size_t end = start;  // a local, so that the scan stays in registers
-    while (end < held_.size() && !stops[held_[end]]) ++end;
-    taken_ = end;
-    return held_.subspan(start, end - start);
+    taken_ = run_end(held_, start);
+    return {reinterpret_cast<const char*>(held_.data()) + start, taken_ - start};
+  }
+
+  // True when a field starts in the bytes held: from a disk file, the
+  // end-of-data test there looks at a byte held, with no request.
+  [[nodiscard]] bool field_follows_in_hand() const {
+    return !device_ && taken_ < held_.size() && held_[taken_] != end_mark;
   }
 
   // The source consumes what was taken.
@@ -81,23 +103,9 @@ class Cursor {
   }
 
   ByteSource& source_;
+  bool device_;
   std::span<const std::uint8_t> held_;
   std::size_t taken_ = 0;
-};
-
-// A run of the bytes held, as the characters of a piece.
-std::string_view as_chars(std::span<const std::uint8_t> run) {
-  return {reinterpret_cast<const char*>(run.data()), run.size()};
-}
-
-// The pieces joined into one text, no longer than the text limit.
-class WholeField final : public FieldPieces {
- public:
-  void take(std::string_view bytes) override {
-    if (field.size() + bytes.size() > base::text_limit) base::raise_failure(base::text_too_long);
-    field.append(bytes);
-  }
-  base::Text field;
 };
 
 // CR is taken with the one LF that may follow it in a disk file.
@@ -106,19 +114,21 @@ void take_line_end(Cursor& cursor) {
   if (!cursor.is_device() && cursor.next_is(line_feed)) cursor.consume();
 }
 
-void read_quoted_field(Cursor& cursor, FieldPieces& field) {
+// Each read gives the field its bytes and says whether it had any.
+bool read_quoted_field(Cursor& cursor, FieldSink& field) {
   cursor.consume();  // the opening quote
+  bool took = false;
   for (;;) {
-    if (const auto run = cursor.take_run(quoted_stops); !run.empty()) {
-      field.take(as_chars(run));
-      continue;
+    if (const auto run = cursor.take_run<quoted_run_end>(); !run.empty()) {
+      field.take(run);
+      took = true;
     }
     const auto byte = cursor.peek();
-    if (!byte) return;  // the end of the data ends the field, separator and all
+    if (!byte) return took;  // the end of the data ends the field, separator and all
     if (*byte == double_quote) break;
   }
   cursor.consume();  // the closing quote
-  if (cursor.is_device()) return;
+  if (cursor.is_device()) return took;
   for (auto next = cursor.peek(); next && (*next == line_feed || *next == space || *next == tab);
        next = cursor.peek()) {
     cursor.consume();
@@ -128,117 +138,54 @@ void read_quoted_field(Cursor& cursor, FieldPieces& field) {
   } else if (cursor.next_is(carriage_return)) {
     take_line_end(cursor);
   }
+  return took;
 }
 
-void read_unquoted_field(Cursor& cursor, FieldPieces& field) {
+bool read_unquoted_field(Cursor& cursor, FieldSink& field) {
+  bool took = false;
   for (;;) {
-    if (const auto run = cursor.take_run(unquoted_stops); !run.empty()) {
-      field.take(as_chars(run));
-      continue;
+    if (const auto run = cursor.take_run<unquoted_run_end>(); !run.empty()) {
+      field.take(run);
+      took = true;
     }
     const auto byte = cursor.peek();
-    if (!byte) return;
-    if (!unquoted_stops[*byte]) continue;  // more bytes are held now
+    if (!byte) return took;
     switch (*byte) {
       case comma:
         cursor.consume();
-        return;
+        return took;
       case carriage_return:
         take_line_end(cursor);
-        return;
+        return took;
       case end_mark:
-        return;
-      default:  // LF and TAB, dropped
+        return took;
+      case line_feed:
+      case tab:  // dropped
         cursor.consume();
+        break;
+      default:  // more bytes are held now, and the run goes on
         break;
     }
   }
 }
 
-// A field's bytes as they stand, and the count of bytes it takes with its
-// separator.
-struct HeldField {
-  std::string_view bytes;
-  std::size_t taken;
-};
-
-// A field that lies whole in bytes of a disk file, separator and all: an
-// unquoted one ended by a comma, or by a CR whose next byte is there too.
-// Its bytes as they stand and the count of bytes it takes, separator and
-// all; none when the field goes on past the bytes or needs the other rules.
-std::optional<HeldField> short_field_in(std::span<const std::uint8_t> held) {
-  std::size_t start = 0;
-  while (start < held.size() && held[start] == space) ++start;
-  if (start == held.size() || held[start] == double_quote) return std::nullopt;
-  std::size_t end = start;
-  while (end < held.size() && !unquoted_stops[held[end]]) ++end;
-  if (end == start || end == held.size()) return std::nullopt;
-  std::size_t taken = end + 1;
-  if (held[end] == carriage_return) {
-    if (taken == held.size()) return std::nullopt;  // whether an LF follows is not there yet
-    if (held[taken] == line_feed) ++taken;
-  } else if (held[end] != comma) {
-    return std::nullopt;
-  }
-  return HeldField{{reinterpret_cast<const char*>(held.data() + start), end - start}, taken};
-}
-
-// The same in the bytes the source holds, fetching them as the reading byte
-// by byte would. Consumes nothing.
-std::optional<HeldField> held_short_field(ByteSource& source) {
-  if (source.is_device()) return std::nullopt;
-  const auto held = source.held_bytes();
-  if (held.empty()) {
-    // The reading byte by byte asks once more before it finds no field (a
-    // source at its end makes its request again); so does this one.
-    source.held_bytes();
-    base::raise_failure(base::no_data_left);
-  }
-  return short_field_in(held);
+void read_one_field(Cursor& cursor, FieldSink& fields, bool tell_empty) {
+  while (cursor.next_is(space)) cursor.consume();
+  const auto first = cursor.peek();
+  if (!first || *first == end_mark) base::raise_failure(base::no_data_left);
+  const bool took = *first == double_quote ? read_quoted_field(cursor, fields) : read_unquoted_field(cursor, fields);
+  if (took || tell_empty) fields.end_field();
 }
 
 }  // namespace
 
-void read_field(ByteSource& source, FieldPieces& pieces) {
+void read_field(ByteSource& source, FieldSink& fields) {
+  const bool tell_empty = fields.takes_empty_fields();
   Cursor cursor(source);
-  while (cursor.next_is(space)) cursor.consume();
-  const auto first = cursor.peek();
-  if (!first || *first == end_mark) base::raise_failure(base::no_data_left);
-  if (*first == double_quote) {
-    read_quoted_field(cursor, pieces);
-  } else {
-    read_unquoted_field(cursor, pieces);
-  }
+  do {
+    read_one_field(cursor, fields, tell_empty);
+  } while (cursor.field_follows_in_hand());
   cursor.finish();
-}
-
-base::Text read_field(ByteSource& source) {
-  if (const auto held = held_short_field(source)) {
-    base::Text field(held->bytes);
-    source.consume(held->taken);
-    return field;
-  }
-  WholeField whole;
-  read_field(source, whole);
-  return std::move(whole.field);
-}
-
-std::size_t append_fields_in_hand(ByteSource& source, base::Text& collected_text) {
-  if (source.is_device()) return 0;
-  // No field here needs a text of its own, as none of these would.
-  const std::size_t in_place = base::Text().capacity();
-  const auto in_hand = source.bytes_in_hand();
-  std::size_t next = 0;
-  std::size_t count = 0;
-  while (next < in_hand.size() && in_hand[next] != end_mark) {
-    const auto field = short_field_in(in_hand.subspan(next));
-    if (!field || field->bytes.size() > in_place || collected_text.size() + field->bytes.size() > base::text_limit) break;
-    collected_text.append(field->bytes);
-    next += field->taken;
-    ++count;
-  }
-  if (next > 0) source.consume(next);
-  return count;
 }
 
 }  // namespace text

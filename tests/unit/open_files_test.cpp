@@ -25,6 +25,13 @@ namespace {
 using fixtures::raised_by;
 using fixtures::Raised;
 
+// Fields read only to be dropped.
+class NoFields final : public text::FieldSink {
+ public:
+  void take(std::string_view) override {}
+  void end_field() override {}
+};
+
 class OpenFiles : public testing::Test {
  protected:
   void SetUp() override {
@@ -205,7 +212,7 @@ TEST_F(OpenFiles, ANumberOpenAlreadyIs55BeforeTheSystemIsAsked) {
 TEST_F(OpenFiles, OperationsOnANumberNotOpenAre52) {
   const std::vector<std::pair<const char*, std::function<void()>>> operations = {
       {"text_at_end", [] { text::text_at_end(1); }},
-      {"read_field", [] { text::read_field(1); }},
+      {"read_field", [] { NoFields none; text::read_field(1, none); }},
       {"write_text_item", [] { record::write_text_item(2, "x"); }},
       {"write_number_item", [] { record::write_number_item(2, 1); }},
       {"end_record_line", [] { record::end_record_line(2); }},
@@ -234,7 +241,7 @@ TEST_F(OpenFiles, WritingToTheTextFileIs54) {
 TEST_F(OpenFiles, ReadingTheRecordFileIs54) {
   const std::vector<std::pair<const char*, std::function<void()>>> operations = {
       {"text_at_end", [] { text::text_at_end(2); }},
-      {"read_field", [] { text::read_field(2); }},
+      {"read_field", [] { NoFields none; text::read_field(2, none); }},
   };
   for (const auto& [name, operation] : operations) {
     const Raised raised = raised_by(console_, [&operation] {
