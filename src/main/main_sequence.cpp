@@ -122,6 +122,8 @@ class FieldIntoText final : public text::FieldSink {
       : conversation_(conversation), collected_text_(collected_text), shown_(conversation.shows_fields()) {}
   void take(std::string_view bytes) override { text::append_field(field_, bytes); }
   void end_field() override {
+    // Each field takes its memory where it is read, and fails there when
+    // none is left.
     const base::Text field = std::exchange(field_, {});
     mark_call_site(call_sites::print_field);
     if (shown_) {

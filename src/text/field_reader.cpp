@@ -1,9 +1,10 @@
 #include "text/field_reader.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -22,28 +23,35 @@ constexpr std::uint8_t double_quote = '"';
 
 // The bytes that end a run of an unquoted field's bytes: a run goes into the
 // field as it is, a stop byte is handled on its own.
-constexpr bool ends_unquoted_run(std::uint8_t byte) {
-  return byte == comma || byte == carriage_return || byte == line_feed || byte == tab || byte == end_mark;
-}
+constexpr auto unquoted_stops = [] {
+  std::array<bool, 256> stops{};
+  for (const std::uint8_t stop : {comma, carriage_return, line_feed, tab, end_mark}) stops[stop] = true;
+  return stops;
+}();
 
 // Sixteen bytes compared at once, in the vector registers where the machine
 // has them.
 using Chunk = std::uint8_t __attribute__((vector_size(16)));
 
-// Where the run from `from` on ends: at the first stop byte, or where the
-// bytes end.
-std::size_t unquoted_run_end(std::span<const std::uint8_t> bytes, std::size_t from) {
-  std::size_t at = from;
-  for (; at + sizeof(Chunk) <= bytes.size(); at += sizeof(Chunk)) {
-    Chunk chunk;
-    std::memcpy(&chunk, bytes.data() + at, sizeof chunk);
-    const auto stops = (chunk == comma) | (chunk == carriage_return) | (chunk == line_feed) | (chunk == tab) |
-                       (chunk == end_mark);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &stops, sizeof halves);
-    if ((halves[0] | halves[1]) != 0) break;
+bool chunk_holds_stop(const std::uint8_t* bytes) {
+  Chunk chunk;
+  std::memcpy(&chunk, bytes, sizeof chunk);
+  const auto stops = (chunk == comma) | (chunk == carriage_return) | (chunk == line_feed) | (chunk == tab) |
+                     (chunk == end_mark);
+  std::uint64_t halves[2];
+  std::memcpy(halves, &stops, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// Where the run from `at` on ends: at the first stop byte, or where the bytes
+// end. Most runs are short: their first bytes are looked at one by one.
+std::size_t unquoted_run_end(std::span<const std::uint8_t> bytes, std::size_t at) {
+  const std::size_t size = bytes.size();
+  for (const std::size_t first_bytes_end = std::min(size, at + 4); at < first_bytes_end; ++at) {
+    if (unquoted_stops[bytes[at]]) return at;
   }
-  while (at < bytes.size() && !ends_unquoted_run(bytes[at])) ++at;
+  while (at + sizeof(Chunk) <= size && !chunk_holds_stop(bytes.data() + at)) at += sizeof(Chunk);
+  while (at < size && !unquoted_stops[bytes[at]]) ++at;
   return at;
 }
 
@@ -51,6 +59,9 @@ std::size_t quoted_run_end(std::span<const std::uint8_t> bytes, std::size_t from
   const void* quote = std::memchr(bytes.data() + from, double_quote, bytes.size() - from);
   return quote == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const std::uint8_t*>(quote) - bytes.data());
 }
+
+// What peek gives when no byte is left.
+constexpr int no_byte = -1;
 
 // The source's bytes as the field reader goes through them: the bytes the
 // source holds are looked at here, and what was taken of them is consumed
@@ -63,24 +74,30 @@ class Cursor {
 
   [[nodiscard]] bool is_device() const { return device_; }
 
-  std::optional<std::uint8_t> peek() {
-    if (taken_ == held_.size()) take_more();
-    if (held_.empty()) return std::nullopt;
-    return held_[taken_];
-  }
-  bool next_is(std::uint8_t byte) {
-    const auto next = peek();
-    return next && *next == byte;
+  // The next byte, or no_byte.
+  int peek() {
+    if (taken_ < held_.size()) [[likely]] return held_[taken_];
+    take_more();
+    return held_.empty() ? no_byte : held_[0];
   }
   void consume() { ++taken_; }
 
   // Takes the bytes held from the next one on up to where the scan ends the
-  // run; empty when the next byte ends it or none is held.
+  // run, which it starts `known` bytes on: those are known to be in the run.
   template <auto run_end>
-  std::string_view take_run() {
+  std::string_view take_run(std::size_t known = 0) {
     const std::size_t start = taken_;
-    taken_ = run_end(held_, start);
+    taken_ = run_end(held_, start + known);
     return {reinterpret_cast<const char*>(held_.data()) + start, taken_ - start};
+  }
+
+  // From a disk file, passes over the line ends (CR LF) held one after
+  // another: each is a field without bytes that lies whole in the bytes held.
+  void pass_empty_lines() {
+    if (device_) return;
+    while (taken_ + 1 < held_.size() && held_[taken_] == carriage_return && held_[taken_ + 1] == line_feed) {
+      taken_ += 2;
+    }
   }
 
   // True when a field starts in the bytes held: from a disk file, the
@@ -111,7 +128,7 @@ class Cursor {
 // CR is taken with the one LF that may follow it in a disk file.
 void take_line_end(Cursor& cursor) {
   cursor.consume();
-  if (!cursor.is_device() && cursor.next_is(line_feed)) cursor.consume();
+  if (!cursor.is_device() && cursor.peek() == line_feed) cursor.consume();
 }
 
 // Each read gives the field its bytes and says whether it had any.
@@ -123,34 +140,28 @@ bool read_quoted_field(Cursor& cursor, FieldSink& field) {
       field.take(run);
       took = true;
     }
-    const auto byte = cursor.peek();
-    if (!byte) return took;  // the end of the data ends the field, separator and all
-    if (*byte == double_quote) break;
+    const int byte = cursor.peek();
+    if (byte == no_byte) return took;  // the end of the data ends the field, separator and all
+    if (byte == double_quote) break;
   }
   cursor.consume();  // the closing quote
   if (cursor.is_device()) return took;
-  for (auto next = cursor.peek(); next && (*next == line_feed || *next == space || *next == tab);
-       next = cursor.peek()) {
+  for (int next = cursor.peek(); next == line_feed || next == space || next == tab; next = cursor.peek()) {
     cursor.consume();
   }
-  if (cursor.next_is(comma)) {
+  if (cursor.peek() == comma) {
     cursor.consume();
-  } else if (cursor.next_is(carriage_return)) {
+  } else if (cursor.peek() == carriage_return) {
     take_line_end(cursor);
   }
   return took;
 }
 
-bool read_unquoted_field(Cursor& cursor, FieldSink& field) {
+// From the field's first byte on, which is held.
+bool read_unquoted_field(Cursor& cursor, FieldSink& field, int byte) {
   bool took = false;
-  for (;;) {
-    if (const auto run = cursor.take_run<unquoted_run_end>(); !run.empty()) {
-      field.take(run);
-      took = true;
-    }
-    const auto byte = cursor.peek();
-    if (!byte) return took;
-    switch (*byte) {
+  for (;; byte = cursor.peek()) {
+    switch (byte) {
       case comma:
         cursor.consume();
         return took;
@@ -158,22 +169,27 @@ bool read_unquoted_field(Cursor& cursor, FieldSink& field) {
         take_line_end(cursor);
         return took;
       case end_mark:
+      case no_byte:
         return took;
       case line_feed:
       case tab:  // dropped
         cursor.consume();
         break;
-      default:  // more bytes are held now, and the run goes on
+      default:  // a run, as far as the bytes held go
+        field.take(cursor.take_run<unquoted_run_end>(1));
+        took = true;
         break;
     }
   }
 }
 
 void read_one_field(Cursor& cursor, FieldSink& fields, bool tell_empty) {
-  while (cursor.next_is(space)) cursor.consume();
-  const auto first = cursor.peek();
-  if (!first || *first == end_mark) base::raise_failure(base::no_data_left);
-  const bool took = *first == double_quote ? read_quoted_field(cursor, fields) : read_unquoted_field(cursor, fields);
+  int first = cursor.peek();
+  for (; first == space; first = cursor.peek()) cursor.consume();
+  if (first == no_byte) cursor.peek();  // a reading byte by byte looks twice before it finds no field
+  if (first == no_byte || first == end_mark) base::raise_failure(base::no_data_left);
+  const bool took =
+      first == double_quote ? read_quoted_field(cursor, fields) : read_unquoted_field(cursor, fields, first);
   if (took || tell_empty) fields.end_field();
 }
 
@@ -184,6 +200,7 @@ void read_field(ByteSource& source, FieldSink& fields) {
   Cursor cursor(source);
   do {
     read_one_field(cursor, fields, tell_empty);
+    if (!tell_empty) cursor.pass_empty_lines();
   } while (cursor.field_follows_in_hand());
   cursor.finish();
 }

@@ -210,9 +210,12 @@ TEST_P(Fields, AreReadByTheFieldRulesWithTheFetchesOfAReadingByteByByte) {
 // the same fetches.
 TEST_P(Fields, EmptyFieldsCanGoUntold) {
   const FieldCase& c = GetParam();
-  Reading expected = read_all(c.bytes, c.source == device, text::BlockReader::buffer_size);
-  std::erase(expected.fields, "");
-  EXPECT_EQ(read_all(c.bytes, c.source == device, text::BlockReader::buffer_size, false), expected);
+  for (const std::size_t block_size : {1U, 2U, 3U, 5U, 64U, 128U}) {
+    SCOPED_TRACE("held in blocks of " + std::to_string(block_size));
+    Reading expected = read_byte_by_byte(c.bytes, c.source == device, block_size);
+    std::erase(expected.fields, "");
+    EXPECT_EQ(read_all(c.bytes, c.source == device, block_size, false), expected);
+  }
 }
 
 using F = std::vector<std::string>;
