@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,25 +33,43 @@ constexpr auto unquoted_stops = [] {
 // Sixteen bytes compared at once, in the vector registers where the machine
 // has them.
 using Chunk = std::uint8_t __attribute__((vector_size(16)));
+constexpr Chunk chunk_positions = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
-bool chunk_holds_stop(const std::uint8_t* bytes) {
+// Where the first stop byte from `from` on lies in the sixteen bytes; 16
+// when none does.
+unsigned first_stop_in_chunk(const std::uint8_t* bytes, std::uint8_t from) {
   Chunk chunk;
   std::memcpy(&chunk, bytes, sizeof chunk);
-  const auto stops = (chunk == comma) | (chunk == carriage_return) | (chunk == line_feed) | (chunk == tab) |
-                     (chunk == end_mark);
-  std::uint64_t halves[2];
+  const auto stops = ((chunk == comma) | (chunk == carriage_return) | (chunk == line_feed) | (chunk == tab) |
+                      (chunk == end_mark)) &
+                     (chunk_positions >= from);
+  std::uint64_t halves[2];  // a stop byte's bits all set
   std::memcpy(halves, &stops, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
+  const auto first_set = [](std::uint64_t half) {
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(half) : std::countl_zero(half);
+    return static_cast<unsigned>(bit) / 8;
+  };
+  if (halves[0] != 0) return first_set(halves[0]);
+  if (halves[1] != 0) return 8 + first_set(halves[1]);
+  return sizeof(Chunk);
 }
 
 // Where the run from `at` on ends: at the first stop byte, or where the bytes
-// end. Most runs are short: their first bytes are looked at one by one.
+// end. Most runs are short: their first bytes are looked at one by one. The
+// last bytes are looked at as the sixteen that end there.
 std::size_t unquoted_run_end(std::span<const std::uint8_t> bytes, std::size_t at) {
   const std::size_t size = bytes.size();
   for (const std::size_t first_bytes_end = std::min(size, at + 4); at < first_bytes_end; ++at) {
     if (unquoted_stops[bytes[at]]) return at;
   }
-  while (at + sizeof(Chunk) <= size && !chunk_holds_stop(bytes.data() + at)) at += sizeof(Chunk);
+  for (; at + sizeof(Chunk) <= size; at += sizeof(Chunk)) {
+    if (const unsigned stop = first_stop_in_chunk(bytes.data() + at, 0); stop < sizeof(Chunk)) return at + stop;
+  }
+  if (at == size) return size;
+  if (size >= sizeof(Chunk)) {
+    const std::size_t last = size - sizeof(Chunk);
+    return last + first_stop_in_chunk(bytes.data() + last, static_cast<std::uint8_t>(at - last));
+  }
   while (at < size && !unquoted_stops[bytes[at]]) ++at;
   return at;
 }

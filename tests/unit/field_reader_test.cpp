@@ -231,6 +231,24 @@ TEST(Fields, DeviceAndDiskDifferOnlyInTheSeparators) {
   EXPECT_EQ(read_all(bytes, true, 1).fields, (F{"a", "", "b", "\"c\"", "d", "e"}));
 }
 
+// A stop byte is found at every place in the bytes held, a run starting at
+// their start or inside them: the fields and fetches of a reading byte by
+// byte.
+TEST(Fields, EachStopByteIsFoundWhereverItLies) {
+  for (const char stop : {',', '\r', '\n', '\t', '\x1A'}) {
+    for (const std::string before : {"", "ab,"}) {
+      for (std::size_t length = 0; length < 150; ++length) {
+        const std::string bytes = before + std::string(length, 'x') + stop + "yz,";
+        for (const std::size_t block_size : {64U, 128U}) {
+          EXPECT_EQ(read_all(bytes, false, block_size), read_byte_by_byte(bytes, false, block_size))
+              << "byte " << static_cast<int>(stop) << " after " << before.size() + length << " bytes, in blocks of "
+              << block_size;
+        }
+      }
+    }
+  }
+}
+
 // One read takes the field and those that start in the bytes held after it,
 // up to where the bytes held end at a field's end or the end mark is next; a
 // field that starts there is read on into the next bytes. A device's fields
