@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "base/failure_state.hpp"
 #include "console/text_reading.hpp"
@@ -122,16 +121,20 @@ class FieldIntoText final : public text::FieldSink {
       : conversation_(conversation), collected_text_(collected_text), shown_(conversation.shows_fields()) {}
   void take(std::string_view bytes) override { text::append_field(field_, bytes); }
   void end_field() override {
-    // Each field takes its memory where it is read, and fails there when
-    // none is left.
-    const base::Text field = std::exchange(field_, {});
     mark_call_site(call_sites::print_field);
     if (shown_) {
-      conversation_.show_field_bytes(field);
+      conversation_.show_field_bytes(field_);
       conversation_.end_field_line();
     }
     mark_call_site(call_sites::append_field);
-    text::append_field(collected_text_, field);
+    text::append_field(collected_text_, field_);
+    // Each field takes its memory where it is read, and fails there when
+    // none is left.
+    if (field_.capacity() > base::Text().capacity()) {
+      base::Text().swap(field_);
+    } else {
+      field_.clear();
+    }
     mark_call_site(call_sites::read_next_field);
   }
   // An empty field shown nowhere adds nothing.

@@ -75,8 +75,9 @@ std::size_t unquoted_run_end(std::span<const std::uint8_t> bytes, std::size_t at
 }
 
 std::size_t quoted_run_end(std::span<const std::uint8_t> bytes, std::size_t from) {
-  const void* quote = std::memchr(bytes.data() + from, double_quote, bytes.size() - from);
-  return quote == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const std::uint8_t*>(quote) - bytes.data());
+  const void* found = std::memchr(bytes.data() + from, double_quote, bytes.size() - from);
+  const auto* quote = static_cast<const std::uint8_t*>(found);
+  return quote == nullptr ? bytes.size() : static_cast<std::size_t>(quote - bytes.data());
 }
 
 // What peek gives when no byte is left.
