@@ -31,19 +31,20 @@ constexpr auto unquoted_stops = [] {
 }();
 
 // Sixteen bytes compared at once, in the vector registers where the machine
-// has them.
+// has them: a stop byte's place is all ones in the mask, the others zero.
 using Chunk = std::uint8_t __attribute__((vector_size(16)));
+using ChunkMask = std::int8_t __attribute__((vector_size(16)));
 constexpr Chunk chunk_positions = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
-// Where the first stop byte from `from` on lies in the sixteen bytes; 16
-// when none does.
-unsigned first_stop_in_chunk(const std::uint8_t* bytes, std::uint8_t from) {
+ChunkMask stops_in_chunk(const std::uint8_t* bytes) {
   Chunk chunk;
   std::memcpy(&chunk, bytes, sizeof chunk);
-  const auto stops = ((chunk == comma) | (chunk == carriage_return) | (chunk == line_feed) | (chunk == tab) |
-                      (chunk == end_mark)) &
-                     (chunk_positions >= from);
-  std::uint64_t halves[2];  // a stop byte's bits all set
+  return (chunk == comma) | (chunk == carriage_return) | (chunk == line_feed) | (chunk == tab) | (chunk == end_mark);
+}
+
+// The place of the first stop byte in the mask; 16 when it holds none.
+unsigned first_stop(ChunkMask stops) {
+  std::uint64_t halves[2];
   std::memcpy(halves, &stops, sizeof halves);
   const auto first_set = [](std::uint64_t half) {
     const int bit = std::endian::native == std::endian::little ? std::countr_zero(half) : std::countl_zero(half);
@@ -55,20 +56,19 @@ unsigned first_stop_in_chunk(const std::uint8_t* bytes, std::uint8_t from) {
 }
 
 // Where the run from `at` on ends: at the first stop byte, or where the bytes
-// end. Most runs are short: their first bytes are looked at one by one. The
+// end. The next byte is looked at alone first, as it often ends the run; the
 // last bytes are looked at as the sixteen that end there.
 std::size_t unquoted_run_end(std::span<const std::uint8_t> bytes, std::size_t at) {
   const std::size_t size = bytes.size();
-  for (const std::size_t first_bytes_end = std::min(size, at + 4); at < first_bytes_end; ++at) {
-    if (unquoted_stops[bytes[at]]) return at;
-  }
+  if (at == size || unquoted_stops[bytes[at]]) return at;
   for (; at + sizeof(Chunk) <= size; at += sizeof(Chunk)) {
-    if (const unsigned stop = first_stop_in_chunk(bytes.data() + at, 0); stop < sizeof(Chunk)) return at + stop;
+    if (const unsigned stop = first_stop(stops_in_chunk(bytes.data() + at)); stop < sizeof(Chunk)) return at + stop;
   }
   if (at == size) return size;
   if (size >= sizeof(Chunk)) {
     const std::size_t last = size - sizeof(Chunk);
-    return last + first_stop_in_chunk(bytes.data() + last, static_cast<std::uint8_t>(at - last));
+    const auto from = static_cast<std::uint8_t>(at - last);
+    return last + first_stop(stops_in_chunk(bytes.data() + last) & (chunk_positions >= from));
   }
   while (at < size && !unquoted_stops[bytes[at]]) ++at;
   return at;
