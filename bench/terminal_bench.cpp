@@ -517,7 +517,7 @@ int run_without_questions(const std::string& program, const std::vector<BookCase
   bool all_ran = true;
   double worst_wall = 0;
   for (const BookCase& each : book_cases) {
-    if (each.label.starts_with("(b)") || each.label.starts_with("(d)")) continue;  // (a) and (c) are full books
+    if (each.label.starts_with("(d)")) continue;  // (a) saved again
     const std::string record = (temp / "batch-record.txt").string();
     const std::function<std::string()> check = [record] {
       return scratch::read_file(record).value_or("").ends_with("\"\r\n") ? "" : "the record is not whole";
