@@ -7,7 +7,8 @@
 // until they are over 33000 bytes long, so that fields and the collected text
 // can pass the text limit (slow runs: the short patterns keep them few); bits
 // 4-7 give a disk file in memory its blocks, of 1 to 16 bytes (a device holds
-// one byte). The other bytes are the file.
+// one byte); bit 2 leaves the fields without bytes from memory untold, as a
+// book made without questions does. The other bytes are the file.
 //
 // The program's loop runs as the main sequence runs it: while the data have
 // not ended, read a field (and those that start in the bytes held after it),
@@ -148,12 +149,12 @@ base::FailureNumber ended_with() {
 // next field, then appended to the collected text (one space at first).
 class CheckedFields final : public text::FieldSink {
  public:
-  explicit CheckedFields(ReferenceReader& reference) : reference_(reference) {}
+  CheckedFields(ReferenceReader& reference, bool tell_empty) : reference_(reference), tell_empty_(tell_empty) {}
 
   void take(std::string_view bytes) override { text::append_field(field_, bytes); }
   void end_field() override {
     std::string expected;
-    FUZZ_CHECK(reference_.read(expected) == base::no_failure);
+    FUZZ_CHECK(next_told(expected) == base::no_failure);
     FUZZ_CHECK(field_ == expected);
     FUZZ_CHECK(field_.size() <= base::text_limit);
     field_bytes += field_.size();
@@ -164,20 +165,39 @@ class CheckedFields final : public text::FieldSink {
     field_.clear();
   }
 
+  [[nodiscard]] bool takes_empty_fields() const override { return tell_empty_; }
+
+  // The reference's next field that the reader tells of, or its failure.
+  base::FailureNumber next_told(std::string& expected) {
+    base::FailureNumber read = reference_.read(expected);
+    while (!tell_empty_ && read == base::no_failure && expected.empty()) read = reference_.read(expected);
+    return read;
+  }
+  // Takes the reference past the fields without bytes that the reader passed
+  // over untold, up to where the source stands.
+  void pass_untold(std::size_t source_next) {
+    std::string expected;
+    while (!tell_empty_ && reference_.next() < source_next) {
+      FUZZ_CHECK(reference_.read(expected) == base::no_failure);
+      FUZZ_CHECK(expected.empty());
+    }
+  }
+
   base::Text collected = " ";
   std::size_t field_bytes = 0;
   bool overflows = false;  // the field last ended does not fit the collected text
 
  private:
   ReferenceReader& reference_;
+  bool tell_empty_;
   base::Text field_;
 };
 
 // Runs the reading loop over `source` (the memory sources) or over file 1.
-void collect(std::string_view bytes, MemorySource* source) {
+void collect(std::string_view bytes, MemorySource* source, bool tell_empty) {
   const bool device = source != nullptr && source->is_device();
   ReferenceReader reference(bytes, device);
-  CheckedFields fields(reference);
+  CheckedFields fields(reference, tell_empty);
   for (std::size_t reads = 0;; ++reads) {
     FUZZ_CHECK(reads <= bytes.size());  // each read takes a byte at least
     const bool ended = source != nullptr ? source->data_ended() : text::text_at_end(files::text_file_number);
@@ -197,12 +217,13 @@ void collect(std::string_view bytes, MemorySource* source) {
         FUZZ_CHECK(ended_with() == base::text_too_long);
       } else {
         std::string expected;
-        FUZZ_CHECK(ended_with() == reference.read(expected));
+        FUZZ_CHECK(ended_with() == fields.next_told(expected));
       }
       return;
     }
     if (source != nullptr) {
       FUZZ_CHECK(source->next() > before);
+      fields.pass_untold(source->next());
       FUZZ_CHECK(source->next() == reference.next());
     }
     FUZZ_CHECK(fields.field_bytes <= bytes.size());
@@ -222,7 +243,7 @@ void collect_from_file(std::string_view bytes) {
     fuzzing::check_failed("the memory file opens", __FILE__, __LINE__);
   }
   if (opened) {
-    collect(bytes, nullptr);
+    collect(bytes, nullptr, true);
     try {
       text::close_text_file(files::text_file_number);  // as program end would, after a failure too
     } catch (const base::FailureRaised&) {
@@ -250,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0:
     case 1: {
       MemorySource source(bytes, (setting & 3) == 1, static_cast<std::size_t>(setting >> 4) + 1);
-      collect(bytes, &source);
+      collect(bytes, &source, (setting & 0x04) == 0);
       break;
     }
     default:
