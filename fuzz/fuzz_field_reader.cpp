@@ -7,15 +7,18 @@
 // until they are over 33000 bytes long, so that fields and the collected text
 // can pass the text limit (slow runs: the short patterns keep them few); bits
 // 4-7 give a disk file in memory its blocks, of 1 to 16 bytes (a device holds
-// one byte). The other bytes are the file.
+// one byte); bit 2 leaves the fields without bytes from memory untold, as a
+// book made without questions does. The other bytes are the file.
 //
 // The program's loop runs as the main sequence runs it: while the data have
-// not ended, read a field and append it to the collected text (one space at
-// first). A failure ends the program, which here means the FailureRaised that
-// the harness catches as the program's entry would. Checks:
+// not ended, read a field (and those that start in the bytes held after it),
+// each appended to the collected text (one space at first) as it ends, a
+// field no longer than the text limit. A failure ends the program, which here
+// means the FailureRaised that the harness catches as the program's entry
+// would. Checks:
 //   - each end-of-data test, field and failure is what a second field reader
-//     written here from the field rules gives, and it leaves the source at
-//     the same byte;
+//     written here from the field rules gives, and each read leaves the
+//     source at the same byte;
 //   - the only failures are 62 (no data left) and 15 (past the text limit);
 //   - each read consumes at least one byte or fails, so reading ends; a byte
 //     is consumed only after it was looked at, and no more than were held;
@@ -140,49 +143,88 @@ base::FailureNumber ended_with() {
   return static_cast<base::FailureNumber>(base::failure_state().failure_number);
 }
 
-// Runs the reading loop over `source` (the memory sources) or over file 1.
-void collect(files::Files& files, std::string_view bytes, MemorySource* source) {
-  const bool device = source != nullptr && source->is_device();
-  ReferenceReader reference(bytes, device);
+// The fields of one read as they end, each checked against the reference's
+// next field, then appended to the collected text (one space at first).
+class CheckedFields final : public text::FieldSink {
+ public:
+  CheckedFields(ReferenceReader& reference, bool tell_empty) : reference_(reference), tell_empty_(tell_empty) {}
+
+  void take(std::string_view bytes) override { text::append_field(field_, bytes); }
+  void end_field() override {
+    std::string expected;
+    FUZZ_CHECK(next_told(expected) == base::no_failure);
+    FUZZ_CHECK(field_ == expected);
+    FUZZ_CHECK(field_.size() <= base::text_limit);
+    field_bytes += field_.size();
+    overflows = collected.size() + field_.size() > base::text_limit;
+    text::append_field(collected, field_);
+    FUZZ_CHECK(!overflows);
+    FUZZ_CHECK(collected.size() <= base::text_limit);
+    field_.clear();
+  }
+
+  [[nodiscard]] bool takes_empty_fields() const override { return tell_empty_; }
+
+  // The reference's next field that the reader tells of, or its failure.
+  base::FailureNumber next_told(std::string& expected) {
+    base::FailureNumber read = reference_.read(expected);
+    while (!tell_empty_ && read == base::no_failure && expected.empty()) read = reference_.read(expected);
+    return read;
+  }
+  // Takes the reference past the fields without bytes that the reader passed
+  // over untold, up to where the source stands.
+  void pass_untold(std::size_t source_next) {
+    std::string expected;
+    while (!tell_empty_ && reference_.next() < source_next) {
+      FUZZ_CHECK(reference_.read(expected) == base::no_failure);
+      FUZZ_CHECK(expected.empty());
+    }
+  }
+
   base::Text collected = " ";
   std::size_t field_bytes = 0;
-  std::string expected;
+  bool overflows = false;  // the field last ended does not fit the collected text
+
+ private:
+  ReferenceReader& reference_;
+  bool tell_empty_;
+  base::Text field_;
+};
+
+// Runs the reading loop over `source` (the memory sources) or over file 1.
+void collect(files::Files& files, std::string_view bytes, MemorySource* source, bool tell_empty) {
+  const bool device = source != nullptr && source->is_device();
+  ReferenceReader reference(bytes, device);
+  CheckedFields fields(reference, tell_empty);
   for (std::size_t reads = 0;; ++reads) {
     FUZZ_CHECK(reads <= bytes.size());  // each read takes a byte at least
     const bool ended = source != nullptr ? source->data_ended() : text::text_at_end(files, files::text_file_number);
     FUZZ_CHECK(ended == reference.at_end());
     if (ended) return;
 
-    const base::FailureNumber expected_failure = reference.read(expected);
     const std::size_t before = source != nullptr ? source->next() : 0;
-    base::Text field;
     try {
-      field = source != nullptr ? text::read_field(*source) : text::read_field(files, files::text_file_number);
+      if (source != nullptr) {
+        text::read_field(*source, fields);
+      } else {
+        text::read_field(files, files::text_file_number, fields);
+      }
     } catch (const base::FailureRaised&) {
       FUZZ_CHECK(ended_with() == base::no_data_left || ended_with() == base::text_too_long);
-      FUZZ_CHECK(ended_with() == expected_failure);
+      if (fields.overflows) {
+        FUZZ_CHECK(ended_with() == base::text_too_long);
+      } else {
+        std::string expected;
+        FUZZ_CHECK(ended_with() == fields.next_told(expected));
+      }
       return;
     }
-    FUZZ_CHECK(expected_failure == base::no_failure);
-    FUZZ_CHECK(field == expected);
-    FUZZ_CHECK(field.size() <= base::text_limit);
     if (source != nullptr) {
       FUZZ_CHECK(source->next() > before);
+      fields.pass_untold(source->next());
       FUZZ_CHECK(source->next() == reference.next());
     }
-    field_bytes += field.size();
-    FUZZ_CHECK(field_bytes <= bytes.size());
-
-    const bool fits = collected.size() + field.size() <= base::text_limit;
-    try {
-      text::append_field(collected, field);
-    } catch (const base::FailureRaised&) {
-      FUZZ_CHECK(!fits);
-      FUZZ_CHECK(ended_with() == base::text_too_long);
-      return;
-    }
-    FUZZ_CHECK(fits);
-    FUZZ_CHECK(collected.size() <= base::text_limit);
+    FUZZ_CHECK(fields.field_bytes <= bytes.size());
   }
 }
 
@@ -199,7 +241,7 @@ void collect_from_file(files::Files& files, std::string_view bytes) {
     fuzzing::check_failed("the memory file opens", __FILE__, __LINE__);
   }
   if (opened) {
-    collect(files, bytes, nullptr);
+    collect(files, bytes, nullptr, true);
     try {
       text::close_text_file(files, files::text_file_number);  // as program end would, after a failure too
     } catch (const base::FailureRaised&) {
@@ -226,7 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0:
     case 1: {
       MemorySource source(bytes, (setting & 3) == 1, static_cast<std::size_t>(setting >> 4) + 1);
-      collect(files, bytes, &source);
+      collect(files, bytes, &source, (setting & 0x04) == 0);
       break;
     }
     default:

@@ -103,22 +103,54 @@ void ask_output_name(Conversation& conversation, Book& book) {
   if (console::texts_equal(book.output_name, "")) book.output_name = default_output_name;
 }
 
+// The read loop: each field is read, shown and appended at its own call
+// sites. A field that starts in the bytes held after one is read on at once,
+// at the reading's site again: its end test there makes no request.
+void read_fields(files::Files& files, text::FieldSink& fields) {
+  while (more_fields(files)) {
+    mark_call_site(call_sites::read_next_field);
+    text::read_field(files, text_file_number, fields);
+  }
+}
+
+// A field is shown once it is read whole, then goes into the collected text.
+class FieldIntoText final : public text::FieldSink {
+ public:
+  FieldIntoText(Conversation& conversation, base::Text& collected_text)
+      : conversation_(conversation), collected_text_(collected_text), shown_(conversation.shows_fields()) {}
+  void take(std::string_view bytes) override { text::append_field(field_, bytes); }
+  void end_field() override {
+    mark_call_site(call_sites::print_field);
+    if (shown_) {
+      conversation_.show_field_bytes(field_);
+      conversation_.end_field_line();
+    }
+    mark_call_site(call_sites::append_field);
+    text::append_field(collected_text_, field_);
+    // Each field takes its memory where it is read, and fails there when
+    // none is left.
+    if (field_.capacity() > base::Text().capacity()) {
+      base::Text().swap(field_);
+    } else {
+      field_.clear();
+    }
+    mark_call_site(call_sites::read_next_field);
+  }
+  // An empty field shown nowhere adds nothing.
+  [[nodiscard]] bool takes_empty_fields() const override { return shown_; }
+
+ private:
+  Conversation& conversation_;
+  base::Text& collected_text_;
+  bool shown_;
+  base::Text field_;  // as far as it has been read
+};
+
 void collect_text(files::Files& files, Conversation& conversation, Book& book, files::NameOrigin names) {
   open_text(files, book, names);
   book.collected_text = " ";
-  while (more_fields(files)) {
-    mark_call_site(call_sites::read_next_field);
-    const base::Text field = text::read_field(files, text_file_number);
-    mark_call_site(call_sites::print_field);
-    conversation.show_field_bytes(field);
-    conversation.end_field_line();
-    mark_call_site(call_sites::append_field);
-    text::append_field(book.collected_text, field);
-    // Fields shown nowhere that follow whole in the bytes held go in at once,
-    // at this same call site: each would pass the end test and be read with
-    // no request, and be appended within the limit.
-    if (!conversation.shows_fields()) text::append_fields_in_hand(files, text_file_number, book.collected_text);
-  }
+  FieldIntoText fields(conversation, book.collected_text);
+  read_fields(files, fields);
   print_advice(conversation);
 }
 
@@ -211,18 +243,28 @@ void write_volume(files::Files& files, Book& book, const Rules& rules, const tex
 }
 
 // A field's pieces go to the volumes as they are read, and to its echo.
-class FieldIntoVolumes final : public text::FieldPieces {
+class FieldIntoVolumes final : public text::FieldSink {
  public:
   FieldIntoVolumes(Conversation& conversation, text::VolumePacker& volumes)
-      : conversation_(conversation), volumes_(volumes) {}
+      : conversation_(conversation), volumes_(volumes), shown_(conversation.shows_fields()) {}
   void take(std::string_view bytes) override {
-    conversation_.show_field_bytes(bytes);
+    if (shown_) conversation_.show_field_bytes(bytes);
     volumes_.add_to_field(bytes);
   }
+  void end_field() override {
+    mark_call_site(call_sites::print_field);
+    if (shown_) conversation_.end_field_line();
+    mark_call_site(call_sites::append_field);
+    volumes_.end_field();
+    mark_call_site(call_sites::read_next_field);
+  }
+  // An empty field shown nowhere leaves the volumes as they are.
+  [[nodiscard]] bool takes_empty_fields() const override { return shown_; }
 
  private:
   Conversation& conversation_;
   text::VolumePacker& volumes_;
+  bool shown_;
 };
 
 // The text streams through into volumes, none of its fields refused for its
@@ -232,15 +274,8 @@ void collect_into_volumes(files::Files& files, Conversation& conversation, Book&
   ask_output_name(conversation, book);
   text::VolumePacker volumes(
       [&files, &book, &rules](const text::Volume& volume) { write_volume(files, book, rules, volume); });
-  while (more_fields(files)) {
-    mark_call_site(call_sites::read_next_field);
-    FieldIntoVolumes pieces(conversation, volumes);
-    text::read_field(files, text_file_number, pieces);
-    mark_call_site(call_sites::print_field);
-    conversation.end_field_line();
-    mark_call_site(call_sites::append_field);
-    volumes.end_field();
-  }
+  FieldIntoVolumes fields(conversation, volumes);
+  read_fields(files, fields);
   print_advice(conversation);
   volumes.finish();
   close_text(files);

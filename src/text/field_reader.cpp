@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <initializer_list>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -21,50 +22,108 @@ constexpr std::uint8_t carriage_return = '\r';
 constexpr std::uint8_t comma = ',';
 constexpr std::uint8_t double_quote = '"';
 
-// The bytes that end a run of ordinary bytes: a run goes into the field as
-// it is, a stop byte is handled on its own.
-using StopBytes = std::array<bool, 256>;
+// The bytes that end a run of an unquoted field's bytes: a run goes into the
+// field as it is, a stop byte is handled on its own.
+constexpr auto unquoted_stops = [] {
+  std::array<bool, 256> stops{};
+  for (const std::uint8_t stop : {comma, carriage_return, line_feed, tab, end_mark}) stops[stop] = true;
+  return stops;
+}();
 
-constexpr StopBytes stop_bytes(std::initializer_list<std::uint8_t> stops) {
-  StopBytes table{};
-  for (const std::uint8_t stop : stops) table[stop] = true;
-  return table;
+// Sixteen bytes compared at once, in the vector registers where the machine
+// has them: a stop byte's place is all ones in the mask, the others zero.
+using Chunk = std::uint8_t __attribute__((vector_size(16)));
+using ChunkMask = std::int8_t __attribute__((vector_size(16)));
+constexpr Chunk chunk_positions = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+ChunkMask stops_in_chunk(const std::uint8_t* bytes) {
+  Chunk chunk;
+  std::memcpy(&chunk, bytes, sizeof chunk);
+  return (chunk == comma) | (chunk == carriage_return) | (chunk == line_feed) | (chunk == tab) | (chunk == end_mark);
 }
 
-constexpr StopBytes quoted_stops = stop_bytes({double_quote});
-constexpr StopBytes unquoted_stops = stop_bytes({comma, carriage_return, end_mark, line_feed, tab});
+// The place of the first stop byte in the mask; 16 when it holds none.
+unsigned first_stop(ChunkMask stops) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &stops, sizeof halves);
+  const auto first_set = [](std::uint64_t half) {
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(half) : std::countl_zero(half);
+    return static_cast<unsigned>(bit) / 8;
+  };
+  if (halves[0] != 0) return first_set(halves[0]);
+  if (halves[1] != 0) return 8 + first_set(halves[1]);
+  return sizeof(Chunk);
+}
+
+// Where the run from `at` on ends: at the first stop byte, or where the bytes
+// end. The next byte is looked at alone first, as it often ends the run; the
+// last bytes are looked at as the sixteen that end there.
+std::size_t unquoted_run_end(std::span<const std::uint8_t> bytes, std::size_t at) {
+  const std::size_t size = bytes.size();
+  if (at == size || unquoted_stops[bytes[at]]) return at;
+  for (; at + sizeof(Chunk) <= size; at += sizeof(Chunk)) {
+    if (const unsigned stop = first_stop(stops_in_chunk(bytes.data() + at)); stop < sizeof(Chunk)) return at + stop;
+  }
+  if (at == size) return size;
+  if (size >= sizeof(Chunk)) {
+    const std::size_t last = size - sizeof(Chunk);
+    const auto from = static_cast<std::uint8_t>(at - last);
+    return last + first_stop(stops_in_chunk(bytes.data() + last) & (chunk_positions >= from));
+  }
+  while (at < size && !unquoted_stops[bytes[at]]) ++at;
+  return at;
+}
+
+std::size_t quoted_run_end(std::span<const std::uint8_t> bytes, std::size_t from) {
+  const void* found = std::memchr(bytes.data() + from, double_quote, bytes.size() - from);
+  const auto* quote = static_cast<const std::uint8_t*>(found);
+  return quote == nullptr ? bytes.size() : static_cast<std::size_t>(quote - bytes.data());
+}
+
+// What peek gives when no byte is left.
+constexpr int no_byte = -1;
 
 // The source's bytes as the field reader goes through them: the bytes the
 // source holds are looked at here, and what was taken of them is consumed
-// from the source when more are needed and when the field is done. Only peek
-// asks the source for more, where a reading byte by byte would look at the
-// next byte with none held, so the source makes the same requests.
+// from the source when more are needed and when the reading is done. Only
+// peek asks the source for more, where a reading byte by byte would look at
+// the next byte with none held, so the source makes the same requests.
 class Cursor {
  public:
-  explicit Cursor(ByteSource& source) : source_(source) {}
+  explicit Cursor(ByteSource& source) : source_(source), device_(source.is_device()) {}
 
-  [[nodiscard]] bool is_device() const { return source_.is_device(); }
+  [[nodiscard]] bool is_device() const { return device_; }
 
-  std::optional<std::uint8_t> peek() {
-    if (taken_ == held_.size()) take_more();
-    if (held_.empty()) return std::nullopt;
-    return held_[taken_];
-  }
-  bool next_is(std::uint8_t byte) {
-    const auto next = peek();
-    return next && *next == byte;
+  // The next byte, or no_byte.
+  int peek() {
+    if (taken_ < held_.size()) [[likely]] return held_[taken_];
+    take_more();
+    return held_.empty() ? no_byte : held_[0];
   }
   void consume() { ++taken_; }
 
-  // Takes the bytes held from the next one on, up to a stop byte or to the
-  // end of those held; empty when the next byte is a stop byte or none is
-  // held.
-  std::span<const std::uint8_t> take_run(const StopBytes& stops) {
+  // Takes the bytes held from the next one on up to where the scan ends the
+  // run, which it starts `known` bytes on: those are known to be in the run.
+  template <auto run_end>
+  std::string_view take_run(std::size_t known = 0) {
     const std::size_t start = taken_;
-    std::size_t end = start;  // a local, so that the scan stays in registers
-    while (end < held_.size() && !stops[held_[end]]) ++end;
-    taken_ = end;
-    return held_.subspan(start, end - start);
+    taken_ = run_end(held_, start + known);
+    return {reinterpret_cast<const char*>(held_.data()) + start, taken_ - start};
+  }
+
+  // From a disk file, passes over the line ends (CR LF) held one after
+  // another: each is a field without bytes that lies whole in the bytes held.
+  void pass_empty_lines() {
+    if (device_) return;
+    while (taken_ + 1 < held_.size() && held_[taken_] == carriage_return && held_[taken_ + 1] == line_feed) {
+      taken_ += 2;
+    }
+  }
+
+  // True when a field starts in the bytes held: from a disk file, the
+  // end-of-data test there looks at a byte held, with no request.
+  [[nodiscard]] bool field_follows_in_hand() const {
+    return !device_ && taken_ < held_.size() && held_[taken_] != end_mark;
   }
 
   // The source consumes what was taken.
@@ -81,164 +140,89 @@ class Cursor {
   }
 
   ByteSource& source_;
+  bool device_;
   std::span<const std::uint8_t> held_;
   std::size_t taken_ = 0;
-};
-
-// A run of the bytes held, as the characters of a piece.
-std::string_view as_chars(std::span<const std::uint8_t> run) {
-  return {reinterpret_cast<const char*>(run.data()), run.size()};
-}
-
-// The pieces joined into one text, no longer than the text limit.
-class WholeField final : public FieldPieces {
- public:
-  void take(std::string_view bytes) override {
-    if (field.size() + bytes.size() > base::text_limit) base::raise_failure(base::text_too_long);
-    field.append(bytes);
-  }
-  base::Text field;
 };
 
 // CR is taken with the one LF that may follow it in a disk file.
 void take_line_end(Cursor& cursor) {
   cursor.consume();
-  if (!cursor.is_device() && cursor.next_is(line_feed)) cursor.consume();
+  if (!cursor.is_device() && cursor.peek() == line_feed) cursor.consume();
 }
 
-void read_quoted_field(Cursor& cursor, FieldPieces& field) {
+// Each read gives the field its bytes and says whether it had any.
+bool read_quoted_field(Cursor& cursor, FieldSink& field) {
   cursor.consume();  // the opening quote
+  bool took = false;
   for (;;) {
-    if (const auto run = cursor.take_run(quoted_stops); !run.empty()) {
-      field.take(as_chars(run));
-      continue;
+    if (const auto run = cursor.take_run<quoted_run_end>(); !run.empty()) {
+      field.take(run);
+      took = true;
     }
-    const auto byte = cursor.peek();
-    if (!byte) return;  // the end of the data ends the field, separator and all
-    if (*byte == double_quote) break;
+    const int byte = cursor.peek();
+    if (byte == no_byte) return took;  // the end of the data ends the field, separator and all
+    if (byte == double_quote) break;
   }
   cursor.consume();  // the closing quote
-  if (cursor.is_device()) return;
-  for (auto next = cursor.peek(); next && (*next == line_feed || *next == space || *next == tab);
-       next = cursor.peek()) {
+  if (cursor.is_device()) return took;
+  for (int next = cursor.peek(); next == line_feed || next == space || next == tab; next = cursor.peek()) {
     cursor.consume();
   }
-  if (cursor.next_is(comma)) {
+  if (cursor.peek() == comma) {
     cursor.consume();
-  } else if (cursor.next_is(carriage_return)) {
+  } else if (cursor.peek() == carriage_return) {
     take_line_end(cursor);
   }
+  return took;
 }
 
-void read_unquoted_field(Cursor& cursor, FieldPieces& field) {
-  for (;;) {
-    if (const auto run = cursor.take_run(unquoted_stops); !run.empty()) {
-      field.take(as_chars(run));
-      continue;
-    }
-    const auto byte = cursor.peek();
-    if (!byte) return;
-    if (!unquoted_stops[*byte]) continue;  // more bytes are held now
-    switch (*byte) {
+// From the field's first byte on, which is held.
+bool read_unquoted_field(Cursor& cursor, FieldSink& field, int byte) {
+  bool took = false;
+  for (;; byte = cursor.peek()) {
+    switch (byte) {
       case comma:
         cursor.consume();
-        return;
+        return took;
       case carriage_return:
         take_line_end(cursor);
-        return;
+        return took;
       case end_mark:
-        return;
-      default:  // LF and TAB, dropped
+      case no_byte:
+        return took;
+      case line_feed:
+      case tab:  // dropped
         cursor.consume();
+        break;
+      default:  // a run, as far as the bytes held go
+        field.take(cursor.take_run<unquoted_run_end>(1));
+        took = true;
         break;
     }
   }
 }
 
-// A field's bytes as they stand, and the count of bytes it takes with its
-// separator.
-struct HeldField {
-  std::string_view bytes;
-  std::size_t taken;
-};
-
-// A field that lies whole in bytes of a disk file, separator and all: an
-// unquoted one ended by a comma, or by a CR whose next byte is there too.
-// Its bytes as they stand and the count of bytes it takes, separator and
-// all; none when the field goes on past the bytes or needs the other rules.
-std::optional<HeldField> short_field_in(std::span<const std::uint8_t> held) {
-  std::size_t start = 0;
-  while (start < held.size() && held[start] == space) ++start;
-  if (start == held.size() || held[start] == double_quote) return std::nullopt;
-  std::size_t end = start;
-  while (end < held.size() && !unquoted_stops[held[end]]) ++end;
-  if (end == start || end == held.size()) return std::nullopt;
-  std::size_t taken = end + 1;
-  if (held[end] == carriage_return) {
-    if (taken == held.size()) return std::nullopt;  // whether an LF follows is not there yet
-    if (held[taken] == line_feed) ++taken;
-  } else if (held[end] != comma) {
-    return std::nullopt;
-  }
-  return HeldField{{reinterpret_cast<const char*>(held.data() + start), end - start}, taken};
-}
-
-// The same in the bytes the source holds, fetching them as the reading byte
-// by byte would. Consumes nothing.
-std::optional<HeldField> held_short_field(ByteSource& source) {
-  if (source.is_device()) return std::nullopt;
-  const auto held = source.held_bytes();
-  if (held.empty()) {
-    // The reading byte by byte asks once more before it finds no field (a
-    // source at its end makes its request again); so does this one.
-    source.held_bytes();
-    base::raise_failure(base::no_data_left);
-  }
-  return short_field_in(held);
+void read_one_field(Cursor& cursor, FieldSink& fields, bool tell_empty) {
+  int first = cursor.peek();
+  for (; first == space; first = cursor.peek()) cursor.consume();
+  if (first == no_byte) cursor.peek();  // a reading byte by byte looks twice before it finds no field
+  if (first == no_byte || first == end_mark) base::raise_failure(base::no_data_left);
+  const bool took =
+      first == double_quote ? read_quoted_field(cursor, fields) : read_unquoted_field(cursor, fields, first);
+  if (took || tell_empty) fields.end_field();
 }
 
 }  // namespace
 
-void read_field(ByteSource& source, FieldPieces& pieces) {
+void read_field(ByteSource& source, FieldSink& fields) {
+  const bool tell_empty = fields.takes_empty_fields();
   Cursor cursor(source);
-  while (cursor.next_is(space)) cursor.consume();
-  const auto first = cursor.peek();
-  if (!first || *first == end_mark) base::raise_failure(base::no_data_left);
-  if (*first == double_quote) {
-    read_quoted_field(cursor, pieces);
-  } else {
-    read_unquoted_field(cursor, pieces);
-  }
+  do {
+    read_one_field(cursor, fields, tell_empty);
+    if (!tell_empty) cursor.pass_empty_lines();
+  } while (cursor.field_follows_in_hand());
   cursor.finish();
-}
-
-base::Text read_field(ByteSource& source) {
-  if (const auto held = held_short_field(source)) {
-    base::Text field(held->bytes);
-    source.consume(held->taken);
-    return field;
-  }
-  WholeField whole;
-  read_field(source, whole);
-  return std::move(whole.field);
-}
-
-std::size_t append_fields_in_hand(ByteSource& source, base::Text& collected_text) {
-  if (source.is_device()) return 0;
-  // No field here needs a text of its own, as none of these would.
-  const std::size_t in_place = base::Text().capacity();
-  const auto in_hand = source.bytes_in_hand();
-  std::size_t next = 0;
-  std::size_t count = 0;
-  while (next < in_hand.size() && in_hand[next] != end_mark) {
-    const auto field = short_field_in(in_hand.subspan(next));
-    if (!field || field->bytes.size() > in_place || collected_text.size() + field->bytes.size() > base::text_limit) break;
-    collected_text.append(field->bytes);
-    next += field->taken;
-    ++count;
-  }
-  if (next > 0) source.consume(next);
-  return count;
 }
 
 }  // namespace text

@@ -96,21 +96,13 @@ bool text_at_end(files::Files& files, files::FileNumber number) {
   return reader_of(files.open_entry_of<TextFile>(number)).data_ended();
 }
 
-base::Text read_field(files::Files& files, files::FileNumber number) {
-  return read_field(reader_of(files.open_entry_of<TextFile>(number)));
+void read_field(files::Files& files, files::FileNumber number, FieldSink& fields) {
+  read_field(reader_of(files.open_entry_of<TextFile>(number)), fields);
 }
 
-void read_field(files::Files& files, files::FileNumber number, FieldPieces& pieces) {
-  read_field(reader_of(files.open_entry_of<TextFile>(number)), pieces);
-}
-
-void append_field(base::Text& collected_text, std::string_view field) {
-  if (collected_text.size() + field.size() > base::text_limit) base::raise_failure(base::text_too_long);
-  collected_text.append(field);
-}
-
-void append_fields_in_hand(files::Files& files, files::FileNumber number, base::Text& collected_text) {
-  append_fields_in_hand(reader_of(files.open_entry_of<TextFile>(number)), collected_text);
+void append_field(base::Text& text, std::string_view bytes) {
+  if (text.size() + bytes.size() > base::text_limit) base::raise_failure(base::text_too_long);
+  text.append(bytes);
 }
 
 void close_text_file(files::Files& files, files::FileNumber number) { files.close_file(number); }

@@ -24,19 +24,13 @@ void open_text_file(files::Files& files, std::string_view name, files::FileNumbe
 // next). Consumes nothing. 52 when the number is not open.
 bool text_at_end(files::Files& files, files::FileNumber number);
 
-// The next field, by the field rules. 52 when the number is not open.
-base::Text read_field(files::Files& files, files::FileNumber number);
-// The same, handed on in pieces as it is read, with no limit to its length.
-void read_field(files::Files& files, files::FileNumber number, FieldPieces& pieces);
+// The next field, by the field rules, and from a disk file the fields that
+// start in the bytes held after it. 52 when the number is not open.
+void read_field(files::Files& files, files::FileNumber number, FieldSink& fields);
 
-// Adds the field to the end of the collected text; 15 past the text limit,
-// and then the collected text is left as it was.
-void append_field(base::Text& collected_text, std::string_view field);
-
-// After a field, the fields that follow whole in the bytes held, appended to
-// the collected text as far as each would go in with no request, allocation
-// or failure of its own. 52 when the number is not open.
-void append_fields_in_hand(files::Files& files, files::FileNumber number, base::Text& collected_text);
+// Adds the bytes to the end of the text (a field, or the collected text); 15
+// past the text limit, and then the text is left as it was.
+void append_field(base::Text& text, std::string_view bytes);
 
 // Closes the file and releases its reader; a number that is not open is
 // ignored. A refused close is raised.

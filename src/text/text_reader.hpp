@@ -29,8 +29,6 @@ class ByteSource {
   // True for a device, whose next byte may not have come yet: the field
   // reader reads nothing past the comma, CR or closing quote that ends a field.
   [[nodiscard]] virtual bool is_device() const = 0;
-  // The unread bytes held, without taking more: empty when none is held.
-  [[nodiscard]] virtual std::span<const std::uint8_t> bytes_in_hand() { return {}; }
 
   // The next unread byte, without consuming it; none when the data have ended.
   std::optional<std::uint8_t> peek() {
@@ -75,7 +73,8 @@ class BlockReader final : public ByteSource {
   void consume(std::size_t count = 1) override { next_index_ = static_cast<std::uint16_t>(next_index_ + count); }
   bool data_ended() override;  // no byte left, or the end mark next
   [[nodiscard]] bool is_device() const override { return false; }
-  [[nodiscard]] std::span<const std::uint8_t> bytes_in_hand() override {
+  // The unread bytes held, without taking more: empty when none is held.
+  [[nodiscard]] std::span<const std::uint8_t> bytes_in_hand() const {
     if (next_index_ >= byte_count_) return {};
     return std::span<const std::uint8_t>(ahead_).subspan(block_offset_ + next_index_,
                                                          static_cast<std::size_t>(byte_count_ - next_index_));

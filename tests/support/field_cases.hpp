@@ -52,6 +52,7 @@ inline const std::vector<FieldCase> disk_cases = {
     FieldCase{"QuoteInsideAField", disk, "x\"y\",z", {"x\"y\"", "z"}},
     FieldCase{"QuoteAfterALeadingTab", disk, "\t\"q\"", {"\"q\""}},
     FieldCase{"EmptyLineIsAnEmptyField", disk, "a\r\n\r\nb", {"a", "", "b"}},
+    FieldCase{"EmptyLinesInARow", disk, "a\r\n\r\n\r\n\r\n\r\n\r\nb\r\n\r\n\r\n", {"a", "", "", "", "", "", "b", "", ""}},
     FieldCase{"EmptyFieldBetweenCommas", disk, "a,,b", {"a", "", "b"}},
     FieldCase{"CommaAtTheEndOfALine", disk, "a,\r\nb", {"a", "", "b"}},
     FieldCase{"CommaAtTheEndOfTheData", disk, "a,", {"a"}},

@@ -1,6 +1,6 @@
 // The field rules, over bytes held in memory: the fields that a text file's
-// bytes give when read until the data end, and the failure that ends the
-// reading if one does.
+// bytes give when read until the data end, the failure that ends the reading
+// if one does, and where the reading asks the source for more bytes.
 
 #include "text/field_reader.hpp"
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure_state.hpp"
 #include "fake_console.hpp"
 #include "field_cases.hpp"
 #include "file_fixtures.hpp"
@@ -49,10 +50,6 @@ class MemorySource final : public text::ByteSource {
     return !next || (!device_ && *next == text::end_mark);
   }
   [[nodiscard]] bool is_device() const override { return device_; }
-  std::span<const std::uint8_t> bytes_in_hand() override {
-    held_ = fetched_end_ > next_ ? fetched_end_ - next_ : 0;
-    return {reinterpret_cast<const std::uint8_t*>(bytes_.data()) + next_, held_};
-  }
 
   // Where a look found none of the fetched bytes left, so that a file's
   // reader would read (again, at the end of the data).
@@ -67,107 +64,127 @@ class MemorySource final : public text::ByteSource {
   std::size_t block_size_;
 };
 
+// A field of each end told, its pieces joined; the longest piece kept.
+class FieldList final : public text::FieldSink {
+ public:
+  explicit FieldList(bool empty_fields = true) : empty_fields_(empty_fields) {}
+  void take(std::string_view bytes) override {
+    field_ += bytes;
+    longest_piece = std::max(longest_piece, bytes.size());
+  }
+  void end_field() override {
+    fields.push_back(field_);
+    field_.clear();
+  }
+  [[nodiscard]] bool takes_empty_fields() const override { return empty_fields_; }
+
+  std::vector<std::string> fields;
+  std::size_t longest_piece = 0;
+
+ private:
+  bool empty_fields_;
+  std::string field_;
+};
+
 struct Reading {
   std::vector<std::string> fields;
   unsigned failure = 0;
+  std::vector<std::size_t> fetches;
   friend bool operator==(const Reading&, const Reading&) = default;
 };
 
-// Reads field after field, as the main sequence does, until the data end or
-// a failure stops the reading.
-Reading read_all(const std::string& bytes, bool device, std::size_t block_size) {
+// Reads as the main sequence does until the data end or a failure stops the
+// reading: the end test, then the field and those in hand after it.
+Reading read_all(const std::string& bytes, bool device, std::size_t block_size, bool empty_fields = true) {
   fakes::FakeConsole c;
   files::Files files;
   MemorySource source(bytes, device, block_size);
+  FieldList list(empty_fields);
   Reading reading;
   reading.failure = raised_by(c, files, [&] {
-                      while (!source.data_ended()) reading.fields.push_back(text::read_field(source));
-                    }).number;
+    while (!source.data_ended()) text::read_field(source, list);
+  }).number;
+  reading.fields = list.fields;
+  reading.fetches = source.fetches;
   return reading;
 }
 
-// The same with the bytes held in blocks of the text reader's size and of
-// smaller ones, down to a byte at a time: all must read alike.
-Reading read_all(const std::string& bytes, bool device) {
-  const Reading whole = read_all(bytes, device, text::BlockReader::buffer_size);
-  for (const std::size_t block_size : {1U, 2U, 3U, 5U, 64U}) {
-    EXPECT_EQ(read_all(bytes, device, block_size), whole) << "held in blocks of " << block_size;
-  }
-  return whole;
-}
-
-// The same reading with each field handed on in pieces; also records the
-// longest piece.
-class JoinedPieces final : public text::FieldPieces {
+// The rules read a byte at a time, each byte looked at through the source:
+// where it fetches, a reading byte by byte would have to read.
+class ByteByByte {
  public:
-  void take(std::string_view bytes) override {
-    field += bytes;
-    longest_piece = std::max(longest_piece, bytes.size());
+  explicit ByteByByte(text::ByteSource& source) : source_(source) {}
+
+  std::string field() {
+    while (next_is(' ')) source_.consume(1);
+    const auto first = source_.peek();
+    if (!first || *first == text::end_mark) base::raise_failure(base::no_data_left);
+    return *first == '"' ? quoted() : unquoted();
   }
-  std::string field;
-  std::size_t longest_piece = 0;
-};
 
-Reading read_all_in_pieces(const std::string& bytes, bool device, std::size_t* longest_piece = nullptr) {
-  fakes::FakeConsole c;
-  files::Files files;
-  MemorySource source(bytes, device, text::BlockReader::buffer_size);
-  Reading reading;
-  reading.failure = raised_by(c, files, [&] {
-                      while (!source.data_ended()) {
-                        JoinedPieces pieces;
-                        text::read_field(source, pieces);
-                        reading.fields.push_back(pieces.field);
-                        if (longest_piece) *longest_piece = std::max(*longest_piece, pieces.longest_piece);
-                      }
-                    }).number;
-  return reading;
-}
-
-// Where the source fetched bytes while the fields were read whole or in
-// pieces, and then while one more was asked for past the end.
-std::vector<std::size_t> fetches_of(const std::string& bytes, bool device, std::size_t block_size,
-                                    bool in_pieces) {
-  fakes::FakeConsole c;
-  files::Files files;
-  MemorySource source(bytes, device, block_size);
-  const auto read_one = [&] {
-    JoinedPieces pieces;
-    if (in_pieces) {
-      text::read_field(source, pieces);
-    } else {
-      text::read_field(source);
+ private:
+  bool next_is(char byte) {
+    const auto next = source_.peek();
+    return next && *next == static_cast<std::uint8_t>(byte);
+  }
+  void line_end() {
+    source_.consume(1);
+    if (!source_.is_device() && next_is('\n')) source_.consume(1);
+  }
+  std::string quoted() {
+    std::string field;
+    source_.consume(1);
+    for (auto byte = source_.peek(); byte; byte = source_.peek()) {
+      source_.consume(1);
+      if (*byte == '"') {
+        if (source_.is_device()) return field;
+        for (auto next = source_.peek(); next && (*next == '\n' || *next == ' ' || *next == '\t');
+             next = source_.peek()) {
+          source_.consume(1);
+        }
+        if (next_is(',')) {
+          source_.consume(1);
+        } else if (next_is('\r')) {
+          line_end();
+        }
+        return field;
+      }
+      field += static_cast<char>(*byte);
     }
-  };
-  raised_by(c, files, [&] {
-    while (!source.data_ended()) read_one();
-  });
-  raised_by(c, files, read_one);
-  return source.fetches;
-}
+    return field;
+  }
+  std::string unquoted() {
+    std::string field;
+    for (auto byte = source_.peek(); byte; byte = source_.peek()) {
+      if (*byte == ',') {
+        source_.consume(1);
+        break;
+      }
+      if (*byte == '\r') {
+        line_end();
+        break;
+      }
+      if (*byte == text::end_mark) break;
+      if (*byte != '\n' && *byte != '\t') field += static_cast<char>(*byte);
+      source_.consume(1);
+    }
+    return field;
+  }
 
-// The collected text of the fields read one by one, or with the fields in
-// hand after each appended at once, and where the source fetched bytes.
-struct Collected {
-  std::string text;
-  unsigned failure = 0;
-  std::vector<std::size_t> fetches;
-  friend bool operator==(const Collected&, const Collected&) = default;
+  text::ByteSource& source_;
 };
 
-Collected collect(const std::string& bytes, bool device, std::size_t block_size, bool fields_in_hand) {
+Reading read_byte_by_byte(const std::string& bytes, bool device, std::size_t block_size) {
   fakes::FakeConsole c;
   files::Files files;
   MemorySource source(bytes, device, block_size);
-  Collected collected;
-  collected.failure = raised_by(c, files, [&] {
-                        while (!source.data_ended()) {
-                          collected.text += text::read_field(source);
-                          if (fields_in_hand) text::append_fields_in_hand(source, collected.text);
-                        }
-                      }).number;
-  collected.fetches = source.fetches;
-  return collected;
+  Reading reading;
+  ByteByByte reader(source);
+  reading.failure = raised_by(c, files, [&] {
+    while (!source.data_ended()) reading.fields.push_back(reader.field());
+  }).number;
+  reading.fetches = source.fetches;
+  return reading;
 }
 
 using field_cases::device;
@@ -176,30 +193,30 @@ using field_cases::FieldCase;
 
 class Fields : public testing::TestWithParam<FieldCase> {};
 
-TEST_P(Fields, AreReadByTheFieldRules) {
-  const FieldCase& c = GetParam();
-  const Reading reading = read_all(c.bytes, c.source == device);
-  EXPECT_EQ(reading.fields, c.fields);
-  EXPECT_EQ(reading.failure, c.failure);
-
-  const Reading in_pieces = read_all_in_pieces(c.bytes, c.source == device);
-  EXPECT_EQ(in_pieces.fields, c.fields) << "in pieces";
-  EXPECT_EQ(in_pieces.failure, c.failure) << "in pieces";
-}
-
-// A field read whole makes the requests of one read in pieces, and the
-// fields in hand appended at once give the text and the requests of the
-// fields appended one by one, where the fields end inside a block and where
-// they cross its end.
-TEST_P(Fields, AreFetchedAlikeWholeInPiecesAndInHand) {
+// Read with the bytes held in blocks of the text reader's size and of smaller
+// ones, down to a byte at a time, so that fields and separators cross the
+// blocks' ends everywhere: the same fields, and the source asked for bytes
+// where a reading byte by byte asks, the fields in hand read on included.
+TEST_P(Fields, AreReadByTheFieldRulesWithTheFetchesOfAReadingByteByByte) {
   const FieldCase& c = GetParam();
   for (const std::size_t block_size : {1U, 2U, 3U, 5U, 64U, 128U}) {
-    EXPECT_EQ(fetches_of(c.bytes, c.source == device, block_size, false),
-              fetches_of(c.bytes, c.source == device, block_size, true))
-        << "held in blocks of " << block_size;
-    EXPECT_EQ(collect(c.bytes, c.source == device, block_size, true),
-              collect(c.bytes, c.source == device, block_size, false))
-        << "in hand, held in blocks of " << block_size;
+    SCOPED_TRACE("held in blocks of " + std::to_string(block_size));
+    const Reading reading = read_all(c.bytes, c.source == device, block_size);
+    EXPECT_EQ(reading.fields, c.fields);
+    EXPECT_EQ(reading.failure, c.failure);
+    EXPECT_EQ(reading, read_byte_by_byte(c.bytes, c.source == device, block_size));
+  }
+}
+
+// A sink to which empty fields are nothing is told of the others alone, with
+// the same fetches.
+TEST_P(Fields, EmptyFieldsCanGoUntold) {
+  const FieldCase& c = GetParam();
+  for (const std::size_t block_size : {1U, 2U, 3U, 5U, 64U, 128U}) {
+    SCOPED_TRACE("held in blocks of " + std::to_string(block_size));
+    Reading expected = read_byte_by_byte(c.bytes, c.source == device, block_size);
+    std::erase(expected.fields, "");
+    EXPECT_EQ(read_all(c.bytes, c.source == device, block_size, false), expected);
   }
 }
 
@@ -212,77 +229,74 @@ INSTANTIATE_TEST_SUITE_P(Device, Fields, testing::ValuesIn(field_cases::device_c
 // and after a CR.
 TEST(Fields, DeviceAndDiskDifferOnlyInTheSeparators) {
   const std::string bytes = "\"a\" ,b\r\n\"c\"\r\nd,e";
-  EXPECT_EQ(read_all(bytes, false).fields, (F{"a", "b", "c", "d", "e"}));
-  EXPECT_EQ(read_all(bytes, true).fields, (F{"a", "", "b", "\"c\"", "d", "e"}));
+  EXPECT_EQ(read_all(bytes, false, 128).fields, (F{"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(read_all(bytes, true, 1).fields, (F{"a", "", "b", "\"c\"", "d", "e"}));
 }
 
-// In hand, a field is appended only where it needs no text of its own, goes
-// within the limit and is known to end where the bytes held end; the next
-// field is left to read_field.
-TEST(Fields, InHandStopAtAFieldThatNeedsTheReading) {
+// A stop byte is found at every place in the bytes held, a run starting at
+// their start or inside them: the fields and fetches of a reading byte by
+// byte.
+TEST(Fields, EachStopByteIsFoundWhereverItLies) {
+  for (const char stop : {',', '\r', '\n', '\t', '\x1A'}) {
+    for (const std::string before : {"", "ab,"}) {
+      for (std::size_t length = 0; length < 150; ++length) {
+        const std::string bytes = before + std::string(length, 'x') + stop + "yz,";
+        for (const std::size_t block_size : {64U, 128U}) {
+          EXPECT_EQ(read_all(bytes, false, block_size), read_byte_by_byte(bytes, false, block_size))
+              << "byte " << static_cast<int>(stop) << " after " << before.size() + length << " bytes, in blocks of "
+              << block_size;
+        }
+      }
+    }
+  }
+}
+
+// One read takes the field and those that start in the bytes held after it,
+// up to where the bytes held end at a field's end or the end mark is next; a
+// field that starts there is read on into the next bytes. A device's fields
+// are read one at a time.
+TEST(Fields, OneReadTakesTheFieldsThatStartInTheBytesHeld) {
   struct Case {
     const char* label;
-    std::string collected;
     std::string bytes;
     bool device;
-    std::size_t appended;
-    std::string next_field;
+    std::size_t block_size;
+    F fields;
   };
-  const std::string almost_full(base::text_limit - 1, 'x');
   for (const Case& c : std::vector<Case>{
-           {"up to the limit", almost_full, "a,b,c", false, 1, "b"},
-           {"a field longer than a text holds in place", " ", "a,0123456789abcdef,b", false, 1, "0123456789abcdef"},
-           {"a CR that ends the bytes", " ", "a,b\r", false, 1, "b"},
-           {"the end mark", " ", "a,\x1A", false, 1, ""},
-           {"a quoted field", " ", "a,\"b\",c", false, 1, "b"},
-           {"a device", " ", "a,b,c", true, 0, "a"},
+           {"all held", "a,b\r\n\"c,d\",,e", false, 128, {"a", "b", "c,d", "", "e"}},
+           {"up to a field's end where the bytes end", "ab,cd,ef", false, 3, {"ab"}},
+           {"on into the next bytes, and on with those held there", "ab,cd,ef", false, 4, {"ab", "cd", "ef"}},
+           {"up to the end mark", "a,b\x1A" "c", false, 128, {"a", "b"}},
+           {"a device", "a,b,c", true, 1, {"a"}},
        }) {
     fakes::FakeConsole console;
     files::Files files;
-    MemorySource source(c.bytes, c.device, text::BlockReader::buffer_size);
-    source.held_bytes();
-    std::string collected = c.collected;
-    EXPECT_EQ(text::append_fields_in_hand(source, collected), c.appended) << c.label;
-    EXPECT_EQ(collected.size(), c.collected.size() + c.appended) << c.label;
-    std::string next;
-    raised_by(console, files, [&] { next = text::read_field(source); });
-    EXPECT_EQ(next, c.next_field) << c.label;
+    MemorySource source(c.bytes, c.device, c.block_size);
+    FieldList list;
+    raised_by(console, files, [&] { text::read_field(source, list); });
+    EXPECT_EQ(list.fields, c.fields) << c.label;
   }
 }
 
-// A field may be as long as the text limit, not a byte longer.
-TEST(Fields, AFieldLongerThanTheTextLimitIs15) {
-  const std::string limit(32750, 'x');
-  EXPECT_EQ(read_all(limit + "\r\nb", false).fields, (F{limit, "b"}));
-  EXPECT_EQ(read_all("\"" + limit + "\"", false).fields, (F{limit}));
-
-  for (const std::string& bytes : {limit + "x", limit + "x,b", "\"" + limit + "x\"", "  " + limit + "\tx"}) {
-    const Reading reading = read_all(bytes, false);
-    EXPECT_TRUE(reading.fields.empty()) << bytes.size() << " bytes";
-    EXPECT_EQ(reading.failure, 15U) << bytes.size() << " bytes";
-  }
-  // Dropped bytes do not count toward the limit.
-  EXPECT_EQ(read_all(limit + "\t\n\t", false).fields, (F{limit}));
-  // The field before the long one is read.
-  const Reading after = read_all("a," + limit + "yy", false);
-  EXPECT_EQ(after.fields, (F{"a"}));
-  EXPECT_EQ(after.failure, 15U);
-}
-
-// In pieces a field has no limit: a text whose lines end in LF alone is one
-// field however long, and it comes in pieces of at most a block each.
-TEST(Fields, InPiecesAFieldOfAnyLengthIsReadWhole) {
+// A field has no limit: a text whose lines end in LF alone is one field
+// however long, and it comes in pieces of at most a block each.
+TEST(Fields, AFieldOfAnyLengthIsReadWholeInPieces) {
   std::string lines;
   for (int i = 0; i < 5000; ++i) lines += "a line of a text with LF line ends\n";
   std::string joined = lines;
   std::erase(joined, '\n');
-  std::size_t longest_piece = 0;
-  const Reading reading = read_all_in_pieces(lines + "\r\nlast", false, &longest_piece);
-  EXPECT_EQ(reading.failure, 0U);
-  EXPECT_EQ(reading.fields, (F{joined, "last"}));
-  EXPECT_GT(longest_piece, 0U);
-  EXPECT_LE(longest_piece, 128U);
-  EXPECT_EQ(read_all_in_pieces("\"" + lines + "\"", true).fields, (F{lines}));
+  fakes::FakeConsole console;
+  files::Files files;
+  MemorySource source(lines + "\r\nlast", false, text::BlockReader::buffer_size);
+  FieldList list;
+  EXPECT_EQ(raised_by(console, files, [&] {
+    while (!source.data_ended()) text::read_field(source, list);
+  }).number, 0U);
+  EXPECT_EQ(list.fields, (F{joined, "last"}));
+  EXPECT_GT(list.longest_piece, 0U);
+  EXPECT_LE(list.longest_piece, 128U);
+  EXPECT_EQ(read_all("\"" + lines + "\"", true, 1).fields, (F{lines}));
 }
 
 }  // namespace

@@ -25,6 +25,13 @@ namespace {
 using fixtures::raised_by;
 using fixtures::Raised;
 
+// Fields read only to be dropped.
+class NoFields final : public text::FieldSink {
+ public:
+  void take(std::string_view) override {}
+  void end_field() override {}
+};
+
 class OpenFiles : public testing::Test {
  protected:
   void SetUp() override {
@@ -215,7 +222,7 @@ TEST_F(OpenFiles, ANumberOpenAlreadyIs55BeforeTheSystemIsAsked) {
 TEST_F(OpenFiles, OperationsOnANumberNotOpenAre52) {
   const std::vector<std::pair<const char*, std::function<void()>>> operations = {
       {"text_at_end", [&] { text::text_at_end(files, 1); }},
-      {"read_field", [&] { text::read_field(files, 1); }},
+      {"read_field", [&] { NoFields none; text::read_field(files, 1, none); }},
       {"write_text_item", [&] { record::write_text_item(files, 2, "x"); }},
       {"write_number_item", [&] { record::write_number_item(files, 2, 1); }},
       {"end_record_line", [&] { record::end_record_line(files, 2); }},
@@ -247,7 +254,7 @@ TEST_F(OpenFiles, WritingToTheTextFileIs54) {
 TEST_F(OpenFiles, ReadingTheRecordFileIs54) {
   const std::vector<std::pair<const char*, std::function<void()>>> operations = {
       {"text_at_end", [&] { text::text_at_end(files, 2); }},
-      {"read_field", [&] { text::read_field(files, 2); }},
+      {"read_field", [&] { NoFields none; text::read_field(files, 2, none); }},
   };
   for (const auto& [name, operation] : operations) {
     const Raised raised = raised_by(

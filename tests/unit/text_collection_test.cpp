@@ -14,8 +14,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "base/text.hpp"
 #include "fake_console.hpp"
 #include "file_fixtures.hpp"
 #include "files/open_files.hpp"
@@ -163,6 +165,23 @@ TEST_F(Collection, ACollectedTextThatOutgrowsTheLimitIs15) {
   EXPECT_EQ(run("two.txt"), (Raised{15, 642}));
   const auto rows = console_->rows();
   EXPECT_EQ(rows[rows.size() - 3], "c");
+}
+
+// A field may be as long as the text limit, not a byte longer: a longer one
+// is 15 where it is read, and bytes the rules drop do not count toward it.
+TEST_F(Collection, AFieldLongerThanTheTextLimitIs15WhereItIsRead) {
+  const std::string limit(base::text_limit, 'x');
+  for (const auto& [bytes, failure] : std::vector<std::pair<std::string, Raised>>{
+           {limit + "x", {15, 599}},
+           {limit + "x,b", {15, 599}},
+           {"\"" + limit + "x\"", {15, 599}},
+           {"  " + limit + "\tx", {15, 599}},
+           {"\"" + limit + "\"", {15, 642}},
+           {limit + "\t\n\t", {15, 642}},
+       }) {
+    fixtures::write_file("long.txt", bytes);
+    EXPECT_EQ(run("long.txt"), failure) << bytes.size() << " bytes";
+  }
 }
 
 // Text that stops the run while it is read: the fields before are echoed,
