@@ -91,6 +91,11 @@ TerminalRenderer::TerminalRenderer(ByteSink& terminal, const TerminalCapabilitie
 // The buffer never grows past what it took at start, so drawing (and so the
 // failure report) needs no memory once the program runs.
 void TerminalRenderer::send(std::string_view bytes) {
+  // A line feed, the most common send, while the buffer has room for it.
+  if (bytes.size() == 1 && used_ + 1 < buffer_limit) {
+    buffer_[used_++] = bytes.front();
+    return;
+  }
   if (used_ + bytes.size() > buffer_size) write_out();
   store(bytes.substr(0, buffer_size));
   if (used_ >= buffer_limit) write_out();
