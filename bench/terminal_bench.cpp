@@ -654,11 +654,17 @@ bool run_without_questions(const std::string& program, const std::vector<BookCas
           return take_pieces(folder, prefix, each.bytes);
         };
         const auto split = bench::exec_program({program, "--split", "-t", "Bench", "-o", each.output_path, each.text_path});
+        const Check floor_volumes = [&each](std::uint64_t&) {
+          std::uint64_t ignored = 0;
+          return take_volumes(each, ignored);
+        };
         cases.push_back({"--split " + size + " prose", "file " + size,
                          run_rounds({{split, {}, volumes, true},
                                      {bench::exec_program({"split", "-b", "32000", each.text_path,
                                                            (folder / prefix).string()}),
-                                      {}, pieces, false}},
+                                      {}, pieces, false},
+                                     {bench::exec_program({MKBOOK_SPLIT_FLOOR, each.text_path, each.output_path}),
+                                      {}, floor_volumes, false}},
                                     rounds),
                          split_target, each.megabytes(), split_rate_target_mb_s});
       }
@@ -682,16 +688,23 @@ bool run_without_questions(const std::string& program, const std::vector<BookCas
                 number(each.megabytes > 0 ? each.megabytes / (median(base.wall) / 1e3) : -1, "%.0f").c_str(),
                 each.rate_target > 0 ? verdict(rate >= each.rate_target) : "-",
                 number(median(mkbook.cpu), "%.1f").c_str(), kib(median(mkbook.peak_rss)).c_str());
-    for (const Samples* samples : {&mkbook, &base}) {
-      if (samples->failure.empty()) continue;
+    if (each.samples.size() > 2) {
+      const Samples& floor = each.samples[2];
+      std::printf("%-36s %8s %8s  %-19s  %-12s %8s %9s\n", "  the record's requests alone", "",
+                  number(median(floor.wall)).c_str(), spread_text(paired_ratio(mkbook.wall, floor.wall)).c_str(), "",
+                  "", number(each.megabytes / (median(floor.wall) / 1e3), "%.0f").c_str());
+    }
+    for (const Samples& samples : each.samples) {
+      if (samples.failure.empty()) continue;
       all_ran = false;
-      std::printf("%-36s   FAILED: %s\n", "", samples->failure.c_str());
+      std::printf("%-36s   FAILED: %s\n", "", samples.failure.c_str());
     }
   }
   std::printf("%-36s base: `cat TEXT >OUT` for a book; `split -b 32000 TEXT` for --split of a file;\n"
-              "%-36s `cat TEXT | cat >OUT` for a pipe, the same writer through the same pipe.\n"
+              "%-36s `cat TEXT | cat >OUT` for a pipe, the same writer through the same pipe;\n"
+              "%-36s the record's requests alone: bench/split_floor.c, each volume's create and 14 writes.\n"
               "%-36s MB/s: 10^6 bytes of text a second, target >= %.0f; CPU: wait4's, the reader's alone\n",
-              "", "", "", split_rate_target_mb_s);
+              "", "", "", "", split_rate_target_mb_s);
   std::printf("targets beside the ratios above, and:\n");
   for (const std::size_t first : {cases.size() - 4, cases.size() - 2}) {  // the two sizes of each --split
     const double small = median(cases[first].samples[0].peak_rss);
