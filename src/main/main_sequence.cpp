@@ -121,18 +121,21 @@ class FieldIntoText final : public text::FieldSink {
   void take(std::string_view bytes) override { text::append_field(field_, bytes); }
   void end_field() override {
     mark_call_site(call_sites::print_field);
+    // A field without bytes shows nothing on its row and adds nothing.
     if (shown_) {
-      conversation_.show_field_bytes(field_);
+      if (!field_.empty()) conversation_.show_field_bytes(field_);
       conversation_.end_field_line();
     }
     mark_call_site(call_sites::append_field);
-    text::append_field(collected_text_, field_);
-    // Each field takes its memory where it is read, and fails there when
-    // none is left.
-    if (field_.capacity() > base::Text().capacity()) {
-      base::Text().swap(field_);
-    } else {
-      field_.clear();
+    if (!field_.empty()) {
+      text::append_field(collected_text_, field_);
+      // Each field takes its memory where it is read, and fails there when
+      // none is left.
+      if (field_.capacity() > base::Text().capacity()) {
+        base::Text().swap(field_);
+      } else {
+        field_.clear();
+      }
     }
     mark_call_site(call_sites::read_next_field);
   }
