@@ -59,6 +59,15 @@ void Screen::clear() {
   if (observer_ != nullptr) observer_->screen_cleared();
 }
 
+// The top row goes round to the bottom, blanked: no other cell moves.
+inline void Screen::scroll_cells() {
+  const auto top = cells_.begin() + static_cast<std::ptrdiff_t>(first_output_row_) * size_.columns;
+  std::fill(top, top + size_.columns, blank);
+  if (++first_output_row_ == last_output_row()) first_output_row_ = 0;
+  cursor_.row = last_output_row();
+  if (entry_start_) --entry_start_->row;
+}
+
 void Screen::write(std::string_view bytes) {
   while (!bytes.empty()) {
     take_new_size();
@@ -86,6 +95,23 @@ void Screen::end_line() {
   next_row();
 }
 
+// The echo of a field, most often a short row at the output area's bottom:
+// its cells and the scroll after it go to the observer in one call.
+void Screen::write_line(std::string_view bytes) {
+  take_new_size();
+  const bool short_last_row = cursor_.column == 1 && cursor_.row == last_output_row() && !entry_start_ &&
+                              !bytes.empty() && bytes.size() < static_cast<std::size_t>(size_.columns);
+  if (!short_last_row) {
+    write(bytes);
+    end_line();
+    return;
+  }
+  std::copy(bytes.begin(), bytes.end(), &at(cursor_.row, 1));
+  const Cell where = cursor_;
+  scroll_cells();
+  if (observer_ != nullptr) observer_->last_row_written(where, bytes);
+}
+
 void Screen::next_row() {
   cursor_.column = 1;
   if (cursor_.row < last_output_row()) {
@@ -95,13 +121,8 @@ void Screen::next_row() {
   }
 }
 
-// The top row goes round to the bottom, blanked: no other cell moves.
 void Screen::scroll_output_area() {
-  const auto top = cells_.begin() + static_cast<std::ptrdiff_t>(first_output_row_) * size_.columns;
-  std::fill(top, top + size_.columns, blank);
-  if (++first_output_row_ == last_output_row()) first_output_row_ = 0;
-  cursor_.row = last_output_row();
-  if (entry_start_) --entry_start_->row;
+  scroll_cells();
   if (observer_ != nullptr) observer_->output_area_scrolled();
 }
 

@@ -29,6 +29,13 @@ class ScreenObserver {
   // Bytes written into consecutive cells of one row, from `where` on.
   virtual void cells_written(Cell where, std::string_view bytes) = 0;
   virtual void output_area_scrolled() = 0;
+  // A row's bytes from its first cell on, shorter than the row, then its end
+  // at the output area's bottom, which scrolled the area: the same as
+  // cells_written and output_area_scrolled, in one call.
+  virtual void last_row_written(Cell where, std::string_view bytes) {
+    cells_written(where, bytes);
+    output_area_scrolled();
+  }
   virtual void cursor_shown(bool visible) = 0;
   virtual void screen_resized() = 0;  // redraw everything from the screen
   // The display's new size when it changed since the last call; asked before
@@ -61,6 +68,8 @@ class Screen {
   void write(std::string_view bytes);
   // Cursor to column 1 of the next row, scrolling at the bottom.
   void end_line();
+  // write, then end_line.
+  void write_line(std::string_view bytes);
   // Line entry's rubout: the cursor moves back one cell (from column 1 to the
   // last column of the row above) and that cell is blanked.
   void rub_out();
@@ -98,6 +107,7 @@ class Screen {
   [[nodiscard]] int last_output_row() const { return size_.rows - 1; }
   void next_row();
   void scroll_output_area();
+  void scroll_cells();  // without telling the observer
   // The cells of an output-area position counted from row 1, column 1; a
   // position before it (a negative count) lies on rows scrolled away.
   [[nodiscard]] Cell cell_at(std::ptrdiff_t cell_count) const;

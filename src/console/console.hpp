@@ -19,10 +19,7 @@ struct Console {
   // Cursor to column 1 of the next row of the output area.
   void end_line() { screen.end_line(); }
   // print_text, then end_line; the empty text gives an empty row.
-  void print_line(std::string_view text) {
-    print_text(text);
-    end_line();
-  }
+  void print_line(std::string_view text) { screen.write_line(text); }
 };
 
 }  // namespace console

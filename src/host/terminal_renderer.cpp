@@ -71,6 +71,8 @@ constexpr std::size_t buffer_size = buffer_limit + buffer_slack;
 // Room for the end's bytes: a scroll region, a cursor move and two short
 // capabilities.
 constexpr std::size_t ending_room = 256;
+// Room for a cursor move and a scroll after a row.
+constexpr std::size_t row_end_room = 64;
 constexpr std::string_view cancel_sequence = "\x18";
 }
 
@@ -319,6 +321,26 @@ void TerminalRenderer::output_area_scrolled() {
     return;
   }
   if (!terminal_cursor_ || terminal_cursor_->row != bottom) move_to({bottom, 1});
+  send(capabilities_.scroll_up_one);
+}
+
+// A field's row at the region's bottom, its bytes their own glyphs: the move
+// to its start, the bytes and the scroll, as cells_written and
+// output_area_scrolled send them, where the buffer takes them all.
+void TerminalRenderer::last_row_written(base::Cell where, std::string_view bytes) {
+  const bool plain = !line_mode_ && region_set_ && where.row == screen_.size().rows - 1 &&
+                     used_ + bytes.size() + row_end_room < buffer_limit &&
+                     std::all_of(bytes.begin(), bytes.end(), [this](char byte) {
+                       return glyphs_.shown_as_itself(static_cast<std::uint8_t>(byte));
+                     });
+  if (!plain) {
+    cells_written(where, bytes);
+    output_area_scrolled();
+    return;
+  }
+  move_to(where);
+  store(bytes);
+  terminal_cursor_->column += static_cast<int>(bytes.size());
   send(capabilities_.scroll_up_one);
 }
 

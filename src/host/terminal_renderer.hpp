@@ -30,6 +30,7 @@ class TerminalRenderer final : public base::ScreenObserver {
   void screen_cleared() override;
   void cells_written(base::Cell where, std::string_view bytes) override;
   void output_area_scrolled() override;
+  void last_row_written(base::Cell where, std::string_view bytes) override;
   void cursor_shown(bool visible) override;
   void screen_resized() override;
   std::optional<base::Size> new_size() override;

@@ -12,6 +12,14 @@ void ConsoleConversation::show_field_bytes(std::string_view bytes) { console_.pr
 
 void ConsoleConversation::end_field_line() { console_.end_line(); }
 
+void ConsoleConversation::show_field(std::string_view bytes) {
+  if (bytes.empty()) {
+    console_.end_line();  // an empty row: no cell changes
+  } else {
+    console_.print_line(bytes);
+  }
+}
+
 base::Text ConsoleConversation::ask_text(Question question) { return console::ask_text(console_, prompt_of(question)); }
 
 std::int16_t ConsoleConversation::ask_number(Question question) {

@@ -33,6 +33,11 @@ class Conversation {
   // several, then the end of its line.
   virtual void show_field_bytes(std::string_view bytes) = 0;
   virtual void end_field_line() = 0;
+  // A whole field's echo: its bytes, then the end of its line.
+  virtual void show_field(std::string_view bytes) {
+    if (!bytes.empty()) show_field_bytes(bytes);
+    end_field_line();
+  }
   // False when the fields are shown nowhere.
   [[nodiscard]] virtual bool shows_fields() const { return true; }
   virtual base::Text ask_text(Question question) = 0;

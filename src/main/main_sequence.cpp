@@ -121,13 +121,9 @@ class FieldIntoText final : public text::FieldSink {
   void take(std::string_view bytes) override { text::append_field(field_, bytes); }
   void end_field() override {
     mark_call_site(call_sites::print_field);
-    // A field without bytes shows nothing on its row and adds nothing.
-    if (shown_) {
-      if (!field_.empty()) conversation_.show_field_bytes(field_);
-      conversation_.end_field_line();
-    }
+    if (shown_) conversation_.show_field(field_);
     mark_call_site(call_sites::append_field);
-    if (!field_.empty()) {
+    if (!field_.empty()) {  // a field without bytes adds nothing
       text::append_field(collected_text_, field_);
       // Each field takes its memory where it is read, and fails there when
       // none is left.

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "fake_console.hpp"
 #include "renderer_run.hpp"
 
 namespace {
@@ -379,5 +380,50 @@ INSTANTIATE_TEST_SUITE_P(
                     LocaleCase{"en_US.ISO-8859-1", "?\xe9???A?"},
                     LocaleCase{"ru_RU.KOI8-R", "????\xa0" "A?"}),
     [](const testing::TestParamInfo<LocaleCase>& row) { return test_name(row.param.locale); });
+
+// ---- A line in one call ----
+
+// A field's echo is one call, write_line: it sends the very bytes that its
+// write and end_line send, with the output going out at the same points, and
+// leaves the same screen, on every kind of terminal and for every kind of
+// row: short at the bottom (the one-call path), empty, one cell short of the
+// row, as wide as the row, wider, with bytes that are not their own glyphs,
+// and before the output area is full.
+TEST(RendererLineInOneCall, SendsWhatWriteAndEndLineSend) {
+  const std::vector<std::string> rows = {"a",
+                                         "",
+                                         "a short row",
+                                         std::string(39, 'x'),
+                                         std::string(40, 'y'),
+                                         std::string(95, 'z'),
+                                         "caf\x82 \x01\x1b[2J",
+                                         "\xc4\xcd\xb3",
+                                         "tab\tand\r"};
+  for (const char* term : {"xterm-256color", "linux", "vt100", "mkbook-unknown-terminal", "vt52", "ansi", "dumb"}) {
+    for (const char* locale : {"C", "C.UTF-8"}) {
+      for (const base::Size size : {base::Size{40, 8}, base::Size{40, 2}}) {
+        SCOPED_TRACE(std::string(term) + " " + locale + " " + std::to_string(size.rows) + " rows");
+        renderer_run::RendererOnTerminal apart(term, locale, size);
+        renderer_run::RendererOnTerminal together(term, locale, size);
+        apart.screen.clear();
+        together.screen.clear();
+        // Enough rows to pass the 64 KiB at which output goes out.
+        for (int round = 0; round < 700; ++round) {
+          for (const std::string& row : rows) {
+            apart.screen.write(row);
+            apart.screen.end_line();
+            together.screen.write_line(row);
+          }
+        }
+        apart.renderer.flush();
+        together.renderer.flush();
+        EXPECT_EQ(together.terminal.write_sizes, apart.terminal.write_sizes);
+        EXPECT_EQ(visible(together.terminal.take_sent()), visible(apart.terminal.take_sent()));
+        EXPECT_EQ(fakes::screen_rows(together.screen), fakes::screen_rows(apart.screen));
+        EXPECT_EQ(together.screen.cursor(), apart.screen.cursor());
+      }
+    }
+  }
+}
 
 }  // namespace
