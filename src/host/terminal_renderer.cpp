@@ -95,7 +95,7 @@ TerminalRenderer::TerminalRenderer(ByteSink& terminal, const TerminalCapabilitie
 void TerminalRenderer::send(std::string_view bytes) {
   // A line feed, the most common send, while the buffer has room for it.
   if (bytes.size() == 1 && used_ + 1 < buffer_limit) {
-    buffer_[used_++] = bytes.front();
+    store(bytes);
     return;
   }
   if (used_ + bytes.size() > buffer_size) write_out();
@@ -206,9 +206,6 @@ void TerminalRenderer::screen_cleared() {
   terminal_cursor_ = base::Cell{1, 1};
 }
 
-// Bytes that are their own glyphs, in one piece where the buffer has room
-// for them; else in pieces, written out where the buffer is full, as byte
-// after byte would be.
 // A line feed or a one-byte field, the most common bytes sent, are stored
 // without a call.
 void TerminalRenderer::store(std::string_view bytes) {
@@ -221,6 +218,9 @@ void TerminalRenderer::store(std::string_view bytes) {
   used_ += bytes.size();
 }
 
+// Bytes that are their own glyphs, in one piece where the buffer has room
+// for them; else in pieces, written out where the buffer is full, as byte
+// after byte would be.
 void TerminalRenderer::send_run(std::string_view bytes) {
   if (used_ + bytes.size() > buffer_size) {
     send_in_pieces(bytes);

@@ -113,6 +113,17 @@ void read_fields(files::Files& files, text::FieldSink& fields) {
   }
 }
 
+// The end of a field at its call sites: it is shown, then it goes in, then
+// the reading goes on.
+template <typename Show, typename Append>
+void end_field_at_sites(Show show, Append append) {
+  mark_call_site(call_sites::print_field);
+  show();
+  mark_call_site(call_sites::append_field);
+  append();
+  mark_call_site(call_sites::read_next_field);
+}
+
 // A field is shown once it is read whole, then goes into the collected text.
 class FieldIntoText final : public text::FieldSink {
  public:
@@ -120,20 +131,21 @@ class FieldIntoText final : public text::FieldSink {
       : conversation_(conversation), collected_text_(collected_text), shown_(conversation.shows_fields()) {}
   void take(std::string_view bytes) override { text::append_field(field_, bytes); }
   void end_field() override {
-    mark_call_site(call_sites::print_field);
-    if (shown_) conversation_.show_field(field_);
-    mark_call_site(call_sites::append_field);
-    if (!field_.empty()) {  // a field without bytes adds nothing
-      text::append_field(collected_text_, field_);
-      // Each field takes its memory where it is read, and fails there when
-      // none is left.
-      if (field_.capacity() > base::Text().capacity()) {
-        base::Text().swap(field_);
-      } else {
-        field_.clear();
-      }
-    }
-    mark_call_site(call_sites::read_next_field);
+    end_field_at_sites(
+        [this] {
+          if (shown_) conversation_.show_field(field_);
+        },
+        [this] {
+          if (field_.empty()) return;  // a field without bytes adds nothing
+          text::append_field(collected_text_, field_);
+          // Each field takes its memory where it is read, and fails there
+          // when none is left.
+          if (field_.capacity() > base::Text().capacity()) {
+            base::Text().swap(field_);
+          } else {
+            field_.clear();
+          }
+        });
   }
   // An empty field shown nowhere adds nothing.
   [[nodiscard]] bool takes_empty_fields() const override { return shown_; }
@@ -251,11 +263,11 @@ class FieldIntoVolumes final : public text::FieldSink {
     volumes_.add_to_field(bytes);
   }
   void end_field() override {
-    mark_call_site(call_sites::print_field);
-    if (shown_) conversation_.end_field_line();
-    mark_call_site(call_sites::append_field);
-    volumes_.end_field();
-    mark_call_site(call_sites::read_next_field);
+    end_field_at_sites(
+        [this] {
+          if (shown_) conversation_.end_field_line();
+        },
+        [this] { volumes_.end_field(); });
   }
   // An empty field shown nowhere leaves the volumes as they are.
   [[nodiscard]] bool takes_empty_fields() const override { return shown_; }

@@ -18,6 +18,12 @@ class Run {
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
+  // The console the run draws on, or none; "SCRN:" draws on its screen.
+  void use_console(console::Console* drawn_on) {
+    console = drawn_on;
+    files.screen = drawn_on != nullptr ? &drawn_on->screen : nullptr;
+  }
+
   files::Files files;
   console::Console* console = nullptr;        // none for a book made without questions
   host::TerminalSession* terminal = nullptr;  // the same

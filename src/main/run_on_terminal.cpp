@@ -18,17 +18,15 @@ class RunOnTerminal {
  public:
   RunOnTerminal(Run& run, console::Console& console, host::Terminal& terminal, host::TerminalRenderer& renderer)
       : run_(run), session_(terminal, renderer) {
-    run.console = &console;
+    run.use_console(&console);
     run.terminal = &session_;
-    run.files.screen = &console.screen;
     run.files.gateway.set_before_waiting([this] { session_.show_pending_output(); });
   }
   ~RunOnTerminal() {
     session_.restore_terminal();
     run_.files.gateway.set_before_waiting(nullptr);
-    run_.files.screen = nullptr;
     run_.terminal = nullptr;
-    run_.console = nullptr;
+    run_.use_console(nullptr);
   }
   RunOnTerminal(const RunOnTerminal&) = delete;
   RunOnTerminal& operator=(const RunOnTerminal&) = delete;

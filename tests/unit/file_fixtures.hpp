@@ -186,8 +186,7 @@ inline std::string record_of(std::string_view title, const std::optional<std::st
 inline int run_program_on(fakes::FakeConsole& c, const host::DevicePaths& devices = {}) {
   main_sequence::Run run;
   run.files.devices = devices;
-  run.console = &c.console;
-  run.files.screen = &c.screen;
+  run.use_console(&c.console);
   return main_sequence::run_program(run);
 }
 

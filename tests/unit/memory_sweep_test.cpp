@@ -182,8 +182,7 @@ SweptRun run_refusing_allocation(const std::string& keys, long allocation, Refus
   FlushingKeyboard keyboard(keys, mirror.renderer);
   console::Console console{mirror.screen, keyboard};
   main_sequence::Run program_run;
-  program_run.console = &console;
-  program_run.files.screen = &mirror.screen;
+  program_run.use_console(&console);
   SweptRun run;
   long refused = 0;
   {
