@@ -95,21 +95,29 @@ void Screen::end_line() {
   next_row();
 }
 
-// The echo of a field, most often a short row at the output area's bottom:
-// its cells and the scroll after it go to the observer in one call.
-void Screen::write_line(std::string_view bytes) {
+bool Screen::lay_at_bottom(std::span<const std::string_view> rows) const {
+  return cursor_.column == 1 && cursor_.row == last_output_row() && !entry_start_ &&
+         std::all_of(rows.begin(), rows.end(),
+                     [this](std::string_view row) { return row.size() < static_cast<std::size_t>(size_.columns); });
+}
+
+// The echo of the fields, most often short rows at the output area's bottom:
+// they go to the observer in one call, and a row that scrolls away before
+// the last one is written is not laid in.
+void Screen::write_lines(std::span<const std::string_view> rows) {
   take_new_size();
-  const bool short_last_row = cursor_.column == 1 && cursor_.row == last_output_row() && !entry_start_ &&
-                              !bytes.empty() && bytes.size() < static_cast<std::size_t>(size_.columns);
-  if (!short_last_row) {
-    write(bytes);
-    end_line();
+  if (lay_at_bottom(rows) && (observer_ == nullptr || observer_->rows_drawn_at_bottom(rows))) {
+    const auto area = static_cast<std::size_t>(last_output_row());
+    for (std::size_t each = 0; each < rows.size(); ++each) {
+      if (rows.size() - each <= area) std::copy(rows[each].begin(), rows[each].end(), &at(cursor_.row, 1));
+      scroll_cells();
+    }
     return;
   }
-  std::copy(bytes.begin(), bytes.end(), &at(cursor_.row, 1));
-  const Cell where = cursor_;
-  scroll_cells();
-  if (observer_ != nullptr) observer_->last_row_written(where, bytes);
+  for (const std::string_view row : rows) {
+    write(row);
+    end_line();
+  }
 }
 
 void Screen::next_row() {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,13 +30,12 @@ class ScreenObserver {
   // Bytes written into consecutive cells of one row, from `where` on.
   virtual void cells_written(Cell where, std::string_view bytes) = 0;
   virtual void output_area_scrolled() = 0;
-  // A row's bytes from its first cell on, shorter than the row, then its end
-  // at the output area's bottom, which scrolled the area: the same as
-  // cells_written and output_area_scrolled, in one call.
-  virtual void last_row_written(Cell where, std::string_view bytes) {
-    cells_written(where, bytes);
-    output_area_scrolled();
-  }
+  // Rows about to be written at the output area's bottom, each from its first
+  // cell, shorter than the row and followed by a scroll: true when the
+  // observer has drawn them all; false, and they are told one change at a
+  // time. Asked before the screen holds them: the rows given are drawn, not
+  // the cells.
+  virtual bool rows_drawn_at_bottom(std::span<const std::string_view> /*rows*/) { return false; }
   virtual void cursor_shown(bool visible) = 0;
   virtual void screen_resized() = 0;  // redraw everything from the screen
   // The display's new size when it changed since the last call; asked before
@@ -68,8 +68,9 @@ class Screen {
   void write(std::string_view bytes);
   // Cursor to column 1 of the next row, scrolling at the bottom.
   void end_line();
-  // write, then end_line.
-  void write_line(std::string_view bytes);
+  // write, then end_line, for each row in turn.
+  void write_lines(std::span<const std::string_view> rows);
+  void write_line(std::string_view bytes) { write_lines({&bytes, 1}); }
   // Line entry's rubout: the cursor moves back one cell (from column 1 to the
   // last column of the row above) and that cell is blanked.
   void rub_out();
@@ -106,6 +107,9 @@ class Screen {
   char& at(int row, int column);
   [[nodiscard]] int last_output_row() const { return size_.rows - 1; }
   void next_row();
+  // True when the rows all go in at the output area's bottom, from the
+  // cursor at column 1, each shorter than the screen.
+  [[nodiscard]] bool lay_at_bottom(std::span<const std::string_view> rows) const;
   void scroll_output_area();
   void scroll_cells();  // without telling the observer
   // The cells of an output-area position counted from row 1, column 1; a

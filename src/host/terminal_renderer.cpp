@@ -324,24 +324,36 @@ void TerminalRenderer::output_area_scrolled() {
   send(capabilities_.scroll_up_one);
 }
 
-// A field's row at the region's bottom, its bytes their own glyphs: the move
-// to its start, the bytes and the scroll, as cells_written and
-// output_area_scrolled send them, where the buffer takes them all.
-void TerminalRenderer::last_row_written(base::Cell where, std::string_view bytes) {
-  const bool plain = !line_mode_ && region_set_ && where.row == screen_.size().rows - 1 &&
-                     used_ + bytes.size() + row_end_room < buffer_limit &&
-                     std::all_of(bytes.begin(), bytes.end(), [this](char byte) {
-                       return glyphs_.shown_as_itself(static_cast<std::uint8_t>(byte));
-                     });
-  if (!plain) {
-    cells_written(where, bytes);
-    output_area_scrolled();
-    return;
+// Fields' rows at the region's bottom, their bytes their own glyphs, where
+// the buffer takes them all: for each, the move to its start, its bytes and
+// the scroll, as cells_written and output_area_scrolled send them.
+bool TerminalRenderer::rows_drawn_at_bottom(std::span<const std::string_view> rows) {
+  if (line_mode_ || !region_set_) return false;
+  const std::string_view scroll = capabilities_.scroll_up_one;
+  std::size_t needed = used_ + row_end_room;
+  for (const std::string_view row : rows) {
+    needed += row.size() + 1 + scroll.size();
+    if (!std::all_of(row.begin(), row.end(),
+                     [this](char byte) { return glyphs_.shown_as_itself(static_cast<std::uint8_t>(byte)); })) {
+      return false;
+    }
   }
-  move_to(where);
-  store(bytes);
-  terminal_cursor_->column += static_cast<int>(bytes.size());
-  send(capabilities_.scroll_up_one);
+  if (needed >= buffer_limit) return false;
+  const int bottom = screen_.size().rows - 1;
+  for (const std::string_view row : rows) {
+    if (!terminal_cursor_ || terminal_cursor_->row != bottom) {
+      move_to({bottom, 1});
+    } else if (!row.empty() && terminal_cursor_->column != 1) {
+      store("\r");
+      terminal_cursor_->column = 1;
+    }
+    if (!row.empty()) {
+      store(row);
+      terminal_cursor_->column += static_cast<int>(row.size());
+    }
+    store(scroll);
+  }
+  return true;
 }
 
 // Each row now holds what the row below it held, which the terminal shows

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,7 @@ class TerminalRenderer final : public base::ScreenObserver {
   void screen_cleared() override;
   void cells_written(base::Cell where, std::string_view bytes) override;
   void output_area_scrolled() override;
-  void last_row_written(base::Cell where, std::string_view bytes) override;
+  bool rows_drawn_at_bottom(std::span<const std::string_view> rows) override;
   void cursor_shown(bool visible) override;
   void screen_resized() override;
   std::optional<base::Size> new_size() override;

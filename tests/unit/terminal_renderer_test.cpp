@@ -381,15 +381,16 @@ INSTANTIATE_TEST_SUITE_P(
                     LocaleCase{"ru_RU.KOI8-R", "????\xa0" "A?"}),
     [](const testing::TestParamInfo<LocaleCase>& row) { return test_name(row.param.locale); });
 
-// ---- A line in one call ----
+// ---- Lines in one call ----
 
-// A field's echo is one call, write_line: it sends the very bytes that its
-// write and end_line send, with the output going out at the same points, and
-// leaves the same screen, on every kind of terminal and for every kind of
-// row: short at the bottom (the one-call path), empty, one cell short of the
-// row, as wide as the row, wider, with bytes that are not their own glyphs,
-// and before the output area is full.
-TEST(RendererLineInOneCall, SendsWhatWriteAndEndLineSend) {
+// A field's echo is one call, write_line, and the fields read from the bytes
+// in hand are one call too, write_lines: they send the very bytes that each
+// row's write and end_line send, with the output going out at the same
+// points, and leave the same screen, on every kind of terminal and for every
+// kind of row: short at the bottom (the one-call path), empty, one cell short
+// of the row, as wide as the row, wider, with bytes that are not their own
+// glyphs, before the output area is full, and more rows at once than it has.
+TEST(RendererLinesInOneCall, SendWhatWriteAndEndLineSend) {
   const std::vector<std::string> rows = {"a",
                                          "",
                                          "a short row",
@@ -399,6 +400,10 @@ TEST(RendererLineInOneCall, SendsWhatWriteAndEndLineSend) {
                                          "caf\x82 \x01\x1b[2J",
                                          "\xc4\xcd\xb3",
                                          "tab\tand\r"};
+  const std::vector<std::string> plain_rows = {"b", "", "", "cd", "a longer one", "", "e", "", "f", "g"};
+  const std::vector<std::string_view> row_views(rows.begin(), rows.end());
+  std::vector<std::string_view> plain_views;
+  for (int copy = 0; copy < 4; ++copy) plain_views.insert(plain_views.end(), plain_rows.begin(), plain_rows.end());
   for (const char* term : {"xterm-256color", "linux", "vt100", "mkbook-unknown-terminal", "vt52", "ansi", "dumb"}) {
     for (const char* locale : {"C", "C.UTF-8"}) {
       for (const base::Size size : {base::Size{40, 8}, base::Size{40, 2}}) {
@@ -407,13 +412,22 @@ TEST(RendererLineInOneCall, SendsWhatWriteAndEndLineSend) {
         renderer_run::RendererOnTerminal together(term, locale, size);
         apart.screen.clear();
         together.screen.clear();
-        // Enough rows to pass the 64 KiB at which output goes out.
-        for (int round = 0; round < 700; ++round) {
-          for (const std::string& row : rows) {
+        const auto write_apart = [&apart](const std::vector<std::string_view>& each) {
+          for (const std::string_view row : each) {
             apart.screen.write(row);
             apart.screen.end_line();
-            together.screen.write_line(row);
           }
+        };
+        // Enough rows to pass the 64 KiB at which output goes out.
+        for (int round = 0; round < 700; ++round) {
+          write_apart(row_views);
+          write_apart(plain_views);
+          if (round % 2 == 0) {
+            together.screen.write_lines(row_views);
+          } else {
+            for (const std::string_view row : row_views) together.screen.write_line(row);
+          }
+          together.screen.write_lines(plain_views);
         }
         apart.renderer.flush();
         together.renderer.flush();
