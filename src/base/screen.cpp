@@ -102,14 +102,21 @@ bool Screen::lay_at_bottom(std::span<const std::string_view> rows) const {
 }
 
 // The echo of the fields, most often short rows at the output area's bottom:
-// they go to the observer in one call, and a row that scrolls away before
-// the last one is written is not laid in.
+// they go to the observer in one call, and a row that scrolls away within
+// the call is not laid in.
 void Screen::write_lines(std::span<const std::string_view> rows) {
   take_new_size();
   if (lay_at_bottom(rows) && (observer_ == nullptr || observer_->rows_drawn_at_bottom(rows))) {
     const auto area = static_cast<std::size_t>(last_output_row());
-    for (std::size_t each = 0; each < rows.size(); ++each) {
-      if (rows.size() - each <= area) std::copy(rows[each].begin(), rows[each].end(), &at(cursor_.row, 1));
+    if (rows.size() > area) {
+      // Every row the area holds now scrolls away, and so do the rows before
+      // the last ones that fill it.
+      std::fill_n(cells_.begin(), area * static_cast<std::size_t>(size_.columns), blank);
+      first_output_row_ = 0;
+      rows = rows.last(area);
+    }
+    for (const std::string_view row : rows) {
+      std::copy(row.begin(), row.end(), &at(cursor_.row, 1));
       scroll_cells();
     }
     return;

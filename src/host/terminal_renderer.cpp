@@ -326,33 +326,35 @@ void TerminalRenderer::output_area_scrolled() {
 
 // Fields' rows at the region's bottom, their bytes their own glyphs, where
 // the buffer takes them all: for each, the move to its start, its bytes and
-// the scroll, as cells_written and output_area_scrolled send them.
+// the scroll, as cells_written and output_area_scrolled send them. After the
+// first row's, the move is a CR, or nothing where the cursor is at column 1
+// or the row is empty.
 bool TerminalRenderer::rows_drawn_at_bottom(std::span<const std::string_view> rows) {
   if (line_mode_ || !region_set_) return false;
   const std::string_view scroll = capabilities_.scroll_up_one;
   std::size_t needed = used_ + row_end_room;
   for (const std::string_view row : rows) {
     needed += row.size() + 1 + scroll.size();
-    if (!std::all_of(row.begin(), row.end(),
-                     [this](char byte) { return glyphs_.shown_as_itself(static_cast<std::uint8_t>(byte)); })) {
-      return false;
+    for (const char byte : row) {
+      if (!glyphs_.shown_as_itself(static_cast<std::uint8_t>(byte))) return false;
     }
   }
   if (needed >= buffer_limit) return false;
   const int bottom = screen_.size().rows - 1;
+  if (!terminal_cursor_ || terminal_cursor_->row != bottom) move_to({bottom, 1});
+  // Kept in locals: a store through the buffer could be taken to change them.
+  int column = terminal_cursor_->column;
+  char* out = buffer_.get() + used_;
   for (const std::string_view row : rows) {
-    if (!terminal_cursor_ || terminal_cursor_->row != bottom) {
-      move_to({bottom, 1});
-    } else if (!row.empty() && terminal_cursor_->column != 1) {
-      store("\r");
-      terminal_cursor_->column = 1;
-    }
     if (!row.empty()) {
-      store(row);
-      terminal_cursor_->column += static_cast<int>(row.size());
+      if (column != 1) *out++ = '\r';
+      out = std::copy(row.begin(), row.end(), out);
+      column = 1 + static_cast<int>(row.size());
     }
-    store(scroll);
+    out = scroll.size() == 1 ? (*out = scroll.front(), out + 1) : std::copy(scroll.begin(), scroll.end(), out);
   }
+  terminal_cursor_->column = column;
+  used_ = static_cast<std::size_t>(out - buffer_.get());
   return true;
 }
 
