@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "base/keyboard.hpp"
@@ -20,6 +21,8 @@ struct Console {
   void end_line() { screen.end_line(); }
   // print_text, then end_line; the empty text gives an empty row.
   void print_line(std::string_view text) { screen.write_line(text); }
+  // print_line for each text in turn.
+  void print_lines(std::span<const std::string_view> texts) { screen.write_lines(texts); }
 };
 
 }  // namespace console

@@ -12,13 +12,7 @@ void ConsoleConversation::show_field_bytes(std::string_view bytes) { console_.pr
 
 void ConsoleConversation::end_field_line() { console_.end_line(); }
 
-void ConsoleConversation::show_field(std::string_view bytes) {
-  if (bytes.empty()) {
-    console_.end_line();  // an empty row: no cell changes
-  } else {
-    console_.print_line(bytes);
-  }
-}
+void ConsoleConversation::show_fields(std::span<const std::string_view> fields) { console_.print_lines(fields); }
 
 base::Text ConsoleConversation::ask_text(Question question) { return console::ask_text(console_, prompt_of(question)); }
 

@@ -14,7 +14,7 @@ class ConsoleConversation final : public Conversation {
   void print_line(std::string_view line) override;
   void show_field_bytes(std::string_view bytes) override;
   void end_field_line() override;
-  void show_field(std::string_view bytes) override;
+  void show_fields(std::span<const std::string_view> fields) override;
   base::Text ask_text(Question question) override;
   std::int16_t ask_number(Question question) override;
 

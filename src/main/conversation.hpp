@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "base/text.hpp"
@@ -33,10 +34,12 @@ class Conversation {
   // several, then the end of its line.
   virtual void show_field_bytes(std::string_view bytes) = 0;
   virtual void end_field_line() = 0;
-  // A whole field's echo: its bytes, then the end of its line.
-  virtual void show_field(std::string_view bytes) {
-    if (!bytes.empty()) show_field_bytes(bytes);
-    end_field_line();
+  // Whole fields' echo: for each, its bytes, then the end of its line.
+  virtual void show_fields(std::span<const std::string_view> fields) {
+    for (const std::string_view field : fields) {
+      if (!field.empty()) show_field_bytes(field);
+      end_field_line();
+    }
   }
   // False when the fields are shown nowhere.
   [[nodiscard]] virtual bool shows_fields() const { return true; }

@@ -1,8 +1,12 @@
 #include "main/main_sequence.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/failure_state.hpp"
 #include "console/text_reading.hpp"
@@ -10,6 +14,7 @@
 #include "main/call_sites.hpp"
 #include "record/record_file.hpp"
 #include "text/text_collection.hpp"
+#include "text/text_reader.hpp"
 #include "text/volume_packing.hpp"
 
 namespace main_sequence {
@@ -125,36 +130,74 @@ void end_field_at_sites(Show show, Append append) {
 }
 
 // A field is shown once it is read whole, then goes into the collected text.
+// A field that goes in without a failure, in the room the collected text has,
+// goes in at once and waits there to be shown with the others read from the
+// bytes in hand: their rows are drawn in one go, before anything else can
+// happen (a request, a failure) and before a field that may fail goes in.
 class FieldIntoText final : public text::FieldSink {
  public:
   FieldIntoText(Conversation& conversation, base::Text& collected_text)
       : conversation_(conversation), collected_text_(collected_text), shown_(conversation.shows_fields()) {}
-  void take(std::string_view bytes) override { text::append_field(field_, bytes); }
+  void take(std::string_view bytes) override {
+    if (field_.size() + bytes.size() > std::min(field_.capacity(), base::text_limit)) bytes_in_hand_read();
+    text::append_field(field_, bytes);
+  }
   void end_field() override {
+    if (shown_ && goes_in_without_failing()) {
+      if (field_.empty()) {
+        waiting_[waiting_count_++] = {};
+        return;
+      }
+      const std::size_t start = collected_text_.size();
+      collected_text_.append(field_);
+      waiting_[waiting_count_++] = {collected_text_.data() + start, field_.size()};
+      clear_field();
+      return;
+    }
+    bytes_in_hand_read();
     end_field_at_sites(
         [this] {
-          if (shown_) conversation_.show_field(field_);
+          const std::string_view row = field_;
+          if (shown_) conversation_.show_fields({&row, 1});
         },
         [this] {
           if (field_.empty()) return;  // a field without bytes adds nothing
           text::append_field(collected_text_, field_);
-          // Each field takes its memory where it is read, and fails there
-          // when none is left.
-          if (field_.capacity() > base::Text().capacity()) {
-            base::Text().swap(field_);
-          } else {
-            field_.clear();
-          }
+          clear_field();
         });
   }
   // An empty field shown nowhere adds nothing.
   [[nodiscard]] bool takes_empty_fields() const override { return shown_; }
+  void bytes_in_hand_read() override {
+    if (waiting_count_ == 0) return;
+    const std::span<const std::string_view> rows(waiting_.data(), std::exchange(waiting_count_, 0));
+    mark_call_site(call_sites::print_field);
+    conversation_.show_fields(rows);
+    mark_call_site(call_sites::read_next_field);
+  }
 
  private:
+  [[nodiscard]] bool goes_in_without_failing() const {
+    return waiting_count_ < waiting_.size() &&
+           collected_text_.size() + field_.size() <= std::min(collected_text_.capacity(), base::text_limit);
+  }
+  // Each field takes its memory where it is read, and fails there when none
+  // is left.
+  void clear_field() {
+    if (field_.capacity() > base::Text().capacity()) {
+      base::Text().swap(field_);
+    } else {
+      field_.clear();
+    }
+  }
+
   Conversation& conversation_;
   base::Text& collected_text_;
   bool shown_;
   base::Text field_;  // as far as it has been read
+  // Fields gone in, waiting to be shown: as many as one block can end.
+  std::array<std::string_view, text::BlockReader::buffer_size + 1> waiting_;
+  std::size_t waiting_count_ = 0;
 };
 
 void collect_text(files::Files& files, Conversation& conversation, Book& book, files::NameOrigin names) {

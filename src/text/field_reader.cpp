@@ -90,7 +90,7 @@ constexpr int no_byte = -1;
 // the next byte with none held, so the source makes the same requests.
 class Cursor {
  public:
-  explicit Cursor(ByteSource& source) : source_(source), device_(source.is_device()) {}
+  Cursor(ByteSource& source, FieldSink& fields) : source_(source), fields_(fields), device_(source.is_device()) {}
 
   [[nodiscard]] bool is_device() const { return device_; }
 
@@ -135,11 +135,13 @@ class Cursor {
 
  private:
   void take_more() {
+    fields_.bytes_in_hand_read();
     finish();
     held_ = source_.held_bytes();
   }
 
   ByteSource& source_;
+  FieldSink& fields_;
   bool device_;
   std::span<const std::uint8_t> held_;
   std::size_t taken_ = 0;
@@ -207,7 +209,10 @@ void read_one_field(Cursor& cursor, FieldSink& fields, bool tell_empty) {
   int first = cursor.peek();
   for (; first == space; first = cursor.peek()) cursor.consume();
   if (first == no_byte) cursor.peek();  // a reading byte by byte looks twice before it finds no field
-  if (first == no_byte || first == end_mark) base::raise_failure(base::no_data_left);
+  if (first == no_byte || first == end_mark) {
+    fields.bytes_in_hand_read();
+    base::raise_failure(base::no_data_left);
+  }
   const bool took =
       first == double_quote ? read_quoted_field(cursor, fields) : read_unquoted_field(cursor, fields, first);
   if (took || tell_empty) fields.end_field();
@@ -217,11 +222,12 @@ void read_one_field(Cursor& cursor, FieldSink& fields, bool tell_empty) {
 
 void read_field(ByteSource& source, FieldSink& fields) {
   const bool tell_empty = fields.takes_empty_fields();
-  Cursor cursor(source);
+  Cursor cursor(source, fields);
   do {
     read_one_field(cursor, fields, tell_empty);
     if (!tell_empty) cursor.pass_empty_lines();
   } while (cursor.field_follows_in_hand());
+  fields.bytes_in_hand_read();
   cursor.finish();
 }
 

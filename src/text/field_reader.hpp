@@ -17,6 +17,9 @@ class FieldSink {
   virtual void end_field() = 0;
   // False when a field without bytes is nothing to it: its end is not told.
   [[nodiscard]] virtual bool takes_empty_fields() const { return true; }
+  // The fields read from the bytes in hand are all told: more bytes are
+  // asked for next, a failure is raised, or the reading stops.
+  virtual void bytes_in_hand_read() {}
 };
 
 // Reads the next field and moves past it and past the separator that ends it:

@@ -17,6 +17,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/failure_state.hpp"
 #include "console/console.hpp"
@@ -172,8 +173,8 @@ struct SweptRun {
   bool memory_needed_after_refusal = false;  // by the report, the end or drawing
   bool list_empty = false;
   int descriptors = 0;
-  std::string last_row;
-  std::string sent;  // to the terminal
+  std::vector<std::string> rows;  // on the screen at the end
+  std::string sent;               // to the terminal
 };
 
 SweptRun run_refusing_allocation(const std::string& keys, long allocation, Refusal refusal) {
@@ -199,8 +200,7 @@ SweptRun run_refusing_allocation(const std::string& keys, long allocation, Refus
   run.failure = fixtures::run_failure();
   run.list_empty = program_run.files.no_files_open();
   run.descriptors = fixtures::open_descriptor_count();
-  const auto rows = fakes::screen_rows(mirror.screen);
-  run.last_row = rows.empty() ? "" : rows.back();
+  run.rows = fakes::screen_rows(mirror.screen);
   run.sent = mirror.sent();
   return run;
 }
@@ -241,7 +241,8 @@ TEST_P(MemorySweep, EveryRefusedAllocationEndsWithFailure7AndAClosedRecordPrefix
     }
     EXPECT_EQ(run.failure.number, 7U);
     positions.insert(run.failure.position);
-    EXPECT_EQ(run.last_row, fixtures::report_row(run.failure));
+    ASSERT_FALSE(run.rows.empty());
+    EXPECT_EQ(run.rows.back(), fixtures::report_row(run.failure));
     EXPECT_TRUE(run.sent.ends_with(fixtures::report_row(run.failure)))
         << "the terminal was not sent the report last";
     EXPECT_TRUE(run.list_empty);
@@ -254,6 +255,28 @@ TEST_P(MemorySweep, EveryRefusedAllocationEndsWithFailure7AndAClosedRecordPrefix
   // Each answer line, the text file's entry, the fields and the collected
   // text, the record file's entry: each of them can run out.
   EXPECT_EQ(positions, (std::set<unsigned>{177, 257, 356, 411, 503, 559, 599, 642, 725, 791}));
+}
+
+// A field whose bytes find no memory as it is read comes after the fields
+// before it in the same block, which are on the screen above the report: of
+// this text only the third field needs memory of its own while it is read.
+TEST(MemorySweepOfAField, TheFieldsBeforeAreShownAboveTheReport) {
+  const fixtures::TempDir dir;
+  fixtures::write_file("text.txt", "a,b,a field longer than a short string\r\n");
+  const std::string keys = dialogue::answers("text.txt", "book.txt").keys();
+  mirrored_screen();
+  bool failed_in_the_field = false;
+  for (long allocation = 1; allocation < 10000; ++allocation) {
+    const SweptRun run = run_refusing_allocation(keys, allocation, Refusal::one);
+    if (run.completed) break;
+    if (run.failure != fixtures::Raised{7, 599}) continue;
+    failed_in_the_field = true;
+    ASSERT_GE(run.rows.size(), 4U);
+    EXPECT_EQ(std::vector<std::string>(run.rows.end() - 4, run.rows.end()),
+              (std::vector<std::string>{"a", "b", "", fixtures::report_row(run.failure)}))
+        << "allocation " << allocation;
+  }
+  EXPECT_TRUE(failed_in_the_field);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusing, MemorySweep,
