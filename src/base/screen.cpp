@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/byte_copy.hpp"
+
 namespace base {
 
 namespace {
@@ -73,12 +75,7 @@ void Screen::write(std::string_view bytes) {
     take_new_size();
     const auto room = static_cast<std::size_t>(size_.columns - cursor_.column + 1);
     const std::string_view piece = bytes.substr(0, room);
-    char* const cells = &at(cursor_.row, cursor_.column);
-    if (piece.size() == 1) {
-      *cells = piece.front();  // without a call: a one-byte field, as a key's echo
-    } else {
-      std::copy(piece.begin(), piece.end(), cells);
-    }
+    copy_bytes(piece, &at(cursor_.row, cursor_.column));
     if (observer_ != nullptr) observer_->cells_written(cursor_, piece);
     if (entry_start_) entry_bytes_.append(piece);
     bytes.remove_prefix(piece.size());
@@ -116,7 +113,7 @@ void Screen::write_lines(std::span<const std::string_view> rows) {
       rows = rows.last(area);
     }
     for (const std::string_view row : rows) {
-      std::copy(row.begin(), row.end(), &at(cursor_.row, 1));
+      copy_bytes(row, &at(cursor_.row, 1));
       scroll_cells();
     }
     return;

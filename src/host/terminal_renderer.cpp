@@ -55,10 +55,10 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <new>
 #include <utility>
 
+#include "base/byte_copy.hpp"
 #include "host/signals.hpp"
 
 namespace host {
@@ -206,15 +206,8 @@ void TerminalRenderer::screen_cleared() {
   terminal_cursor_ = base::Cell{1, 1};
 }
 
-// A line feed or a one-byte field, the most common bytes sent, are stored
-// without a call.
 void TerminalRenderer::store(std::string_view bytes) {
-  char* const out = buffer_.get() + used_;
-  if (bytes.size() == 1) {
-    *out = bytes.front();
-  } else {
-    std::memcpy(out, bytes.data(), bytes.size());
-  }
+  base::copy_bytes(bytes, buffer_.get() + used_);
   used_ += bytes.size();
 }
 
@@ -348,10 +341,10 @@ bool TerminalRenderer::rows_drawn_at_bottom(std::span<const std::string_view> ro
   for (const std::string_view row : rows) {
     if (!row.empty()) {
       if (column != 1) *out++ = '\r';
-      out = std::copy(row.begin(), row.end(), out);
+      out = base::copy_bytes(row, out);
       column = 1 + static_cast<int>(row.size());
     }
-    out = scroll.size() == 1 ? (*out = scroll.front(), out + 1) : std::copy(scroll.begin(), scroll.end(), out);
+    out = base::copy_bytes(scroll, out);
   }
   terminal_cursor_->column = column;
   used_ = static_cast<std::size_t>(out - buffer_.get());

@@ -149,7 +149,7 @@ class FieldIntoText final : public text::FieldSink {
         return;
       }
       const std::size_t start = collected_text_.size();
-      collected_text_.append(field_);
+      text::append_field(collected_text_, field_);
       waiting_[waiting_count_++] = {collected_text_.data() + start, field_.size()};
       clear_field();
       return;

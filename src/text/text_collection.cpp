@@ -102,7 +102,11 @@ void read_field(files::Files& files, files::FileNumber number, FieldSink& fields
 
 void append_field(base::Text& text, std::string_view bytes) {
   if (text.size() + bytes.size() > base::text_limit) base::raise_failure(base::text_too_long);
-  text.append(bytes);
+  if (bytes.size() == 1) {
+    text.push_back(bytes.front());  // the most common field, without a call
+  } else {
+    text.append(bytes);
+  }
 }
 
 void close_text_file(files::Files& files, files::FileNumber number) { files.close_file(number); }
