@@ -130,41 +130,39 @@ void end_field_at_sites(Show show, Append append) {
 }
 
 // A field is shown once it is read whole, then goes into the collected text.
-// A field that goes in without a failure, in the room the collected text has,
-// goes in at once and waits there to be shown with the others read from the
-// bytes in hand: their rows are drawn in one go, before anything else can
-// happen (a request, a failure) and before a field that may fail goes in.
+// A short field whose bytes go in without asking for memory and under the
+// limit is read straight into the collected text, and its row waits there to
+// be shown with the others read from the bytes in hand: their rows are drawn
+// in one go, before anything else can happen (a request, a failure) and
+// before a field that may fail goes in. Any other field is read into a string
+// of its own, where it may grow, and goes in at its call sites.
 class FieldIntoText final : public text::FieldSink {
  public:
   FieldIntoText(Conversation& conversation, base::Text& collected_text)
-      : conversation_(conversation), collected_text_(collected_text), shown_(conversation.shows_fields()) {}
+      : conversation_(conversation),
+        collected_text_(collected_text),
+        shown_(conversation.shows_fields()),
+        field_start_(collected_text.size()) {}
   void take(std::string_view bytes) override {
+    if (in_collected_text_) {
+      if (goes_in_straight(bytes.size())) {
+        text::append_field(collected_text_, bytes);
+        return;
+      }
+      take_out_of_collected_text();
+    }
     if (field_.size() + bytes.size() > std::min(field_.capacity(), base::text_limit)) bytes_in_hand_read();
     text::append_field(field_, bytes);
   }
   void end_field() override {
-    if (shown_ && goes_in_without_failing()) {
-      if (field_.empty()) {
-        waiting_[waiting_count_++] = {};
-        return;
-      }
-      const std::size_t start = collected_text_.size();
-      text::append_field(collected_text_, field_);
-      waiting_[waiting_count_++] = {collected_text_.data() + start, field_.size()};
-      clear_field();
-      return;
+    if (!in_collected_text_) {
+      end_field_of_its_own();
+    } else if (shown_) {
+      if (waiting_count_ == waiting_.size()) bytes_in_hand_read();
+      waiting_[waiting_count_++] = {collected_text_.data() + field_start_, collected_text_.size() - field_start_};
     }
-    bytes_in_hand_read();
-    end_field_at_sites(
-        [this] {
-          const std::string_view row = field_;
-          if (shown_) conversation_.show_fields({&row, 1});
-        },
-        [this] {
-          if (field_.empty()) return;  // a field without bytes adds nothing
-          text::append_field(collected_text_, field_);
-          clear_field();
-        });
+    in_collected_text_ = true;
+    field_start_ = collected_text_.size();
   }
   // An empty field shown nowhere adds nothing.
   [[nodiscard]] bool takes_empty_fields() const override { return shown_; }
@@ -177,24 +175,46 @@ class FieldIntoText final : public text::FieldSink {
   }
 
  private:
-  [[nodiscard]] bool goes_in_without_failing() const {
-    return waiting_count_ < waiting_.size() &&
-           collected_text_.size() + field_.size() <= std::min(collected_text_.capacity(), base::text_limit);
+  // True when the field's bytes so far and `count` more are a short field
+  // that the collected text takes in the room it has, under the limit.
+  [[nodiscard]] bool goes_in_straight(std::size_t count) const {
+    const std::size_t size = collected_text_.size();
+    return size - field_start_ + count <= short_field_ &&
+           size + count <= std::min(collected_text_.capacity(), base::text_limit);
   }
-  // Each field takes its memory where it is read, and fails there when none
-  // is left.
-  void clear_field() {
-    if (field_.capacity() > base::Text().capacity()) {
-      base::Text().swap(field_);
-    } else {
-      field_.clear();
-    }
+  // The field goes on in a string of its own: what it has so far is short,
+  // and moves there without asking for memory.
+  void take_out_of_collected_text() {
+    field_.assign(collected_text_, field_start_);
+    collected_text_.resize(field_start_);
+    in_collected_text_ = false;
+  }
+  void end_field_of_its_own() {
+    bytes_in_hand_read();
+    end_field_at_sites(
+        [this] {
+          const std::string_view row = field_;
+          if (shown_) conversation_.show_fields({&row, 1});
+        },
+        [this] {
+          text::append_field(collected_text_, field_);
+          // Each field takes its memory where it is read, and fails there
+          // when none is left.
+          if (field_.capacity() > short_field_) {
+            base::Text().swap(field_);
+          } else {
+            field_.clear();
+          }
+        });
   }
 
   Conversation& conversation_;
   base::Text& collected_text_;
   bool shown_;
-  base::Text field_;  // as far as it has been read
+  const std::size_t short_field_ = base::Text().capacity();  // what a string holds without asking for memory
+  bool in_collected_text_ = true;  // the field being read: from field_start_ on in the collected text
+  std::size_t field_start_;
+  base::Text field_;  // or here, as far as it has been read
   // Fields gone in, waiting to be shown: as many as one block can end.
   std::array<std::string_view, text::BlockReader::buffer_size + 1> waiting_;
   std::size_t waiting_count_ = 0;
