@@ -30,14 +30,15 @@ std::string without_padding(const char* value) {
 }
 
 // The entry's string, as it is (a parameterised one keeps its format until
-// its numbers are known); empty when the entry lacks it.
-std::string entry_string(const char* name) {
-  const char* value = tigetstr(name);
+// its numbers are known); empty when the entry lacks it or cancels it. The
+// capability is read by <term.h>'s name for it, a place in the entry's
+// table: tigetstr would look its short name up among all of them.
+std::string entry_string(const char* value) {
   return value != nullptr && value != reinterpret_cast<const char*>(-1) ? value : "";
 }
 
 // A string without parameters, ready to send.
-std::string entry_sequence(const char* name) { return without_padding(entry_string(name).c_str()); }
+std::string entry_sequence(const char* value) { return without_padding(entry_string(value).c_str()); }
 
 // The description setupterm loaded, let go once its strings are copied out:
 // the numbers are put into them without it.
@@ -69,20 +70,20 @@ TerminalCapabilities::TerminalCapabilities(int terminal) {
     return;
   }
   const LoadedEntry loaded;
-  cursor_address_ = entry_string("cup");
+  cursor_address_ = entry_string(cursor_address);
   // A terminal that cannot place its cursor is drawn line by line, with no
   // other control: whatever else the entry holds stays unused.
   if (cursor_address_.empty()) return;
-  blank_screen = entry_sequence("clear");
-  scroll_up_one = entry_sequence("ind");
-  erase_to_line_end = entry_sequence("el");
-  hide_cursor = entry_sequence("civis");
-  show_cursor = entry_sequence("cnorm");
-  reset_attributes = entry_sequence("sgr0");
-  ask_cursor_position = entry_sequence("u7");
-  column_address_ = entry_string("hpa");
-  change_scroll_region_ = entry_string("csr");
-  wraps_at_once = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  blank_screen = entry_sequence(clear_screen);
+  scroll_up_one = entry_sequence(scroll_forward);
+  erase_to_line_end = entry_sequence(clr_eol);
+  hide_cursor = entry_sequence(cursor_invisible);
+  show_cursor = entry_sequence(cursor_normal);
+  reset_attributes = entry_sequence(exit_attribute_mode);
+  ask_cursor_position = entry_sequence(user7);
+  column_address_ = entry_string(column_address);
+  change_scroll_region_ = entry_string(change_scroll_region);
+  wraps_at_once = auto_right_margin > 0 && eat_newline_glitch <= 0;
 }
 
 // The numbers are put in by the program's own reading of the notation, not
