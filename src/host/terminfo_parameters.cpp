@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 
 namespace host {
@@ -158,8 +159,12 @@ class ParameterMachine {
     char conversion = format_[at_++];
     if (std::string_view("doxXs").find(conversion) == std::string_view::npos) return;  // not the notation
     if (conversion == 's') conversion = 'd';
-    printf_format += conversion;
     std::array<char, 64> digits{};
+    if (conversion == 'd' && printf_format.size() == 1) {  // a plain %d, the cursor address's, without printf
+      out_.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), pop()).ptr);
+      return;
+    }
+    printf_format += conversion;
     const int length = std::snprintf(digits.data(), digits.size(), printf_format.c_str(), pop());
     if (length > 0) out_.append(digits.data(), std::min(static_cast<std::size_t>(length), digits.size() - 1));
   }
