@@ -29,7 +29,8 @@ Screen::Screen(Size size)
 
 std::size_t Screen::row_start(int row) const {
   const int area = last_output_row();
-  const int place = row > area ? row - 1 : (first_output_row_ + row - 1) % area;
+  int place = row > area ? row - 1 : first_output_row_ + row - 1;
+  if (row <= area && place >= area) place -= area;  // round the ring, without a division
   return static_cast<std::size_t>(place) * static_cast<std::size_t>(size_.columns);
 }
 
