@@ -143,7 +143,9 @@ class FieldIntoText final : public text::FieldSink {
         collected_text_(collected_text),
         shown_(conversation.shows_fields()),
         field_start_(collected_text.size()) {}
-  void take(std::string_view bytes) override {
+  // Run for every piece of every field: the string's own steps are inlined
+  // here, not called.
+  [[gnu::flatten]] void take(std::string_view bytes) override {
     if (in_collected_text_) {
       if (goes_in_straight(bytes.size())) {
         text::append_field(collected_text_, bytes);
