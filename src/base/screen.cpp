@@ -106,17 +106,21 @@ void Screen::write_lines(std::span<const std::string_view> rows) {
   take_new_size();
   if (lay_at_bottom(rows) && (observer_ == nullptr || observer_->rows_drawn_at_bottom(rows))) {
     const auto area = static_cast<std::size_t>(last_output_row());
-    if (rows.size() > area) {
-      // Every row the area holds now scrolls away, and so do the rows before
-      // the last ones that fill it.
-      std::fill_n(cells_.begin(), area * static_cast<std::size_t>(size_.columns), blank);
-      first_output_row_ = 0;
-      rows = rows.last(area);
+    if (rows.size() < area) {
+      for (const std::string_view row : rows) {
+        copy_bytes(row, &at(cursor_.row, 1));
+        scroll_cells();
+      }
+      return;
     }
-    for (const std::string_view row : rows) {
-      copy_bytes(row, &at(cursor_.row, 1));
-      scroll_cells();
-    }
+    // Every row the area holds scrolls away, and so do all these rows but
+    // the last ones, which stand in its rows over blanks, its bottom row left
+    // blank by the last scroll.
+    const auto columns = static_cast<std::size_t>(size_.columns);
+    std::fill_n(cells_.begin(), area * columns, blank);
+    first_output_row_ = 0;
+    const auto kept = rows.last(area - 1);
+    for (std::size_t each = 0; each < kept.size(); ++each) copy_bytes(kept[each], &cells_[each * columns]);
     return;
   }
   for (const std::string_view row : rows) {

@@ -420,14 +420,19 @@ TEST(RendererLinesInOneCall, SendWhatWriteAndEndLineSend) {
         };
         // Enough rows to pass the 64 KiB at which output goes out.
         for (int round = 0; round < 700; ++round) {
+          // Also a few rows at once, fewer, as many and more than the output
+          // area holds.
+          const std::vector<std::string_view> few(plain_views.begin(), plain_views.begin() + round % 10);
           write_apart(row_views);
           write_apart(plain_views);
+          write_apart(few);
           if (round % 2 == 0) {
             together.screen.write_lines(row_views);
           } else {
             for (const std::string_view row : row_views) together.screen.write_line(row);
           }
           together.screen.write_lines(plain_views);
+          together.screen.write_lines(few);
         }
         apart.renderer.flush();
         together.renderer.flush();
