@@ -3,15 +3,13 @@
 // (the test holds the other end) and LPT1 at a file of the test.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -76,19 +74,16 @@ class LineEnd {
     ASSERT_EQ(poll(&received, 1, 5000), 1) << "the bytes did not arrive at the port";
   }
 
-  // What the port has sent: waits for `count` bytes (or 5 seconds), then
-  // takes whatever else is already there.
+  // What the port has sent, once the run that wrote it is over: waits for
+  // `count` bytes, or until none has come for a quarter of a second (a wrong
+  // record fails at once, not after a long wait), then takes whatever else
+  // is already there.
   std::string received(std::size_t count) {
     std::string bytes;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
       const bool enough = bytes.size() >= count;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
       pollfd readable{master_, POLLIN, 0};
-      if (poll(&readable, 1, enough ? 50 : static_cast<int>(std::max<long>(left.count(), 0))) != 1) {
-        return bytes;
-      }
+      if (poll(&readable, 1, enough ? 50 : 250) != 1) return bytes;
       char buffer[4096];
       const ssize_t got = read(master_, buffer, sizeof buffer);
       if (got <= 0) return bytes;
