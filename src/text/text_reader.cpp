@@ -34,10 +34,10 @@ void BlockReader::read_ahead() {
 }
 
 std::span<const std::uint8_t> BlockReader::held_bytes() {
-  if (next_index_ >= byte_count_) {
-    refill();
-  }
-  return bytes_in_hand();
+  if (next_index_ >= byte_count_) refill();
+  if (next_index_ >= byte_count_) return {};
+  return std::span<const std::uint8_t>(ahead_).subspan(block_offset_ + next_index_,
+                                                       static_cast<std::size_t>(byte_count_ - next_index_));
 }
 
 bool BlockReader::data_ended() {

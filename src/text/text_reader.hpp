@@ -73,12 +73,6 @@ class BlockReader final : public ByteSource {
   void consume(std::size_t count = 1) override { next_index_ = static_cast<std::uint16_t>(next_index_ + count); }
   bool data_ended() override;  // no byte left, or the end mark next
   [[nodiscard]] bool is_device() const override { return false; }
-  // The unread bytes held, without taking more: empty when none is held.
-  [[nodiscard]] std::span<const std::uint8_t> bytes_in_hand() const {
-    if (next_index_ >= byte_count_) return {};
-    return std::span<const std::uint8_t>(ahead_).subspan(block_offset_ + next_index_,
-                                                         static_cast<std::size_t>(byte_count_ - next_index_));
-  }
 
  private:
   void read_ahead();
