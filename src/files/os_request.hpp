@@ -23,9 +23,9 @@ struct OsOutcome {
 // Reads a request's result as an outcome; makes no request.
 OsOutcome outcome_of(const host::SysResult& result);
 
-// Whether a request may keep the program waiting: a device's read or write,
-// a stream's read, an open that waits for a FIFO's writer.
-enum class MayWait : bool { no, yes };
+// Whether a request may keep the program waiting: the console's output is
+// shown first, and the system call waits where a signal ends the wait.
+using MayWait = host::MayWait;
 
 // The one gateway through which every file and device request of a run
 // passes: counts it, makes it (or the refusal a test asked for) and reads its

@@ -7,7 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 #include "host/signals.hpp"
@@ -39,11 +41,35 @@ SysResult open_with(const char* path, int flags, mode_t mode = 0) {
   return handle < 0 ? last_error(path) : success(handle);
 }
 
-// A handle left in non-blocking mode by the caller (a pipe as standard input
-// or output) is waited on as a blocking one would wait.
+// Waits until the handle is ready for the events: a termination signal ends
+// the program instead, whether it landed before the wait or during it, and a
+// resize is drawn at once.
 void wait_until_ready(int handle, short events) {
-  pollfd wait{handle, events, 0};
-  retrying([&] { return static_cast<long>(::poll(&wait, 1, -1)); });
+  while (wait_for_handle(handle, events, -1) < 0 && errno == EINTR) {
+    end_if_signalled();
+    if (interrupted_wait_action) interrupted_wait_action();
+  }
+}
+
+// What a pipe takes whole once it reports room: a piece no larger never
+// makes a write wait.
+constexpr std::size_t piece_taken_at_once = PIPE_BUF;
+
+// How often an open of a FIFO for writing looks again for a reader: the
+// system offers no wait for one.
+constexpr int reader_wait_ms = 20;
+
+// Opens without waiting, then takes the handle back to blocking mode, so that
+// a FIFO's open never waits for its other end.
+SysResult open_at_once(const char* path, int flags) {
+  const SysResult opened = open_with(path, flags | O_NONBLOCK);
+  if (opened.ok()) ::fcntl(static_cast<int>(opened.value), F_SETFL, 0);
+  return opened;
+}
+
+bool is_fifo(const char* path) {
+  struct stat status {};
+  return ::stat(path, &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
 bool would_wait(long result) { return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK); }
@@ -57,9 +83,18 @@ SysResult success(long value) { return SysResult{value, Condition::none}; }
 
 SysResult refusal(int error, const char* path) { return SysResult{-1, condition_of(error, path)}; }
 
-SysResult open_for_reading(const char* path) { return open_with(path, O_RDONLY); }
+// A FIFO read by a blocking handle waits in its reads for a writer's bytes.
+SysResult open_for_reading(const char* path) { return open_at_once(path, O_RDONLY); }
 
-SysResult open_for_writing(const char* path) { return open_with(path, O_WRONLY); }
+SysResult open_for_writing(const char* path) {
+  for (;;) {
+    const SysResult opened = open_at_once(path, O_WRONLY);
+    // A FIFO without a reader yet; for a device the same refusal is no unit.
+    if (opened.condition != Condition::no_such_device || !is_fifo(path)) return opened;
+    wait_for_handle(-1, 0, reader_wait_ms);
+    end_if_signalled();
+  }
+}
 
 SysResult create_file(const char* path) {
   return open_with(path, O_WRONLY | O_CREAT, 0666);
@@ -117,21 +152,24 @@ SysResult current_position(int handle) {
   return position < 0 ? last_error() : success(static_cast<long>(position));
 }
 
-SysResult read_bytes(int handle, void* buffer, std::size_t count) {
-  for (;;) {
-    const long got = retrying([&] { return ::read(handle, buffer, count); });
+SysResult read_bytes(int handle, void* bytes, std::size_t count, MayWait may_wait) {
+  for (bool wait_first = may_wait == MayWait::yes;; wait_first = true) {
+    if (wait_first) wait_until_ready(handle, POLLIN);
+    const long got = retrying([&] { return ::read(handle, bytes, count); });
     if (!would_wait(got)) return got < 0 ? last_error() : success(got);
-    wait_until_ready(handle, POLLIN);
   }
 }
 
-SysResult write_bytes(int handle, const void* bytes, std::size_t count) {
+SysResult write_bytes(int handle, const void* bytes, std::size_t count, MayWait may_wait) {
   const auto* next = static_cast<const char*>(bytes);
   std::size_t written = 0;
+  bool wait_first = may_wait == MayWait::yes;
   while (written < count) {
-    const long put = retrying([&] { return ::write(handle, next + written, count - written); });
+    if (wait_first) wait_until_ready(handle, POLLOUT);
+    const std::size_t piece = wait_first ? std::min(count - written, piece_taken_at_once) : count - written;
+    const long put = retrying([&] { return ::write(handle, next + written, piece); });
     if (would_wait(put)) {
-      wait_until_ready(handle, POLLOUT);
+      wait_first = true;
       continue;
     }
     if (put < 0) {

@@ -24,14 +24,21 @@ struct SysResult {
   [[nodiscard]] bool ok() const { return condition == Condition::none; }
 };
 
+// Whether a request may keep the program waiting: a device's read or write,
+// a stream's read or write, an open that waits for a FIFO's other end. Such a
+// request waits where a termination signal ends the wait, whenever it lands.
+enum class MayWait : bool { no, yes };
+
 SysResult success(long value);
 // The refusal for an errno value; the path, when given, tells a missing file
 // from a missing directory.
 SysResult refusal(int error, const char* path = nullptr);
 
-// Opens an existing file read-only; never creates it.
+// Opens an existing file read-only; never creates it. A FIFO's open does not
+// wait for a writer: the first read waits for its bytes.
 SysResult open_for_reading(const char* path);
-// Opens an existing file write-only, without cutting it.
+// Opens an existing file write-only, without cutting it. A FIFO's open waits
+// for a reader where a termination signal ends the wait.
 SysResult open_for_writing(const char* path);
 // Creates a file for writing (mode 0666 less the umask); a dangling symbolic
 // link creates its target, as the shell's ">" does.
@@ -59,11 +66,13 @@ SysResult same_file(int handle, int other);
 SysResult current_position(int handle);
 
 // Reads up to count bytes, waiting on a non-blocking handle that has none yet.
-SysResult read_bytes(int handle, void* buffer, std::size_t count);
+// A read that may wait waits for the bytes first, then reads what is there.
+SysResult read_bytes(int handle, void* bytes, std::size_t count, MayWait may_wait);
 // Writes all bytes, continuing a partial write and waiting on a non-blocking
-// handle that has no room; a refusal after some bytes
-// went out gives the count written in value along with the error.
-SysResult write_bytes(int handle, const void* bytes, std::size_t count);
+// handle that has no room; a refusal after some bytes went out gives the
+// count written in value along with the error. A write that may wait goes in
+// pieces that the handle takes whole once it reports room.
+SysResult write_bytes(int handle, const void* bytes, std::size_t count, MayWait may_wait);
 SysResult seek_to(int handle, std::int64_t position);
 // Cuts a regular file at its current position; other kinds are left alone.
 SysResult cut_at_current_position(int handle);

@@ -298,6 +298,15 @@ SignalsHeld::SignalsHeld() { ::sigprocmask(SIG_BLOCK, &held_mask, &previous_); }
 
 SignalsHeld::~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
+int wait_for_handle(int handle, short events, int timeout_ms) {
+  const SignalsHeld held;
+  end_if_signalled();
+  pollfd wait{handle, events, 0};
+  const timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
+  // The held signals come through only inside the wait.
+  return ::ppoll(&wait, handle < 0 ? 0 : 1, timeout_ms < 0 ? nullptr : &limit, &normal_mask);
+}
+
 void wait_for_terminal(int terminal, std::string_view& rest, int timeout_ms) {
   output_waiting_length = rest.size();
   output_waiting = rest.data();

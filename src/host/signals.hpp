@@ -95,6 +95,13 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
+// Waits until the handle is ready for `events` (poll's), or `timeout_ms`
+// passes (-1: no limit; a handle of -1: the time alone). A termination signal
+// noted before ends the program first; a handled signal that lands from then
+// on, even before the wait begins, cuts it short: -1 with errno EINTR. So no
+// signal is left waiting behind a wait that began after it.
+int wait_for_handle(int handle, short events, int timeout_ms);
+
 // With the signals held: waits until the terminal takes output, a handled
 // signal comes, or `timeout_ms` passes (-1: no limit). A handler that puts
 // the terminal back meanwhile writes what the terminal takes of `rest` first,

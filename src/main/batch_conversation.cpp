@@ -61,7 +61,7 @@ void BatchConversation::echo(std::string_view bytes) {
 
 void BatchConversation::flush_echo() {
   // A standard error that takes nothing loses the echo, not the book.
-  host::write_bytes(host::standard_error, echo_buffer_.data(), echo_used_);
+  host::write_bytes(host::standard_error, echo_buffer_.data(), echo_used_, host::MayWait::yes);
   echo_used_ = 0;
 }
 

@@ -59,7 +59,7 @@ class Line {
   }
   void write() {
     bytes_[length_++] = '\n';
-    host::write_bytes(host::standard_error, bytes_.data(), length_);
+    host::write_bytes(host::standard_error, bytes_.data(), length_, host::MayWait::yes);
   }
 
  private:

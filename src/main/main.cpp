@@ -24,7 +24,7 @@
 namespace {
 
 bool write_text(int handle, std::string_view text) {
-  return host::write_bytes(handle, text.data(), text.size()).ok();
+  return host::write_bytes(handle, text.data(), text.size(), host::MayWait::yes).ok();
 }
 
 // --help, --version or a malformed command line: a text, and the status.
@@ -72,7 +72,7 @@ int hold_dialogue() {
   const auto terminal = host::Terminal::open();
   if (!terminal) {
     constexpr std::string_view message = "mkbook: needs a terminal to ask its questions\n";
-    host::write_bytes(2, message.data(), message.size());
+    host::write_bytes(2, message.data(), message.size(), host::MayWait::yes);
     return 0;
   }
   main_sequence::Run run;

@@ -17,9 +17,9 @@ constexpr std::string_view line_end = "\r\n";
 void write_or_raise(files::Gateway& gateway, int handle, std::string_view piece, bool disk) {
   const files::Target target = disk ? files::Target::disk_write : files::Target::device_write;
   // A device may keep the write waiting.
+  const files::MayWait may_wait = disk ? files::MayWait::no : files::MayWait::yes;
   const long written = gateway.request_or_raise(
-      target, [&] { return host::write_bytes(handle, piece.data(), piece.size()); },
-      disk ? files::MayWait::no : files::MayWait::yes);
+      target, [&] { return host::write_bytes(handle, piece.data(), piece.size(), may_wait); }, may_wait);
   if (static_cast<std::size_t>(written) < piece.size()) {
     base::raise_failure(files::failure_of(host::Condition::no_room, target));
   }
@@ -163,7 +163,7 @@ class PrinterOutput final : public RecordOutput {
     }
     // A printer may keep the program waiting.
     const long written = gateway_.request_or_raise(
-        files::Target::printer, [&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size()); },
+        files::Target::printer, [&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size(), files::MayWait::yes); },
         files::MayWait::yes);
     if (static_cast<std::size_t>(written) < bytes.size()) base::raise_failure(base::device_fault);
   }

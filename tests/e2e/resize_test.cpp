@@ -67,13 +67,13 @@ TEST(Resize, AnAnswerBeingTypedIsLaidOutAgainFromItsPrompt) {
   EXPECT_EQ(run.rows(12, 17), (Rows{"Style:1", "", prompt + "missing.txt", "", "Error 53 at pgm-ctr: 559", ""}));
 }
 
-// True once the program sleeps in the open of a file (a FIFO without a
-// writer): a resize sent earlier could come just before that open begins,
-// and is then drawn when the open returns.
-bool waits_in_open(pid_t pid) {
+// True once the program waits for the bytes of a FIFO without a writer (the
+// reads wait in ppoll; the keys are waited for in poll): a resize sent earlier
+// could come just before that wait begins, and is then drawn when it ends.
+bool waits_for_the_fifo(pid_t pid) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (proc_status::sleeping_system_call(pid) == SYS_openat) return true;
+    if (proc_status::sleeping_system_call(pid) == SYS_ppoll) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
@@ -89,7 +89,7 @@ TEST(Resize, AResizeWhileTheTextFileKeepsTheProgramWaitingIsDrawnAtOnce) {
   MkbookSession run(options);
   ASSERT_TRUE(run.answer_all({{"Title:", ""}, {"Intro:", "1"}, {"Style:", "1"}, {prompt, "pipe"}}));
   ASSERT_TRUE(run.term().wait_for_row(14, prompt + "pipe"));
-  ASSERT_TRUE(waits_in_open(run.term().child_pid())) << run.where();
+  ASSERT_TRUE(waits_for_the_fifo(run.term().child_pid())) << run.where();
 
   run.term().resize(10, 80);
   EXPECT_TRUE(shows(run, 1,

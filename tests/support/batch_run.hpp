@@ -31,6 +31,10 @@ struct BatchOptions {
   // The pipe is closed only once the program has ended, not after the bytes.
   bool stdin_stays_open = false;
   std::string stdin_path = "/dev/null";
+  // Standard input, or output, on this handle of the test's (a FIFO, a
+  // socket, a terminal, a full pipe) in place of the above; -1: none.
+  int stdin_handle = -1;
+  int stdout_handle = -1;
   // Standard output into this file (created or truncated); empty: a pipe,
   // read into BatchRun::out.
   std::string stdout_path{};
@@ -44,12 +48,16 @@ struct BatchOptions {
   // Started, and sent this signal once standard error holds `signal_after`.
   int signal = 0;
   std::string signal_after{};
+  // How long the program may run before it is killed (the status stays "running").
+  std::chrono::seconds time_limit{60};
 };
 
 struct BatchRun {
   ExitStatus status;
   std::string out;
   std::string err;
+  // From the signal of BatchOptions until the program was reaped.
+  std::chrono::milliseconds signal_to_end{0};
 };
 
 // In a child about to run the program: whatever the test process ignores or
@@ -119,7 +127,7 @@ class PipeReader {
 
 }  // namespace batch_detail
 
-// Runs MKBOOK_BINARY with the arguments and waits up to a minute for its end.
+// Runs MKBOOK_BINARY with the arguments and waits up to the time limit for its end.
 inline BatchRun run_batch(const std::vector<std::string>& args, const BatchOptions& options = {}) {
   using batch_detail::throw_errno;
   std::vector<std::string> words = options.wrapper;
@@ -135,7 +143,8 @@ inline BatchRun run_batch(const std::vector<std::string>& args, const BatchOptio
   int out_pipe[2] = {-1, -1};
   int err_pipe[2];
   if (options.stdin_bytes && pipe2(in_pipe, O_CLOEXEC) != 0) throw_errno("pipe2");
-  if (options.stdout_path.empty() && pipe2(out_pipe, O_CLOEXEC) != 0) throw_errno("pipe2");
+  const bool stdout_piped = options.stdout_path.empty() && options.stdout_handle < 0;
+  if (stdout_piped && pipe2(out_pipe, O_CLOEXEC) != 0) throw_errno("pipe2");
   if (pipe2(err_pipe, O_CLOEXEC) != 0) throw_errno("pipe2");
 
   const pid_t pid = fork();
@@ -144,11 +153,14 @@ inline BatchRun run_batch(const std::vector<std::string>& args, const BatchOptio
     // Only async-signal-safe calls until the exec, but for the environment.
     setsid();
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    const int in = options.stdin_bytes ? in_pipe[0] : open(options.stdin_path.c_str(), O_RDONLY);
-    const int out = options.stdout_path.empty()
-                        ? out_pipe[1]
-                        : open(options.stdout_path.c_str(),
-                               O_WRONLY | O_CREAT | (options.stdout_appends ? O_APPEND : O_TRUNC), 0644);
+    const int in = options.stdin_handle >= 0 ? options.stdin_handle
+                   : options.stdin_bytes     ? in_pipe[0]
+                                             : open(options.stdin_path.c_str(), O_RDONLY);
+    const int out = options.stdout_handle >= 0 ? options.stdout_handle
+                    : stdout_piped             ? out_pipe[1]
+                                               : open(options.stdout_path.c_str(),
+                                                      O_WRONLY | O_CREAT | (options.stdout_appends ? O_APPEND : O_TRUNC),
+                                                      0644);
     if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err_pipe[1], 2) < 0) _exit(126);
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
@@ -179,13 +191,15 @@ inline BatchRun run_batch(const std::vector<std::string>& args, const BatchOptio
   batch_detail::PipeReader err_reader(err_pipe[0]);
 
   BatchRun run;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
   bool signalled = options.signal == 0;
+  std::chrono::steady_clock::time_point signal_sent;
   bool timed_out = false;
   int wait_status = 0;
   while (waitpid(pid, &wait_status, WNOHANG) != pid) {
     if (!signalled && err_reader.text_now().find(options.signal_after) != std::string::npos) {
       kill(pid, options.signal);
+      signal_sent = std::chrono::steady_clock::now();
       signalled = true;
     }
     if (std::chrono::steady_clock::now() > deadline) {
@@ -195,6 +209,10 @@ inline BatchRun run_batch(const std::vector<std::string>& args, const BatchOptio
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (options.signal != 0 && signalled) {
+    run.signal_to_end =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signal_sent);
   }
   if (!timed_out && WIFEXITED(wait_status)) {
     run.status.how = ExitStatus::How::exited;
