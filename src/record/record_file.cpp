@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <memory>
+#include <optional>
 
 #include "files/opening.hpp"
 #include "files/os_request.hpp"
@@ -39,10 +40,11 @@ void open_named_device(files::Files& files, RecordFile& file, const files::Prepa
   file.output = device_output(files, file.kind);
 }
 
-void open_file(files::Files& files, RecordFile& file, const files::PreparedName& prepared, bool standard_output) {
+void open_file(files::Files& files, RecordFile& file, const files::PreparedName& prepared,
+               std::optional<int> standard_handle) {
   const char* path = prepared.name.c_str();
-  auto opened = file.gateway.run_os_request([path, standard_output] {
-    return standard_output ? host::duplicate_handle(host::standard_output) : host::open_for_writing(path);
+  auto opened = file.gateway.run_os_request([path, standard_handle] {
+    return standard_handle ? host::duplicate_handle(*standard_handle) : host::open_for_writing(path);
   });
   if (opened.condition == host::Condition::file_not_found) {
     opened = file.gateway.run_os_request([path] { return host::create_file(path); });
@@ -58,14 +60,16 @@ void open_file(files::Files& files, RecordFile& file, const files::PreparedName&
     file.output = terminal_output(files, std::move(handle));
     return;
   }
-  // Standard output is written where it stands and never cut: a file opened
-  // to append, or shared with other writers, keeps what is not the record's.
+  // A standard handle is written where it stands and never cut: a file
+  // opened to append, or shared with other writers, keeps what is not the
+  // record's.
   const bool seekable = file.file_type == host::FileType::seekable_file;
-  if (seekable && !standard_output) {
+  const bool cut = !standard_handle;
+  if (seekable && cut) {
     file.gateway.request_or_raise([&] { return host::seek_to(handle.get(), 0); });
     file.gateway.request_or_raise([&] { return host::cut_at_current_position(handle.get()); });
   }
-  file.output = file_output(file.gateway, std::move(handle), seekable, !standard_output);
+  file.output = file_output(file.gateway, std::move(handle), seekable, cut);
 }
 
 }  // namespace
@@ -73,8 +77,8 @@ void open_file(files::Files& files, RecordFile& file, const files::PreparedName&
 void open_record_file(files::Files& files, std::string_view name, files::FileNumber number, files::NameOrigin origin) {
   files::open_entry<RecordFile>(
       files, name, origin, number,
-      [&files](RecordFile& file, const files::PreparedName& prepared, bool standard_output) {
-        open_file(files, file, prepared, standard_output);
+      [&files](RecordFile& file, const files::PreparedName& prepared, std::optional<int> standard_handle) {
+        open_file(files, file, prepared, standard_handle);
       },
       [&files](RecordFile& file, const files::PreparedName& prepared) { open_named_device(files, file, prepared); });
 }

@@ -16,7 +16,9 @@ namespace text {
 // character device is read a byte at a time (a terminal named at the console
 // in raw mode, one from the command line in its own modes), any other file,
 // a pipe, a FIFO and a socket included, in blocks of 128 bytes. From the
-// command line, "-" is standard input, read from where it stands.
+// command line, "-" is standard input, and in either form a path to a
+// standard handle (/dev/stdin, ...) is that handle, read from where it
+// stands.
 void open_text_file(files::Files& files, std::string_view name, files::FileNumber number,
                     files::NameOrigin origin = files::NameOrigin::typed);
 

@@ -211,6 +211,46 @@ TEST(CommandLineStreams, StandardOutputKeepsEveryByteThatIsNotTheRecords) {
   EXPECT_EQ(read_file(dir / "all.txt"), "written before\n" + hello_book);
 }
 
+// A path to a standard descriptor is that descriptor, spelled in any way:
+// the file on it is written where it stands and never cut, opened with
+// "1<>" (the record overwrites its first bytes, the rest stays) or with ">>",
+// one record or --split's.
+TEST(CommandLineStreams, APathToAStandardDescriptorIsWrittenWhereItStands) {
+  struct Case {
+    Words words;
+    std::string descriptor;
+  };
+  const std::vector<Case> cases = {
+      {{"-o", "/dev/stdout"}, "1"},
+      {{"-o", "/dev/fd/1"}, "1"},
+      {{"-o", "/proc/self/fd/1"}, "1"},
+      {{"-o", "/dev/./stdout"}, "1"},
+      {{"-o", "to-stdout"}, "1"},  // a link of the user's
+      {{"--split", "-o", "/proc/self/fd/1"}, "1"},
+      {{"-o", "/dev/stderr"}, "2"},
+  };
+  std::string older;
+  for (int i = 0; i < 420; ++i) older += static_cast<char>('a' + i % 26);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.back() + " on " + c.descriptor + (c.words.size() > 2 ? " with --split" : ""));
+    ScratchDir dir("command-line-streams");
+    write_file(dir / "story.txt", hello_text);
+    std::filesystem::create_symlink("/dev/stdout", dir / "to-stdout");
+    Words words = c.words;
+    words.push_back("story.txt");
+
+    write_file(dir / "f", older);
+    const BatchRun overwrite = run_batch(words, through_shell(dir, "exec \"$0\" \"$@\" " + c.descriptor + "<>f"));
+    EXPECT_TRUE(overwrite.status.exited_with(0)) << overwrite.status << " " << overwrite.err;
+    EXPECT_EQ(read_file(dir / "f"), hello_book + older.substr(hello_book.size()));
+
+    write_file(dir / "all.txt", "written before\n");
+    const BatchRun appended = run_batch(words, through_shell(dir, "exec \"$0\" \"$@\" " + c.descriptor + ">>all.txt"));
+    EXPECT_TRUE(appended.status.exited_with(0)) << appended.status << " " << appended.err;
+    EXPECT_EQ(read_file(dir / "all.txt"), "written before\n" + hello_book);
+  }
+}
+
 TEST(CommandLineStreams, ParallelAppendersToOneFileLoseNoRecord) {
   ScratchDir dir("command-line-streams");
   std::string part;
@@ -273,6 +313,19 @@ TEST(CommandLineStreams, StandardInputIsReadFromWhereAnEarlierReaderLeftIt) {
   const BatchRun run = run_batch({"-o", "-", "-"}, options);
   EXPECT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err;
   EXPECT_EQ(run.out, hello_book);
+}
+
+TEST(CommandLineStreams, StandardInputByPathIsReadFromWhereAnEarlierReaderLeftIt) {
+  for (const std::string path : {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0", "/proc/thread-self/fd/0"}) {
+    SCOPED_TRACE(path);
+    ScratchDir dir("command-line-streams");
+    write_file(dir / "f", "first," + hello_text);
+    BatchOptions options = through_shell(dir, "dd bs=6 count=1 of=/dev/null 2>/dev/null; exec \"$0\" \"$@\"");
+    options.stdin_path = (dir / "f").string();
+    const BatchRun run = run_batch({"-o", "-", path}, options);
+    EXPECT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err;
+    EXPECT_EQ(run.out, hello_book);
+  }
 }
 
 TEST(CommandLineStreams, ANonBlockingStandardInputIsWaitedFor) {
@@ -366,6 +419,51 @@ TEST(CommandLineStreams, AClosedStandardDescriptorThatTheRunNeedsIsFailure51) {
     EXPECT_TRUE(run.err.ends_with("\n")) << run.err;
     EXPECT_EQ(dir.entries(), (Names{"s.txt"}));
   }
+}
+
+// The same through any path to the descriptor: the /dev/null put on it at
+// start is not what the caller handed over. /dev/null named as such is a
+// file like any other.
+TEST(CommandLineStreams, AClosedStandardDescriptorReachedByPathIsFailure51) {
+  struct Case {
+    std::string arguments;  // as the shell reads them: $$ is the program's own process
+    std::string redirection;
+    std::string report;  // none when standard error is the descriptor closed
+  };
+  const std::vector<Case> cases = {
+      {"-o /dev/stdout s.txt", ">&-", "Error 51 at pgm-ctr: 791"},
+      {"-o /dev/fd/1 s.txt", ">&-", "Error 51 at pgm-ctr: 791"},
+      {"-o /proc/self/fd/1 s.txt", ">&-", "Error 51 at pgm-ctr: 791"},
+      {"-o /proc/$$/fd/1 s.txt", ">&-", "Error 51 at pgm-ctr: 791"},
+      {"-o /dev/./stdout s.txt", ">&-", "Error 51 at pgm-ctr: 791"},
+      {"--split -o /dev/stdout s.txt", ">&-", "Error 51 at pgm-ctr: 791"},
+      {"-o /dev/stderr s.txt", "2>&-", ""},
+      {"-o out.txt /dev/stdin", "<&-", "Error 51 at pgm-ctr: 559"},
+      {"-o out.txt /dev/fd/0", "<&-", "Error 51 at pgm-ctr: 559"},
+      {"-o out.txt /proc/self/fd/0", "<&-", "Error 51 at pgm-ctr: 559"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments + " " + c.redirection);
+    ScratchDir dir("command-line-streams");
+    write_file(dir / "s.txt", hello_text);
+    BatchOptions options = through_shell(dir, "exec \"$0\" " + c.arguments + " " + c.redirection);
+    options.stdin_bytes = hello_text;
+    const BatchRun run = run_batch({}, options);
+    EXPECT_TRUE(run.status.exited_with(1)) << run.status;
+    if (c.report.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(lines_of(run.err).size(), 1u) << run.err;
+      EXPECT_TRUE(run.err.starts_with("mkbook: " + c.report + ":")) << run.err;
+    }
+    EXPECT_EQ(dir.entries(), (Names{"s.txt"}));
+  }
+
+  ScratchDir dir("command-line-streams");
+  write_file(dir / "s.txt", hello_text);
+  const BatchRun null = run_batch({"-o", "/dev/null", "s.txt"}, through_shell(dir, "exec \"$0\" \"$@\" >&-"));
+  EXPECT_TRUE(null.status.exited_with(0)) << null.status << " " << null.err;
+  EXPECT_EQ(null.err, "");
 }
 
 // ---- A record that reaches the user's terminal ----

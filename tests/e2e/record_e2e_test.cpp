@@ -357,13 +357,17 @@ TEST(RecordE2eDevices, ConsOnAnotherTerminalGetsTheRecordsBytes) {
 
 // Started without standard input and output, the program has /dev/null on
 // them, so no handle it opens takes the place of standard output; "CONS:"
-// then has no standard output to take the record: a bad handle, not a
-// record discarded.
+// and a path to standard output then have no standard output to take the
+// record: a bad handle, not a record discarded.
 TEST(RecordE2eDevices, ConsWithStandardOutputClosedAtStartIsABadHandle) {
-  ScratchDir dir("record-e2e");
-  auto run = run_with_output(dir, "CONS:", {.wrapper = {"sh", "-c", "exec \"$0\" <&- >&-"}});
-  EXPECT_EQ(run->rows_after("Save as:"), (std::vector<std::string>{"", "Error 51 at pgm-ctr: 791"})) << run->where();
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+  for (const std::string output : {"CONS:", "/dev/stdout", "/dev/fd/1"}) {
+    SCOPED_TRACE(output);
+    ScratchDir dir("record-e2e");
+    auto run = run_with_output(dir, output, {.wrapper = {"sh", "-c", "exec \"$0\" <&- >&-"}});
+    EXPECT_EQ(run->rows_after("Save as:"), (std::vector<std::string>{"", "Error 51 at pgm-ctr: 791"}))
+        << run->where();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+  }
 }
 
 // Devices and pipes named by their path are written, never cut.
