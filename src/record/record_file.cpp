@@ -29,7 +29,8 @@ RecordOutput& output_of(files::Files& files, files::FileNumber number) {
   return *files.open_entry_of<RecordFile>(number).output;
 }
 
-void open_named_device(files::Files& files, RecordFile& file, const files::PreparedName& prepared) {
+void open_named_device(files::Files& files, RecordFile& file, const files::PreparedName& prepared,
+                       files::NameOrigin origin) {
   if (file.kind == files::Kind::keyboard) base::raise_failure(base::wrong_device_direction);
   if (files::is_serial_port(file.kind)) {
     files::SerialOptions options;
@@ -37,11 +38,11 @@ void open_named_device(files::Files& files, RecordFile& file, const files::Prepa
     file.output = serial_output(file.gateway, std::move(port), options);
     return;
   }
-  file.output = device_output(files, file.kind);
+  file.output = device_output(files, file.kind, origin);
 }
 
 void open_file(files::Files& files, RecordFile& file, const files::PreparedName& prepared,
-               std::optional<int> standard_handle) {
+               std::optional<int> standard_handle, files::NameOrigin origin) {
   const char* path = prepared.name.c_str();
   auto opened = file.gateway.run_os_request([path, standard_handle] {
     return standard_handle ? host::duplicate_handle(*standard_handle) : host::open_for_writing(path);
@@ -54,9 +55,13 @@ void open_file(files::Files& files, RecordFile& file, const files::PreparedName&
   files::refuse_file_open_elsewhere(files, file, handle.get());
 
   files::take_device_kind(file, handle.get());
-  // The program's own terminal (/dev/tty, /dev/stdout, ...) is drawn as
-  // "SCRN:" draws, so that no byte of a text acts on it.
-  if (file.kind == files::Kind::character_device && host::is_program_terminal(handle.get())) {
+  // No byte of a text acts on the user's terminal: the program's own
+  // (/dev/tty, /dev/stdout, ...) is drawn as "SCRN:" draws, and without
+  // questions so is any terminal on a standard descriptor, which the user
+  // handed over whether or not it is the controlling one.
+  if (file.kind == files::Kind::character_device &&
+      (host::is_program_terminal(handle.get()) ||
+       (origin == files::NameOrigin::command_line && standard_handle && host::is_terminal(handle.get())))) {
     file.output = terminal_output(files, std::move(handle));
     return;
   }
@@ -77,10 +82,12 @@ void open_file(files::Files& files, RecordFile& file, const files::PreparedName&
 void open_record_file(files::Files& files, std::string_view name, files::FileNumber number, files::NameOrigin origin) {
   files::open_entry<RecordFile>(
       files, name, origin, number,
-      [&files](RecordFile& file, const files::PreparedName& prepared, std::optional<int> standard_handle) {
-        open_file(files, file, prepared, standard_handle);
+      [&files, origin](RecordFile& file, const files::PreparedName& prepared, std::optional<int> standard_handle) {
+        open_file(files, file, prepared, standard_handle, origin);
       },
-      [&files](RecordFile& file, const files::PreparedName& prepared) { open_named_device(files, file, prepared); });
+      [&files, origin](RecordFile& file, const files::PreparedName& prepared) {
+        open_named_device(files, file, prepared, origin);
+      });
 }
 
 void write_text_item(files::Files& files, files::FileNumber number, std::string_view text) {

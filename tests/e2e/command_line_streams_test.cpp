@@ -77,10 +77,11 @@ struct FdRun {
 
 // The program with standard input and output on the test's descriptors `in`
 // and `out` (no other descriptor of the test reaches it), in a session of its
-// own, standard error into a file of its own. `meanwhile` runs in the test
-// while the program does; then the program is waited for, up to a minute.
+// own, standard error into a file of its own, or onto `err` when given.
+// `meanwhile` runs in the test while the program does; then the program is
+// waited for, up to a minute.
 FdRun run_on_descriptors(const Words& args, int in, int out, const ScratchDir& dir,
-                         const std::function<void()>& meanwhile = {}) {
+                         const std::function<void()>& meanwhile = {}, int err_onto = -1) {
   std::vector<std::string> words{MKBOOK_BINARY};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -95,7 +96,10 @@ FdRun run_on_descriptors(const Words& args, int in, int out, const ScratchDir& d
   if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
   if (pid == 0) {
     setsid();
-    if (chdir(cwd.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err.get(), 2) < 0) _exit(126);
+    if (chdir(cwd.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(err_onto >= 0 ? err_onto : err.get(), 2) < 0) {
+      _exit(126);
+    }
     close_range(3, ~0U, 0);
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
@@ -472,6 +476,9 @@ TEST(CommandLineStreams, AClosedStandardDescriptorReachedByPathIsFailure51) {
 // the colour, two bells and a CSI of the eight-bit kind.
 const std::string hostile_text = "\x1b]0;PWNED\x07\x1b[2J\x1b[31mred\x07\x9b" "1m\r\n";
 
+// The collected text's line as a UTF-8 terminal shows its glyphs.
+const std::string hostile_glyph_line = "\" \u2190]0;PWNED\u2022\u2190[2J\u2190[31mred\u2022\u00A2" "1m\"";
+
 // Each code point of the terminal's output is printable, but for CR and LF.
 void expect_no_control(const std::string& output, bool utf8_locale) {
   std::u32string characters;
@@ -490,7 +497,6 @@ void expect_no_control(const std::string& output, bool utf8_locale) {
 TEST(CommandLineStreams, ARecordToTheControllingTerminalIsDrawnAsGlyphs) {
   ScratchDir dir("command-line-streams");
   write_file(dir / "evil.txt", hostile_text);
-  const std::string glyph_line = "\" \u2190]0;PWNED\u2022\u2190[2J\u2190[31mred\u2022\u00A2" "1m\"";
   struct Case {
     std::string target;
     bool stdout_on_terminal;
@@ -517,10 +523,42 @@ TEST(CommandLineStreams, ARecordToTheControllingTerminalIsDrawnAsGlyphs) {
       if (locale == "C") {
         EXPECT_TRUE(lines[4].starts_with("\" ") && lines[4].ends_with("1m\"")) << lines[4];
       } else {
-        EXPECT_EQ(lines[4], glyph_line);
+        EXPECT_EQ(lines[4], hostile_glyph_line);
       }
       EXPECT_EQ(dir.entries(), (Names{"evil.txt"}));
     }
+  }
+}
+
+// Started by setsid, the program has no controlling terminal; a terminal on
+// its standard output or error is the user's all the same, and every way to
+// that descriptor draws the record on it as glyphs.
+TEST(CommandLineStreams, ARecordThroughAStandardDescriptorToATerminalIsDrawnAsGlyphs) {
+  ScratchDir dir("command-line-streams");
+  write_file(dir / "evil.txt", hostile_text);
+  struct Case {
+    std::string target;
+    bool on_standard_error;
+  };
+  const std::vector<Case> cases = {{"-", false},           {"CONS:", false},          {"/dev/stdout", false},
+                                   {"/dev/fd/1", false},   {"/proc/self/fd/1", false}, {"/dev/stderr", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("-o " + c.target);
+    int master = -1;
+    int slave = -1;
+    termios raw{};
+    cfmakeraw(&raw);
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
+    const UniqueFd terminal_master(master);
+    const UniqueFd terminal(slave);
+    const UniqueFd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+    const FdRun run = run_on_descriptors({"-o", c.target, "evil.txt"}, null.get(),
+                                         c.on_standard_error ? null.get() : terminal.get(), dir, {},
+                                         c.on_standard_error ? terminal.get() : -1);
+    EXPECT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err;
+    const std::string shown = read_available(terminal_master.get());
+    expect_no_control(shown, true);
+    EXPECT_EQ(shown, text_item("Untitled") + "\n0\n0\n0\n" + hostile_glyph_line + "\n");
   }
 }
 
