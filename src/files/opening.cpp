@@ -31,6 +31,13 @@ void refuse_file_open_elsewhere(const Files& files, OpenFile& entry, int handle)
   });
 }
 
+void refuse_file_echoed_into(const Files& files, OpenFile& entry, int handle) {
+  if (!files.echo_handle) return;
+  if (entry.gateway.request_or_raise([&] { return host::same_file(handle, *files.echo_handle); }) != 0) {
+    base::raise_failure(base::already_open);
+  }
+}
+
 host::SerialPort open_serial_port(const Files& files, OpenFile& entry, const PreparedName& prepared,
                                   SerialOptions& options) {
   const auto parsed = parse_serial_options(std::string_view(prepared.upper_case).substr(device_name_length));

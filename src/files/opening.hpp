@@ -63,6 +63,10 @@ void take_device_kind(OpenFile& entry, int handle);
 // destroys its own text. A refusal fails the open.
 void refuse_file_open_elsewhere(const Files& files, OpenFile& entry, int handle);
 
+// 55 when the text file's handle reaches the file that the fields are echoed
+// into: the text would read its own echo back, without end.
+void refuse_file_echoed_into(const Files& files, OpenFile& entry, int handle);
+
 // Opens the serial port of the entry's kind with the options after the
 // colon: 64 when they do not parse, 55 when the port is open already (here
 // or held by another program), 68 when there is no such port.

@@ -58,8 +58,8 @@ std::unique_ptr<BlockReader> block_reader_for(const TextFile& file, bool standar
   return std::make_unique<BlockReader>(file.gateway, handle, position);
 }
 
-void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, files::NameOrigin origin,
-                         std::optional<int> standard_handle) {
+void open_disk_or_device(const files::Files& files, TextFile& file, const files::PreparedName& prepared,
+                         files::NameOrigin origin, std::optional<int> standard_handle) {
   // The open may wait, as for a FIFO without a writer.
   file.handle = host::Handle(static_cast<int>(file.gateway.request_or_raise(
       [&] {
@@ -68,6 +68,7 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, fi
       },
       files::MayWait::yes)));
   const int handle = file.handle.get();
+  files::refuse_file_echoed_into(files, file, handle);
 
   files::take_device_kind(file, handle);
   if (file.kind == files::Kind::character_device) {
@@ -87,8 +88,8 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, fi
 void open_text_file(files::Files& files, std::string_view name, files::FileNumber number, files::NameOrigin origin) {
   files::open_entry<TextFile>(
       files, name, origin, number,
-      [origin](TextFile& file, const files::PreparedName& prepared, std::optional<int> standard_handle) {
-        open_disk_or_device(file, prepared, origin, standard_handle);
+      [&files, origin](TextFile& file, const files::PreparedName& prepared, std::optional<int> standard_handle) {
+        open_disk_or_device(files, file, prepared, origin, standard_handle);
       },
       [&files](TextFile& file, const files::PreparedName& prepared) { open_named_device(files, file, prepared); });
 }

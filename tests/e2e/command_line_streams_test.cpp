@@ -470,6 +470,50 @@ TEST(CommandLineStreams, AClosedStandardDescriptorReachedByPathIsFailure51) {
   EXPECT_EQ(null.err, "");
 }
 
+// ---- The echo is an output ----
+
+// With -v, standard error is written to as the record is: a text file that is
+// its file would read its own echo back, and is refused before a field is
+// read, by any of its names. The failure line itself goes to standard error,
+// the text file. The runs have a file-size limit, in case the echo feeds the
+// text after all.
+TEST(CommandLineStreams, AnEchoIntoTheTextFileIsFailure55) {
+  struct Case {
+    std::string arguments;
+    std::string redirections;
+  };
+  const std::vector<Case> cases = {
+      {"-v -o out.txt t.txt", "2>>t.txt"},
+      {"-v --split -o out.txt t.txt", "2>>t.txt"},
+      {"-v -o out.txt t.txt", "2>>link.txt"},
+      {"-v -o out.txt -", "<t.txt 2>>t.txt"},
+      {"-v -o out.txt /dev/stdin", "<t.txt 2>>t.txt"},
+      {"-v -o out.txt t.txt", "2<>t.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments + " " + c.redirections);
+    ScratchDir dir("command-line-streams");
+    write_file(dir / "t.txt", hello_text);
+    std::filesystem::create_hard_link(dir / "t.txt", dir / "link.txt");
+    const BatchRun run = run_batch(
+        {}, through_shell(dir, "exec prlimit --fsize=100000 -- \"$0\" " + c.arguments + " " + c.redirections));
+    EXPECT_TRUE(run.status.exited_with(1)) << run.status;
+    const std::string text = read_file(dir / "t.txt").value_or("");
+    const std::string report = text.substr(std::min(text.size(), c.redirections.starts_with("2<>") ? 0 : hello_text.size()));
+    EXPECT_TRUE(report.starts_with("mkbook: Error 55 at pgm-ctr: 559: ")) << text;
+    EXPECT_EQ(lines_of(report).size(), 1u) << text;
+    EXPECT_EQ(dir.entries(), (Names{"link.txt", "t.txt"}));
+  }
+
+  // Without -v standard error is only where a failure is reported.
+  ScratchDir dir("command-line-streams");
+  write_file(dir / "t.txt", hello_text);
+  const BatchRun quiet = run_batch({"-o", "out.txt", "t.txt"}, through_shell(dir, "exec \"$0\" \"$@\" 2>>t.txt"));
+  EXPECT_TRUE(quiet.status.exited_with(0)) << quiet.status;
+  EXPECT_EQ(read_file(dir / "t.txt"), hello_text);
+  EXPECT_EQ(read_file(dir / "out.txt"), hello_book);
+}
+
 // ---- A record that reaches the user's terminal ----
 
 // Escape sequences that set the window title, clear the screen and change
