@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/failure_numbers.hpp"
@@ -113,6 +114,9 @@ class Files {
 
   host::DevicePaths devices;
   base::Screen* screen = nullptr;  // where "SCRN:" draws: the console's; none without questions
+  // Where the fields are echoed beside the files: standard error with
+  // --verbose, none otherwise.
+  std::optional<int> echo_handle;
   Gateway gateway;
 
  private:

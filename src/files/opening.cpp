@@ -1,11 +1,19 @@
 #include "files/opening.hpp"
 
 #include "files/os_request.hpp"
+#include "host/name_targets.hpp"
 
 namespace files {
 
 HalfOpenEntry::~HalfOpenEntry() {
   if (entry_ != nullptr) files_.remove_open_file(*entry_);
+}
+
+std::optional<int> standard_handle_of(const PreparedName& prepared, NameOrigin origin, Mode direction) {
+  if (names_standard_stream(prepared.name, origin)) {
+    return direction == Mode::sequential_input ? host::standard_input : host::standard_output;
+  }
+  return host::standard_handle_named(prepared.name.c_str());
 }
 
 void take_device_kind(OpenFile& entry, int handle) {
@@ -21,6 +29,13 @@ void refuse_file_open_elsewhere(const Files& files, OpenFile& entry, int handle)
       base::raise_failure(base::already_open);
     }
   });
+}
+
+void refuse_file_echoed_into(const Files& files, OpenFile& entry, int handle) {
+  if (!files.echo_handle) return;
+  if (entry.gateway.request_or_raise([&] { return host::same_file(handle, *files.echo_handle); }) != 0) {
+    base::raise_failure(base::already_open);
+  }
 }
 
 host::SerialPort open_serial_port(const Files& files, OpenFile& entry, const PreparedName& prepared,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "files/file_names.hpp"
@@ -25,11 +26,17 @@ class HalfOpenEntry {
   OpenFile* entry_;
 };
 
+// The standard handle that an open of the name takes as it stands: from the
+// command line "-" is the direction's stream; in either form a path to a
+// standard handle (/dev/stdout, /proc/self/fd/0, ...) is that handle. None
+// for any other name: that is opened.
+std::optional<int> standard_handle_of(const PreparedName& prepared, NameOrigin origin, Mode direction);
+
 // Every open, in either direction: the name is prepared (64) and the entry
 // added for the direction (55, 7); then the direction's own step opens it, a
 // named device by open_device(entry, prepared) with the entry of its kind, a
-// file by open_file(entry, prepared, standard_stream), standard_stream true
-// for "-" from the command line. A step that raises leaves the number free.
+// file by open_file(entry, prepared, standard_handle), with the standard
+// handle that the name stands for. A step that raises leaves the number free.
 template <typename Entry, typename OpenFileStep, typename OpenDeviceStep>
 void open_entry(Files& files, std::string_view name, NameOrigin origin, FileNumber number, OpenFileStep open_file,
                 OpenDeviceStep open_device) {
@@ -40,7 +47,7 @@ void open_entry(Files& files, std::string_view name, NameOrigin origin, FileNumb
     entry.kind = *device;
     open_device(entry, prepared);
   } else {
-    open_file(entry, prepared, names_standard_stream(name, origin));
+    open_file(entry, prepared, standard_handle_of(prepared, origin, Entry::direction));
   }
   half_open.open_completed();
 }
@@ -55,6 +62,10 @@ void take_device_kind(OpenFile& entry, int handle);
 // record file named as the text file, by any of its names): a book never
 // destroys its own text. A refusal fails the open.
 void refuse_file_open_elsewhere(const Files& files, OpenFile& entry, int handle);
+
+// 55 when the text file's handle reaches the file that the fields are echoed
+// into: the text would read its own echo back, without end.
+void refuse_file_echoed_into(const Files& files, OpenFile& entry, int handle);
 
 // Opens the serial port of the entry's kind with the options after the
 // colon: 64 when they do not parse, 55 when the port is open already (here

@@ -5,6 +5,7 @@
 #include "base/failure_state.hpp"
 #include "failure/failure_report.hpp"
 #include "failure/program_end.hpp"
+#include "host/os_calls.hpp"
 #include "host/signals.hpp"
 #include "main/batch_conversation.hpp"
 #include "main/console_conversation.hpp"
@@ -49,6 +50,7 @@ int run_program(Run& run) {
 int run_without_questions(Run& run, const command_line::BookRequest& request) {
   const host::SignalHandling signals;
   BatchConversation conversation(request);
+  if (request.verbose) run.files.echo_handle = host::standard_error;
   Book book;
   const Rules rules{request.split ? LongText::split_into_volumes : LongText::refused,
                     files::NameOrigin::command_line, request.volumes};

@@ -200,7 +200,7 @@ std::unique_ptr<RecordOutput> terminal_output(files::Files& files, host::Handle 
   return std::make_unique<GlyphOutput>(files.gateway, std::move(handle));
 }
 
-std::unique_ptr<RecordOutput> device_output(files::Files& files, files::Kind kind) {
+std::unique_ptr<RecordOutput> device_output(files::Files& files, files::Kind kind, files::NameOrigin origin) {
   switch (kind) {
     case files::Kind::screen:
       // Without questions there is no screen to show the record on.
@@ -210,7 +210,10 @@ std::unique_ptr<RecordOutput> device_output(files::Files& files, files::Kind kin
       // A standard output closed at start would take the record into the
       // /dev/null put in its place: a bad handle.
       if (host::closed_at_start(host::standard_output)) base::raise_failure(base::bad_file_number);
-      if (!host::is_program_terminal(host::standard_output)) return std::make_unique<StandardOutput>(files.gateway);
+      if (!(origin == files::NameOrigin::command_line ? host::is_terminal(host::standard_output)
+                                                       : host::is_program_terminal(host::standard_output))) {
+        return std::make_unique<StandardOutput>(files.gateway);
+      }
       if (files.screen != nullptr) return std::make_unique<ScreenOutput>(*files.screen);
       return std::make_unique<GlyphOutput>(files.gateway);
     case files::Kind::printer_1:

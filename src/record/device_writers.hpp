@@ -39,12 +39,12 @@ std::unique_ptr<RecordOutput> terminal_output(files::Files& files, host::Handle 
 
 // The named devices that open for writing: "NULL:" discards; "SCRN:" draws on
 // the console (54 without one, for a book made without questions); "CONS:" is
-// standard output (drawn on the console instead when standard output is the
-// program's own terminal, so that no byte of a text acts on it; another
-// terminal gets the bytes);
-// "LPT1:" to "LPT3:" are printers with an 80-column line, opened at the first
-// piece.
-std::unique_ptr<RecordOutput> device_output(files::Files& files, files::Kind kind);
+// standard output, and so that no byte of a text acts on a terminal there, it
+// is drawn on the console when that is the program's own terminal, and
+// without questions as glyphs on any terminal (in the dialogue another
+// terminal gets the bytes); "LPT1:" to "LPT3:" are printers with an 80-column
+// line, opened at the first piece.
+std::unique_ptr<RecordOutput> device_output(files::Files& files, files::Kind kind, files::NameOrigin origin);
 
 // An open serial port; a line end sends 0Dh, and 0Ah after it with LF.
 std::unique_ptr<RecordOutput> serial_output(files::Gateway& gateway, host::SerialPort port,

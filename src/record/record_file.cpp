@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <memory>
+#include <optional>
 
 #include "files/opening.hpp"
 #include "files/os_request.hpp"
@@ -28,7 +29,8 @@ RecordOutput& output_of(files::Files& files, files::FileNumber number) {
   return *files.open_entry_of<RecordFile>(number).output;
 }
 
-void open_named_device(files::Files& files, RecordFile& file, const files::PreparedName& prepared) {
+void open_named_device(files::Files& files, RecordFile& file, const files::PreparedName& prepared,
+                       files::NameOrigin origin) {
   if (file.kind == files::Kind::keyboard) base::raise_failure(base::wrong_device_direction);
   if (files::is_serial_port(file.kind)) {
     files::SerialOptions options;
@@ -36,13 +38,14 @@ void open_named_device(files::Files& files, RecordFile& file, const files::Prepa
     file.output = serial_output(file.gateway, std::move(port), options);
     return;
   }
-  file.output = device_output(files, file.kind);
+  file.output = device_output(files, file.kind, origin);
 }
 
-void open_file(files::Files& files, RecordFile& file, const files::PreparedName& prepared, bool standard_output) {
+void open_file(files::Files& files, RecordFile& file, const files::PreparedName& prepared,
+               std::optional<int> standard_handle, files::NameOrigin origin) {
   const char* path = prepared.name.c_str();
-  auto opened = file.gateway.run_os_request([path, standard_output] {
-    return standard_output ? host::duplicate_handle(host::standard_output) : host::open_for_writing(path);
+  auto opened = file.gateway.run_os_request([path, standard_handle] {
+    return standard_handle ? host::duplicate_handle(*standard_handle) : host::open_for_writing(path);
   });
   if (opened.condition == host::Condition::file_not_found) {
     opened = file.gateway.run_os_request([path] { return host::create_file(path); });
@@ -52,20 +55,26 @@ void open_file(files::Files& files, RecordFile& file, const files::PreparedName&
   files::refuse_file_open_elsewhere(files, file, handle.get());
 
   files::take_device_kind(file, handle.get());
-  // The program's own terminal (/dev/tty, /dev/stdout, ...) is drawn as
-  // "SCRN:" draws, so that no byte of a text acts on it.
-  if (file.kind == files::Kind::character_device && host::is_program_terminal(handle.get())) {
+  // No byte of a text acts on the user's terminal: the program's own
+  // (/dev/tty, /dev/stdout, ...) is drawn as "SCRN:" draws, and without
+  // questions so is any terminal on a standard descriptor, which the user
+  // handed over whether or not it is the controlling one.
+  if (file.kind == files::Kind::character_device &&
+      (host::is_program_terminal(handle.get()) ||
+       (origin == files::NameOrigin::command_line && standard_handle && host::is_terminal(handle.get())))) {
     file.output = terminal_output(files, std::move(handle));
     return;
   }
-  // Standard output is written where it stands and never cut: a file opened
-  // to append, or shared with other writers, keeps what is not the record's.
+  // A standard handle is written where it stands and never cut: a file
+  // opened to append, or shared with other writers, keeps what is not the
+  // record's.
   const bool seekable = file.file_type == host::FileType::seekable_file;
-  if (seekable && !standard_output) {
+  const bool cut = !standard_handle;
+  if (seekable && cut) {
     file.gateway.request_or_raise([&] { return host::seek_to(handle.get(), 0); });
     file.gateway.request_or_raise([&] { return host::cut_at_current_position(handle.get()); });
   }
-  file.output = file_output(file.gateway, std::move(handle), seekable, !standard_output);
+  file.output = file_output(file.gateway, std::move(handle), seekable, cut);
 }
 
 }  // namespace
@@ -73,10 +82,12 @@ void open_file(files::Files& files, RecordFile& file, const files::PreparedName&
 void open_record_file(files::Files& files, std::string_view name, files::FileNumber number, files::NameOrigin origin) {
   files::open_entry<RecordFile>(
       files, name, origin, number,
-      [&files](RecordFile& file, const files::PreparedName& prepared, bool standard_output) {
-        open_file(files, file, prepared, standard_output);
+      [&files, origin](RecordFile& file, const files::PreparedName& prepared, std::optional<int> standard_handle) {
+        open_file(files, file, prepared, standard_handle, origin);
       },
-      [&files](RecordFile& file, const files::PreparedName& prepared) { open_named_device(files, file, prepared); });
+      [&files, origin](RecordFile& file, const files::PreparedName& prepared) {
+        open_named_device(files, file, prepared, origin);
+      });
 }
 
 void write_text_item(files::Files& files, files::FileNumber number, std::string_view text) {

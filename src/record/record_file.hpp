@@ -15,8 +15,9 @@ namespace record {
 
 // Opens an existing file of the name for writing, or creates it, and cuts it
 // to length 0; or attaches the named device ("KYBD:" fails with 54). From
-// the command line, "-" is standard output, written where it stands and never
-// cut: where it begins was the caller's to choose.
+// the command line, "-" is standard output, and in either form a path to a
+// standard handle (/dev/stdout, ...) is that handle: written where it stands
+// and never cut, since where it begins was the caller's to choose.
 void open_record_file(files::Files& files, std::string_view name, files::FileNumber number,
                       files::NameOrigin origin = files::NameOrigin::typed);
 

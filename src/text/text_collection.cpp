@@ -1,6 +1,7 @@
 #include "text/text_collection.hpp"
 
 #include <memory>
+#include <optional>
 
 #include "files/opening.hpp"
 #include "files/os_request.hpp"
@@ -46,27 +47,28 @@ void open_named_device(const files::Files& files, TextFile& file, const files::P
 }
 
 // Where the reading of a file starts: at the start of a file just opened
-// (positioned there first); at the position standard input stands at, with
-// what an earlier reader took left taken; in order, with no position, for a
-// stream.
-std::unique_ptr<BlockReader> block_reader_for(const TextFile& file, bool standard_input) {
+// (positioned there first); at the position a standard handle stands at,
+// with what an earlier reader took left taken; in order, with no position,
+// for a stream.
+std::unique_ptr<BlockReader> block_reader_for(const TextFile& file, bool standard_handle) {
   const int handle = file.handle.get();
   if (file.file_type == host::FileType::stream) return std::make_unique<BlockReader>(file.gateway, handle, 0, true);
-  if (!standard_input) return std::make_unique<BlockReader>(file.gateway, handle);
+  if (!standard_handle) return std::make_unique<BlockReader>(file.gateway, handle);
   const long position = file.gateway.request_or_raise([handle] { return host::current_position(handle); });
   return std::make_unique<BlockReader>(file.gateway, handle, position);
 }
 
-void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, files::NameOrigin origin,
-                         bool standard_input) {
+void open_disk_or_device(const files::Files& files, TextFile& file, const files::PreparedName& prepared,
+                         files::NameOrigin origin, std::optional<int> standard_handle) {
   // The open may wait, as for a FIFO without a writer.
   file.handle = host::Handle(static_cast<int>(file.gateway.request_or_raise(
       [&] {
-        return standard_input ? host::duplicate_handle(host::standard_input)
-                              : host::open_for_reading(prepared.name.c_str());
+        return standard_handle ? host::duplicate_handle(*standard_handle)
+                               : host::open_for_reading(prepared.name.c_str());
       },
       files::MayWait::yes)));
   const int handle = file.handle.get();
+  files::refuse_file_echoed_into(files, file, handle);
 
   files::take_device_kind(file, handle);
   if (file.kind == files::Kind::character_device) {
@@ -76,7 +78,7 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, fi
     file.reader = std::make_unique<DeviceReader>(file.gateway, handle);
     return;
   }
-  auto blocks = block_reader_for(file, standard_input);
+  auto blocks = block_reader_for(file, standard_handle.has_value());
   blocks->refill();
   file.reader = std::move(blocks);
 }
@@ -86,8 +88,8 @@ void open_disk_or_device(TextFile& file, const files::PreparedName& prepared, fi
 void open_text_file(files::Files& files, std::string_view name, files::FileNumber number, files::NameOrigin origin) {
   files::open_entry<TextFile>(
       files, name, origin, number,
-      [origin](TextFile& file, const files::PreparedName& prepared, bool standard_input) {
-        open_disk_or_device(file, prepared, origin, standard_input);
+      [&files, origin](TextFile& file, const files::PreparedName& prepared, std::optional<int> standard_handle) {
+        open_disk_or_device(files, file, prepared, origin, standard_handle);
       },
       [&files](TextFile& file, const files::PreparedName& prepared) { open_named_device(files, file, prepared); });
 }

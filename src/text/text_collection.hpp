@@ -12,11 +12,14 @@ namespace text {
 // Opens the named file or device for reading under the number. Named devices:
 // "KYBD:" opens (its first end-of-data test fails with 54), "COM1:" to
 // "COM4:" open the serial port, the others fail with 54. A file is never
-// created; a refusal is raised with its failure for a file. A
+// created; a refusal is raised with its failure for a file, and 55 for the
+// file that the fields are echoed into (standard error with --verbose). A
 // character device is read a byte at a time (a terminal named at the console
 // in raw mode, one from the command line in its own modes), any other file,
 // a pipe, a FIFO and a socket included, in blocks of 128 bytes. From the
-// command line, "-" is standard input, read from where it stands.
+// command line, "-" is standard input, and in either form a path to a
+// standard handle (/dev/stdin, ...) is that handle, read from where it
+// stands.
 void open_text_file(files::Files& files, std::string_view name, files::FileNumber number,
                     files::NameOrigin origin = files::NameOrigin::typed);
 

@@ -77,10 +77,11 @@ struct FdRun {
 
 // The program with standard input and output on the test's descriptors `in`
 // and `out` (no other descriptor of the test reaches it), in a session of its
-// own, standard error into a file of its own. `meanwhile` runs in the test
-// while the program does; then the program is waited for, up to a minute.
+// own, standard error into a file of its own, or onto `err` when given.
+// `meanwhile` runs in the test while the program does; then the program is
+// waited for, up to a minute.
 FdRun run_on_descriptors(const Words& args, int in, int out, const ScratchDir& dir,
-                         const std::function<void()>& meanwhile = {}) {
+                         const std::function<void()>& meanwhile = {}, int err_onto = -1) {
   std::vector<std::string> words{MKBOOK_BINARY};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -95,7 +96,10 @@ FdRun run_on_descriptors(const Words& args, int in, int out, const ScratchDir& d
   if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
   if (pid == 0) {
     setsid();
-    if (chdir(cwd.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err.get(), 2) < 0) _exit(126);
+    if (chdir(cwd.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(err_onto >= 0 ? err_onto : err.get(), 2) < 0) {
+      _exit(126);
+    }
     close_range(3, ~0U, 0);
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
@@ -211,6 +215,46 @@ TEST(CommandLineStreams, StandardOutputKeepsEveryByteThatIsNotTheRecords) {
   EXPECT_EQ(read_file(dir / "all.txt"), "written before\n" + hello_book);
 }
 
+// A path to a standard descriptor is that descriptor, spelled in any way:
+// the file on it is written where it stands and never cut, opened with
+// "1<>" (the record overwrites its first bytes, the rest stays) or with ">>",
+// one record or --split's.
+TEST(CommandLineStreams, APathToAStandardDescriptorIsWrittenWhereItStands) {
+  struct Case {
+    Words words;
+    std::string descriptor;
+  };
+  const std::vector<Case> cases = {
+      {{"-o", "/dev/stdout"}, "1"},
+      {{"-o", "/dev/fd/1"}, "1"},
+      {{"-o", "/proc/self/fd/1"}, "1"},
+      {{"-o", "/dev/./stdout"}, "1"},
+      {{"-o", "to-stdout"}, "1"},  // a link of the user's
+      {{"--split", "-o", "/proc/self/fd/1"}, "1"},
+      {{"-o", "/dev/stderr"}, "2"},
+  };
+  std::string older;
+  for (int i = 0; i < 420; ++i) older += static_cast<char>('a' + i % 26);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.back() + " on " + c.descriptor + (c.words.size() > 2 ? " with --split" : ""));
+    ScratchDir dir("command-line-streams");
+    write_file(dir / "story.txt", hello_text);
+    std::filesystem::create_symlink("/dev/stdout", dir / "to-stdout");
+    Words words = c.words;
+    words.push_back("story.txt");
+
+    write_file(dir / "f", older);
+    const BatchRun overwrite = run_batch(words, through_shell(dir, "exec \"$0\" \"$@\" " + c.descriptor + "<>f"));
+    EXPECT_TRUE(overwrite.status.exited_with(0)) << overwrite.status << " " << overwrite.err;
+    EXPECT_EQ(read_file(dir / "f"), hello_book + older.substr(hello_book.size()));
+
+    write_file(dir / "all.txt", "written before\n");
+    const BatchRun appended = run_batch(words, through_shell(dir, "exec \"$0\" \"$@\" " + c.descriptor + ">>all.txt"));
+    EXPECT_TRUE(appended.status.exited_with(0)) << appended.status << " " << appended.err;
+    EXPECT_EQ(read_file(dir / "all.txt"), "written before\n" + hello_book);
+  }
+}
+
 TEST(CommandLineStreams, ParallelAppendersToOneFileLoseNoRecord) {
   ScratchDir dir("command-line-streams");
   std::string part;
@@ -273,6 +317,19 @@ TEST(CommandLineStreams, StandardInputIsReadFromWhereAnEarlierReaderLeftIt) {
   const BatchRun run = run_batch({"-o", "-", "-"}, options);
   EXPECT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err;
   EXPECT_EQ(run.out, hello_book);
+}
+
+TEST(CommandLineStreams, StandardInputByPathIsReadFromWhereAnEarlierReaderLeftIt) {
+  for (const std::string path : {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0", "/proc/thread-self/fd/0"}) {
+    SCOPED_TRACE(path);
+    ScratchDir dir("command-line-streams");
+    write_file(dir / "f", "first," + hello_text);
+    BatchOptions options = through_shell(dir, "dd bs=6 count=1 of=/dev/null 2>/dev/null; exec \"$0\" \"$@\"");
+    options.stdin_path = (dir / "f").string();
+    const BatchRun run = run_batch({"-o", "-", path}, options);
+    EXPECT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err;
+    EXPECT_EQ(run.out, hello_book);
+  }
 }
 
 TEST(CommandLineStreams, ANonBlockingStandardInputIsWaitedFor) {
@@ -368,11 +425,103 @@ TEST(CommandLineStreams, AClosedStandardDescriptorThatTheRunNeedsIsFailure51) {
   }
 }
 
+// The same through any path to the descriptor: the /dev/null put on it at
+// start is not what the caller handed over. /dev/null named as such is a
+// file like any other.
+TEST(CommandLineStreams, AClosedStandardDescriptorReachedByPathIsFailure51) {
+  struct Case {
+    std::string arguments;  // as the shell reads them: $$ is the program's own process
+    std::string redirection;
+    std::string report;  // none when standard error is the descriptor closed
+  };
+  const std::vector<Case> cases = {
+      {"-o /dev/stdout s.txt", ">&-", "Error 51 at pgm-ctr: 791"},
+      {"-o /dev/fd/1 s.txt", ">&-", "Error 51 at pgm-ctr: 791"},
+      {"-o /proc/self/fd/1 s.txt", ">&-", "Error 51 at pgm-ctr: 791"},
+      {"-o /proc/$$/fd/1 s.txt", ">&-", "Error 51 at pgm-ctr: 791"},
+      {"-o /dev/./stdout s.txt", ">&-", "Error 51 at pgm-ctr: 791"},
+      {"--split -o /dev/stdout s.txt", ">&-", "Error 51 at pgm-ctr: 791"},
+      {"-o /dev/stderr s.txt", "2>&-", ""},
+      {"-o out.txt /dev/stdin", "<&-", "Error 51 at pgm-ctr: 559"},
+      {"-o out.txt /dev/fd/0", "<&-", "Error 51 at pgm-ctr: 559"},
+      {"-o out.txt /proc/self/fd/0", "<&-", "Error 51 at pgm-ctr: 559"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments + " " + c.redirection);
+    ScratchDir dir("command-line-streams");
+    write_file(dir / "s.txt", hello_text);
+    BatchOptions options = through_shell(dir, "exec \"$0\" " + c.arguments + " " + c.redirection);
+    options.stdin_bytes = hello_text;
+    const BatchRun run = run_batch({}, options);
+    EXPECT_TRUE(run.status.exited_with(1)) << run.status;
+    if (c.report.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(lines_of(run.err).size(), 1u) << run.err;
+      EXPECT_TRUE(run.err.starts_with("mkbook: " + c.report + ":")) << run.err;
+    }
+    EXPECT_EQ(dir.entries(), (Names{"s.txt"}));
+  }
+
+  ScratchDir dir("command-line-streams");
+  write_file(dir / "s.txt", hello_text);
+  const BatchRun null = run_batch({"-o", "/dev/null", "s.txt"}, through_shell(dir, "exec \"$0\" \"$@\" >&-"));
+  EXPECT_TRUE(null.status.exited_with(0)) << null.status << " " << null.err;
+  EXPECT_EQ(null.err, "");
+}
+
+// ---- The echo is an output ----
+
+// With -v, standard error is written to as the record is: a text file that is
+// its file would read its own echo back, and is refused before a field is
+// read, by any of its names. The failure line itself goes to standard error,
+// the text file. The runs have a file-size limit, in case the echo feeds the
+// text after all.
+TEST(CommandLineStreams, AnEchoIntoTheTextFileIsFailure55) {
+  struct Case {
+    std::string arguments;
+    std::string redirections;
+  };
+  const std::vector<Case> cases = {
+      {"-v -o out.txt t.txt", "2>>t.txt"},
+      {"-v --split -o out.txt t.txt", "2>>t.txt"},
+      {"-v -o out.txt t.txt", "2>>link.txt"},
+      {"-v -o out.txt -", "<t.txt 2>>t.txt"},
+      {"-v -o out.txt /dev/stdin", "<t.txt 2>>t.txt"},
+      {"-v -o out.txt t.txt", "2<>t.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments + " " + c.redirections);
+    ScratchDir dir("command-line-streams");
+    write_file(dir / "t.txt", hello_text);
+    std::filesystem::create_hard_link(dir / "t.txt", dir / "link.txt");
+    const BatchRun run = run_batch(
+        {}, through_shell(dir, "exec prlimit --fsize=100000 -- \"$0\" " + c.arguments + " " + c.redirections));
+    EXPECT_TRUE(run.status.exited_with(1)) << run.status;
+    const std::string text = read_file(dir / "t.txt").value_or("");
+    const std::string report = text.substr(std::min(text.size(), c.redirections.starts_with("2<>") ? 0 : hello_text.size()));
+    EXPECT_TRUE(report.starts_with("mkbook: Error 55 at pgm-ctr: 559: ")) << text;
+    EXPECT_EQ(lines_of(report).size(), 1u) << text;
+    EXPECT_EQ(dir.entries(), (Names{"link.txt", "t.txt"}));
+  }
+
+  // Without -v standard error is only where a failure is reported.
+  ScratchDir dir("command-line-streams");
+  write_file(dir / "t.txt", hello_text);
+  const BatchRun quiet = run_batch({"-o", "out.txt", "t.txt"}, through_shell(dir, "exec \"$0\" \"$@\" 2>>t.txt"));
+  EXPECT_TRUE(quiet.status.exited_with(0)) << quiet.status;
+  EXPECT_EQ(read_file(dir / "t.txt"), hello_text);
+  EXPECT_EQ(read_file(dir / "out.txt"), hello_book);
+}
+
 // ---- A record that reaches the user's terminal ----
 
 // Escape sequences that set the window title, clear the screen and change
 // the colour, two bells and a CSI of the eight-bit kind.
 const std::string hostile_text = "\x1b]0;PWNED\x07\x1b[2J\x1b[31mred\x07\x9b" "1m\r\n";
+
+// The collected text's line as a UTF-8 terminal shows its glyphs.
+const std::string hostile_glyph_line = "\" \u2190]0;PWNED\u2022\u2190[2J\u2190[31mred\u2022\u00A2" "1m\"";
 
 // Each code point of the terminal's output is printable, but for CR and LF.
 void expect_no_control(const std::string& output, bool utf8_locale) {
@@ -392,7 +541,6 @@ void expect_no_control(const std::string& output, bool utf8_locale) {
 TEST(CommandLineStreams, ARecordToTheControllingTerminalIsDrawnAsGlyphs) {
   ScratchDir dir("command-line-streams");
   write_file(dir / "evil.txt", hostile_text);
-  const std::string glyph_line = "\" \u2190]0;PWNED\u2022\u2190[2J\u2190[31mred\u2022\u00A2" "1m\"";
   struct Case {
     std::string target;
     bool stdout_on_terminal;
@@ -419,10 +567,42 @@ TEST(CommandLineStreams, ARecordToTheControllingTerminalIsDrawnAsGlyphs) {
       if (locale == "C") {
         EXPECT_TRUE(lines[4].starts_with("\" ") && lines[4].ends_with("1m\"")) << lines[4];
       } else {
-        EXPECT_EQ(lines[4], glyph_line);
+        EXPECT_EQ(lines[4], hostile_glyph_line);
       }
       EXPECT_EQ(dir.entries(), (Names{"evil.txt"}));
     }
+  }
+}
+
+// Started by setsid, the program has no controlling terminal; a terminal on
+// its standard output or error is the user's all the same, and every way to
+// that descriptor draws the record on it as glyphs.
+TEST(CommandLineStreams, ARecordThroughAStandardDescriptorToATerminalIsDrawnAsGlyphs) {
+  ScratchDir dir("command-line-streams");
+  write_file(dir / "evil.txt", hostile_text);
+  struct Case {
+    std::string target;
+    bool on_standard_error;
+  };
+  const std::vector<Case> cases = {{"-", false},           {"CONS:", false},          {"/dev/stdout", false},
+                                   {"/dev/fd/1", false},   {"/proc/self/fd/1", false}, {"/dev/stderr", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("-o " + c.target);
+    int master = -1;
+    int slave = -1;
+    termios raw{};
+    cfmakeraw(&raw);
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
+    const UniqueFd terminal_master(master);
+    const UniqueFd terminal(slave);
+    const UniqueFd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+    const FdRun run = run_on_descriptors({"-o", c.target, "evil.txt"}, null.get(),
+                                         c.on_standard_error ? null.get() : terminal.get(), dir, {},
+                                         c.on_standard_error ? terminal.get() : -1);
+    EXPECT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err;
+    const std::string shown = read_available(terminal_master.get());
+    expect_no_control(shown, true);
+    EXPECT_EQ(shown, text_item("Untitled") + "\n0\n0\n0\n" + hostile_glyph_line + "\n");
   }
 }
 

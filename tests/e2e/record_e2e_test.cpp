@@ -330,40 +330,48 @@ TEST(RecordE2eDevices, ConsOnAFullNonBlockingPipeWaitsForRoomAndSendsTheWholeRec
 }
 
 // Standard output on a terminal that is not the program's: that terminal
-// gets the record's bytes, and the program's own screen shows none of them.
+// gets the record's bytes, and the program's own screen shows none of them,
+// through "CONS:" or a path to standard output.
 TEST(RecordE2eDevices, ConsOnAnotherTerminalGetsTheRecordsBytes) {
-  ScratchDir dir("record-e2e");
-  int master = -1;
-  int slave = -1;
-  termios untouched{};
-  cfmakeraw(&untouched);  // the bytes as written, no CR added before LF
-  ASSERT_EQ(openpty(&master, &slave, nullptr, &untouched, nullptr), 0);
-  const e2e::UniqueFd other_master(master);
-  const e2e::UniqueFd other_slave(slave);
-  auto run = run_with_output(dir, "CONS:", {.stdout_path = ptsname(master)});
+  for (const std::string output : {"CONS:", "/dev/stdout"}) {
+    SCOPED_TRACE(output);
+    ScratchDir dir("record-e2e");
+    int master = -1;
+    int slave = -1;
+    termios untouched{};
+    cfmakeraw(&untouched);  // the bytes as written, no CR added before LF
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &untouched, nullptr), 0);
+    const e2e::UniqueFd other_master(master);
+    const e2e::UniqueFd other_slave(slave);
+    auto run = run_with_output(dir, output, {.stdout_path = ptsname(master)});
 
-  // The pty passes bytes on a little later: wait for them, but not forever.
-  std::string received;
-  pollfd readable{master, POLLIN, 0};
-  while (received.size() < record_of_28_bytes.size() && poll(&readable, 1, 5000) == 1) {
-    char bytes[256];
-    const ssize_t got = read(master, bytes, sizeof bytes);
-    if (got <= 0) break;
-    received.append(bytes, static_cast<std::size_t>(got));
+    // The pty passes bytes on a little later: wait for them, but not forever.
+    std::string received;
+    pollfd readable{master, POLLIN, 0};
+    while (received.size() < record_of_28_bytes.size() && poll(&readable, 1, 5000) == 1) {
+      char bytes[256];
+      const ssize_t got = read(master, bytes, sizeof bytes);
+      if (got <= 0) break;
+      received.append(bytes, static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(received, record_of_28_bytes);
+    EXPECT_EQ(run->rows_after("Save as:"), std::vector<std::string>{}) << run->where();
   }
-  EXPECT_EQ(received, record_of_28_bytes);
-  EXPECT_EQ(run->rows_after("Save as:"), std::vector<std::string>{}) << run->where();
 }
 
 // Started without standard input and output, the program has /dev/null on
 // them, so no handle it opens takes the place of standard output; "CONS:"
-// then has no standard output to take the record: a bad handle, not a
-// record discarded.
+// and a path to standard output then have no standard output to take the
+// record: a bad handle, not a record discarded.
 TEST(RecordE2eDevices, ConsWithStandardOutputClosedAtStartIsABadHandle) {
-  ScratchDir dir("record-e2e");
-  auto run = run_with_output(dir, "CONS:", {.wrapper = {"sh", "-c", "exec \"$0\" <&- >&-"}});
-  EXPECT_EQ(run->rows_after("Save as:"), (std::vector<std::string>{"", "Error 51 at pgm-ctr: 791"})) << run->where();
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+  for (const std::string output : {"CONS:", "/dev/stdout", "/dev/fd/1"}) {
+    SCOPED_TRACE(output);
+    ScratchDir dir("record-e2e");
+    auto run = run_with_output(dir, output, {.wrapper = {"sh", "-c", "exec \"$0\" <&- >&-"}});
+    EXPECT_EQ(run->rows_after("Save as:"), (std::vector<std::string>{"", "Error 51 at pgm-ctr: 791"}))
+        << run->where();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+  }
 }
 
 // Devices and pipes named by their path are written, never cut.
