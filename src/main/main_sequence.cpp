@@ -1,20 +1,16 @@
 #include "main/main_sequence.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "base/failure_state.hpp"
 #include "console/text_reading.hpp"
 #include "files/volume_names.hpp"
 #include "main/call_sites.hpp"
 #include "record/record_file.hpp"
+#include "text/field_sinks.hpp"
 #include "text/text_collection.hpp"
-#include "text/text_reader.hpp"
 #include "text/volume_packing.hpp"
 
 namespace main_sequence {
@@ -118,114 +114,13 @@ void read_fields(files::Files& files, text::FieldSink& fields) {
   }
 }
 
-// The end of a field at its call sites: it is shown, then it goes in, then
-// the reading goes on.
-template <typename Show, typename Append>
-void end_field_at_sites(Show show, Append append) {
-  mark_call_site(call_sites::print_field);
-  show();
-  mark_call_site(call_sites::append_field);
-  append();
-  mark_call_site(call_sites::read_next_field);
-}
-
-// A field is shown once it is read whole, then goes into the collected text.
-// A short field whose bytes go in without asking for memory and under the
-// limit is read straight into the collected text, and its row waits there to
-// be shown with the others read from the bytes in hand: their rows are drawn
-// in one go, before anything else can happen (a request, a failure) and
-// before a field that may fail goes in. Any other field is read into a string
-// of its own, where it may grow, and goes in at its call sites.
-class FieldIntoText final : public text::FieldSink {
- public:
-  FieldIntoText(Conversation& conversation, base::Text& collected_text)
-      : conversation_(conversation),
-        collected_text_(collected_text),
-        shown_(conversation.shows_fields()),
-        field_start_(collected_text.size()) {}
-  // Run for every piece of every field: the string's own steps are inlined
-  // here, not called.
-  [[gnu::flatten]] void take(std::string_view bytes) override {
-    if (in_collected_text_) {
-      if (goes_in_straight(bytes.size())) {
-        text::append_field(collected_text_, bytes);
-        return;
-      }
-      take_out_of_collected_text();
-    }
-    if (field_.size() + bytes.size() > std::min(field_.capacity(), base::text_limit)) bytes_in_hand_read();
-    text::append_field(field_, bytes);
-  }
-  void end_field() override {
-    if (!in_collected_text_) {
-      end_field_of_its_own();
-    } else if (shown_) {
-      if (waiting_count_ == waiting_.size()) bytes_in_hand_read();
-      waiting_[waiting_count_++] = {collected_text_.data() + field_start_, collected_text_.size() - field_start_};
-    }
-    in_collected_text_ = true;
-    field_start_ = collected_text_.size();
-  }
-  // An empty field shown nowhere adds nothing.
-  [[nodiscard]] bool takes_empty_fields() const override { return shown_; }
-  void bytes_in_hand_read() override {
-    if (waiting_count_ == 0) return;
-    const std::span<const std::string_view> rows(waiting_.data(), std::exchange(waiting_count_, 0));
-    mark_call_site(call_sites::print_field);
-    conversation_.show_fields(rows);
-    mark_call_site(call_sites::read_next_field);
-  }
-
- private:
-  // True when the field's bytes so far and `count` more are a short field
-  // that the collected text takes in the room it has, under the limit.
-  [[nodiscard]] bool goes_in_straight(std::size_t count) const {
-    const std::size_t size = collected_text_.size();
-    return size - field_start_ + count <= short_field_ &&
-           size + count <= std::min(collected_text_.capacity(), base::text_limit);
-  }
-  // The field goes on in a string of its own: what it has so far is short,
-  // and moves there without asking for memory.
-  void take_out_of_collected_text() {
-    field_.assign(collected_text_, field_start_);
-    collected_text_.resize(field_start_);
-    in_collected_text_ = false;
-  }
-  void end_field_of_its_own() {
-    bytes_in_hand_read();
-    end_field_at_sites(
-        [this] {
-          const std::string_view row = field_;
-          if (shown_) conversation_.show_fields({&row, 1});
-        },
-        [this] {
-          text::append_field(collected_text_, field_);
-          // Each field takes its memory where it is read, and fails there
-          // when none is left.
-          if (field_.capacity() > short_field_) {
-            base::Text().swap(field_);
-          } else {
-            field_.clear();
-          }
-        });
-  }
-
-  Conversation& conversation_;
-  base::Text& collected_text_;
-  bool shown_;
-  const std::size_t short_field_ = base::Text().capacity();  // what a string holds without asking for memory
-  bool in_collected_text_ = true;  // the field being read: from field_start_ on in the collected text
-  std::size_t field_start_;
-  base::Text field_;  // or here, as far as it has been read
-  // Fields gone in, waiting to be shown: as many as one block can end.
-  std::array<std::string_view, text::BlockReader::buffer_size + 1> waiting_;
-  std::size_t waiting_count_ = 0;
-};
+// Where a field is shown, where it goes in, and where the reading goes on.
+constexpr text::FieldSites field_sites{call_sites::print_field, call_sites::append_field, call_sites::read_next_field};
 
 void collect_text(files::Files& files, Conversation& conversation, Book& book, files::NameOrigin names) {
   open_text(files, book, names);
   book.collected_text = " ";
-  FieldIntoText fields(conversation, book.collected_text);
+  text::FieldIntoText fields(conversation, field_sites, book.collected_text);
   read_fields(files, fields);
   print_advice(conversation);
 }
@@ -318,31 +213,6 @@ void write_volume(files::Files& files, Book& book, const Rules& rules, const tex
   mark_call_site(reading);
 }
 
-// A field's pieces go to the volumes as they are read, and to its echo.
-class FieldIntoVolumes final : public text::FieldSink {
- public:
-  FieldIntoVolumes(Conversation& conversation, text::VolumePacker& volumes)
-      : conversation_(conversation), volumes_(volumes), shown_(conversation.shows_fields()) {}
-  void take(std::string_view bytes) override {
-    if (shown_) conversation_.show_field_bytes(bytes);
-    volumes_.add_to_field(bytes);
-  }
-  void end_field() override {
-    end_field_at_sites(
-        [this] {
-          if (shown_) conversation_.end_field_line();
-        },
-        [this] { volumes_.end_field(); });
-  }
-  // An empty field shown nowhere leaves the volumes as they are.
-  [[nodiscard]] bool takes_empty_fields() const override { return shown_; }
-
- private:
-  Conversation& conversation_;
-  text::VolumePacker& volumes_;
-  bool shown_;
-};
-
 // The text streams through into volumes, none of its fields refused for its
 // length; the output name is known before the first volume is complete.
 void collect_into_volumes(files::Files& files, Conversation& conversation, Book& book, const Rules& rules) {
@@ -350,7 +220,7 @@ void collect_into_volumes(files::Files& files, Conversation& conversation, Book&
   ask_output_name(conversation, book);
   text::VolumePacker volumes(
       [&files, &book, &rules](const text::Volume& volume) { write_volume(files, book, rules, volume); });
-  FieldIntoVolumes fields(conversation, volumes);
+  text::FieldIntoVolumes fields(conversation, field_sites, volumes);
   read_fields(files, fields);
   print_advice(conversation);
   volumes.finish();
