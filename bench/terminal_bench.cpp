@@ -42,13 +42,13 @@
 #include <string_view>
 #include <vector>
 
+#include "charset/glyphs.hpp"
 #include "console/console.hpp"
 #include "dialogue.hpp"
-#include "host/glyphs.hpp"
-#include "host/terminal.hpp"
 #include "main/run_on_terminal.hpp"
 #include "pty_run.hpp"
 #include "scratch_dir.hpp"
+#include "terminal/terminal.hpp"
 
 namespace {
 
@@ -96,8 +96,8 @@ int echo_program(main_sequence::Run& run) {
 }
 
 void echo_through_console() {
-  host::take_character_set_when_needed();  // as the program does
-  const auto terminal = host::Terminal::open();
+  charset::take_character_set_when_needed();  // as the program does
+  const auto terminal = terminal::Terminal::open();
   if (!terminal) ::_exit(126);
   main_sequence::Run run;
   ::_exit(main_sequence::run_on_terminal(*terminal, run, echo_program));

@@ -28,11 +28,11 @@
 
 #include "base/keyboard.hpp"
 #include "base/screen.hpp"
+#include "charset/glyphs.hpp"
 #include "console/console.hpp"
 #include "console/line_entry.hpp"
 #include "fuzz_support.hpp"
-#include "host/glyphs.hpp"
-#include "host/key_decoder.hpp"
+#include "keys/key_decoder.hpp"
 
 namespace {
 
@@ -101,7 +101,7 @@ class StretchDecoder {
     if (utf8_ && utf8_length(b) != 0) {
       const int got = utf8_prefix(i);
       if (got == utf8_length(b)) {
-        return emit(host::cp437_byte(utf8_character(i, got)).value_or(base::key_no_code),
+        return emit(charset::cp437_byte(utf8_character(i, got)).value_or(base::key_no_code),
                     i + static_cast<std::size_t>(got));
       }
       for (int k = 0; k < got; ++k) keys_.push_back(at(i + static_cast<std::size_t>(k)));
@@ -259,7 +259,7 @@ Setting setting_of(std::uint8_t byte) {
 // The keys of the input as the program's decoder gives them, checked against
 // the second decoder.
 Keys decode(std::string_view input, const Setting& setting) {
-  host::KeyDecoder decoder(setting.utf8);
+  keys::KeyDecoder decoder(setting.utf8);
   Keys keys;
   std::size_t bytes_pushed = 0;
   const auto take_keys = [&] {

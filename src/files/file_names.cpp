@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/failure_state.hpp"
-#include "host/file_system_names.hpp"
+#include "charset/file_system_names.hpp"
 
 namespace files {
 
@@ -33,7 +33,7 @@ PreparedName prepare_file_name(std::string_view name, NameOrigin origin) {
   if (prepared.upper_case.empty() || prepared.upper_case.find_first_of(refused_bytes) != base::Text::npos) {
     base::raise_failure(base::bad_file_name);
   }
-  prepared.name = origin == NameOrigin::typed ? host::file_system_name(kept) : base::Text(kept);
+  prepared.name = origin == NameOrigin::typed ? charset::file_system_name(kept) : base::Text(kept);
   return prepared;
 }
 

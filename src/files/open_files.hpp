@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/byte_glyphs.hpp"
 #include "base/failure_numbers.hpp"
 #include "base/failure_state.hpp"
 #include "base/screen.hpp"
@@ -114,6 +115,8 @@ class Files {
 
   host::DevicePaths devices;
   base::Screen* screen = nullptr;  // where "SCRN:" draws: the console's; none without questions
+  // How a record shows on a terminal without the console: the run's glyphs.
+  const base::ByteGlyphs* glyphs = nullptr;
   // Where the fields are echoed beside the files: standard error with
   // --verbose, none otherwise.
   std::optional<int> echo_handle;

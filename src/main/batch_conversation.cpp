@@ -8,7 +8,7 @@ namespace main_sequence {
 
 BatchConversation::BatchConversation(const command_line::BookRequest& request)
     : request_(request) {
-  if (request.verbose && host::is_terminal(host::standard_error)) glyphs_ = std::make_unique<host::GlyphTable>();
+  if (request.verbose && host::is_terminal(host::standard_error)) glyphs_ = std::make_unique<charset::GlyphTable>();
 }
 
 BatchConversation::~BatchConversation() { flush_echo(); }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "host/glyphs.hpp"
+#include "charset/glyphs.hpp"
 #include "main/command_line.hpp"
 #include "main/conversation.hpp"
 
@@ -37,7 +37,7 @@ class BatchConversation final : public Conversation {
   void echo(std::string_view bytes);
 
   const command_line::BookRequest& request_;
-  std::unique_ptr<host::GlyphTable> glyphs_;  // only for an echo to a terminal
+  std::unique_ptr<charset::GlyphTable> glyphs_;  // only for an echo to a terminal
   std::array<char, 65536> echo_buffer_;       // only the first echo_used_ bytes are ever read
   std::size_t echo_used_ = 0;
 };

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "host/shell_quoting.hpp"
+#include "charset/shell_quoting.hpp"
 
 namespace command_line {
 
@@ -47,7 +47,7 @@ std::string written_name(const option& o, std::string_view word) {
 
 // A user's word in a message, quoted so that none of its bytes acts on the
 // terminal.
-std::string quoted(std::string_view word) { return host::quoted_for_diagnostic(word); }
+std::string quoted(std::string_view word) { return charset::quoted_for_diagnostic(word); }
 
 // A long option that names none of ours, or more than one by its prefix.
 std::string unknown_long_option(std::string_view word) {

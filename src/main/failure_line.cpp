@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "base/failure_state.hpp"
+#include "charset/shell_quoting.hpp"
 #include "failure/failure_explanations.hpp"
 #include "failure/failure_report.hpp"
 #include "host/os_calls.hpp"
-#include "host/shell_quoting.hpp"
 #include "main/call_sites.hpp"
 
 namespace main_sequence {
@@ -43,7 +43,7 @@ std::optional<std::string> file_involved(const Book& book, base::CallSite site) 
                                                   : nullptr;
   if (name == nullptr) return std::nullopt;
   try {
-    return host::quoted_for_diagnostic(*name);
+    return charset::quoted_for_diagnostic(*name);
   } catch (const std::bad_alloc&) {
     return std::nullopt;  // the report goes out all the same, without the name
   }

@@ -7,19 +7,19 @@
 #include <string_view>
 #include <variant>
 
+#include "charset/glyphs.hpp"
+#include "charset/shell_quoting.hpp"
 #include "failure/startup.hpp"
 #include "files/volume_names.hpp"
-#include "host/glyphs.hpp"
 #include "host/os_calls.hpp"
 #include "host/process_facts.hpp"
-#include "host/shell_quoting.hpp"
 #include "host/signals.hpp"
-#include "host/terminal.hpp"
 #include "main/command_line.hpp"
 #include "main/help_texts.hpp"
 #include "main/main_sequence.hpp"
 #include "main/program.hpp"
 #include "main/run_on_terminal.hpp"
+#include "terminal/terminal.hpp"
 
 namespace {
 
@@ -61,7 +61,7 @@ int make_book_without_questions(command_line::BookRequest request) {
     request.volumes = files::volume_target(output);
     if (request.volumes == files::VolumeTarget::a_directory) {
       return reply_to(command_line::UsageError{"--split makes files, and the output is a directory: " +
-                                               host::quoted_for_diagnostic(output)});
+                                               charset::quoted_for_diagnostic(output)});
     }
   }
   main_sequence::Run run;
@@ -69,7 +69,7 @@ int make_book_without_questions(command_line::BookRequest request) {
 }
 
 int hold_dialogue() {
-  const auto terminal = host::Terminal::open();
+  const auto terminal = terminal::Terminal::open();
   if (!terminal) {
     constexpr std::string_view message = "mkbook: needs a terminal to ask its questions\n";
     host::write_bytes(2, message.data(), message.size(), host::MayWait::yes);
@@ -87,7 +87,7 @@ int main(int argc, char* argv[]) {
   // glyphs, the keys, the names), loaded when first needed; numbers are read
   // with the C locale's point. A locale that is missing for another category
   // cannot turn it off.
-  host::take_character_set_when_needed();
+  charset::take_character_set_when_needed();
   const bool command_line = argc > 1;
   // Before anything else allocates: with no memory at all, not even the
   // failure of a refused allocation could be raised.

@@ -6,6 +6,7 @@
 namespace main_sequence {
 
 Run::Run() {
+  files.glyphs = &glyphs;
   host::set_termination_cleanup([this] {
     failure::end_program(files);
     if (terminal != nullptr) terminal->restore_terminal();

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "charset/glyphs.hpp"
 #include "console/console.hpp"
 #include "files/open_files.hpp"
-#include "host/terminal_session.hpp"
+#include "terminal/terminal_session.hpp"
 
 namespace main_sequence {
 
@@ -24,9 +25,11 @@ class Run {
     files.screen = drawn_on != nullptr ? &drawn_on->screen : nullptr;
   }
 
+  // How a record shows on a terminal without the console.
+  const charset::GlyphTable glyphs{charset::GlyphTable::WhenFirstNeeded{}};
   files::Files files;
   console::Console* console = nullptr;        // none for a book made without questions
-  host::TerminalSession* terminal = nullptr;  // the same
+  terminal::TerminalSession* terminal = nullptr;  // the same
 };
 
 }  // namespace main_sequence

@@ -1,10 +1,10 @@
 #include "main/run_on_terminal.hpp"
 
-#include "host/glyphs.hpp"
+#include "charset/glyphs.hpp"
 #include "host/signals.hpp"
-#include "host/terminal_keyboard.hpp"
-#include "host/terminal_renderer.hpp"
-#include "host/terminfo.hpp"
+#include "keys/terminal_keyboard.hpp"
+#include "terminal/terminal_renderer.hpp"
+#include "terminal/terminfo.hpp"
 
 namespace main_sequence {
 
@@ -16,7 +16,7 @@ namespace {
 // puts the terminal back, also while the end waits for the terminal.
 class RunOnTerminal {
  public:
-  RunOnTerminal(Run& run, console::Console& console, host::Terminal& terminal, host::TerminalRenderer& renderer)
+  RunOnTerminal(Run& run, console::Console& console, terminal::Terminal& terminal, terminal::TerminalRenderer& renderer)
       : run_(run), session_(terminal, renderer) {
     run.use_console(&console);
     run.terminal = &session_;
@@ -33,19 +33,19 @@ class RunOnTerminal {
 
  private:
   Run& run_;
-  host::TerminalSession session_;
+  terminal::TerminalSession session_;
 };
 
 }  // namespace
 
-int run_on_terminal(host::Terminal& terminal, Run& run, int (*program)(Run&)) {
+int run_on_terminal(terminal::Terminal& terminal, Run& run, int (*program)(Run&)) {
   const host::SignalHandling signals;
-  const host::GlyphTable glyphs(host::GlyphTable::WhenFirstNeeded{});
+  const charset::GlyphTable glyphs(charset::GlyphTable::WhenFirstNeeded{});
   base::Screen screen(terminal.size());
-  const host::TerminalCapabilities capabilities(terminal.handle());
-  host::TerminalRenderer renderer(terminal, capabilities, screen, glyphs);
+  const terminal::TerminalCapabilities capabilities(terminal.handle());
+  terminal::TerminalRenderer renderer(terminal, capabilities, screen, glyphs);
   screen.attach(&renderer);
-  host::TerminalKeyboard keyboard(terminal, renderer, capabilities);
+  keys::TerminalKeyboard keyboard(terminal, renderer, capabilities);
   renderer.take_cursor_reports_from(keyboard);
   console::Console console{screen, keyboard};
   const RunOnTerminal on_terminal(run, console, terminal, renderer);

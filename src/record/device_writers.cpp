@@ -4,7 +4,6 @@
 
 #include "base/failure_state.hpp"
 #include "files/os_request.hpp"
-#include "host/glyphs.hpp"
 
 namespace record {
 
@@ -63,9 +62,10 @@ class FileOutput final : public RecordOutput {
 class GlyphOutput final : public RecordOutput {
  public:
   // Writes to the handle it owns, or to standard output.
-  GlyphOutput(files::Gateway& gateway, host::Handle owned)
-      : gateway_(gateway), owned_(std::move(owned)), handle_(owned_.get()) {}
-  explicit GlyphOutput(files::Gateway& gateway) : gateway_(gateway), handle_(host::standard_output) {}
+  GlyphOutput(files::Files& files, host::Handle owned)
+      : gateway_(files.gateway), glyphs_(*files.glyphs), owned_(std::move(owned)), handle_(owned_.get()) {}
+  explicit GlyphOutput(files::Files& files)
+      : gateway_(files.gateway), glyphs_(*files.glyphs), handle_(host::standard_output) {}
 
   void write_piece(std::string_view piece) override {
     std::string shown;
@@ -77,9 +77,9 @@ class GlyphOutput final : public RecordOutput {
 
  private:
   files::Gateway& gateway_;
+  const base::ByteGlyphs& glyphs_;
   host::Handle owned_;
   int handle_;
-  host::GlyphTable glyphs_{host::GlyphTable::WhenFirstNeeded{}};
 };
 
 class NullOutput final : public RecordOutput {
@@ -163,7 +163,8 @@ class PrinterOutput final : public RecordOutput {
     }
     // A printer may keep the program waiting.
     const long written = gateway_.request_or_raise(
-        files::Target::printer, [&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size(), files::MayWait::yes); },
+        files::Target::printer,
+        [&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size(), files::MayWait::yes); },
         files::MayWait::yes);
     if (static_cast<std::size_t>(written) < bytes.size()) base::raise_failure(base::device_fault);
   }
@@ -197,7 +198,7 @@ std::unique_ptr<RecordOutput> file_output(files::Gateway& gateway, host::Handle 
 
 std::unique_ptr<RecordOutput> terminal_output(files::Files& files, host::Handle handle) {
   if (files.screen != nullptr) return std::make_unique<ScreenOutput>(*files.screen);  // the handle goes
-  return std::make_unique<GlyphOutput>(files.gateway, std::move(handle));
+  return std::make_unique<GlyphOutput>(files, std::move(handle));
 }
 
 std::unique_ptr<RecordOutput> device_output(files::Files& files, files::Kind kind, files::NameOrigin origin) {
@@ -215,7 +216,7 @@ std::unique_ptr<RecordOutput> device_output(files::Files& files, files::Kind kin
         return std::make_unique<StandardOutput>(files.gateway);
       }
       if (files.screen != nullptr) return std::make_unique<ScreenOutput>(*files.screen);
-      return std::make_unique<GlyphOutput>(files.gateway);
+      return std::make_unique<GlyphOutput>(files);
     case files::Kind::printer_1:
     case files::Kind::printer_2:
     case files::Kind::printer_3:

@@ -52,7 +52,8 @@ std::span<const std::uint8_t> DeviceReader::held_bytes() {
   if (!held_ && !ended_) {
     std::uint8_t byte = 0;
     const long got =
-        gateway_.request_or_raise([&] { return host::read_bytes(handle_, &byte, 1, files::MayWait::yes); }, files::MayWait::yes);
+        gateway_.request_or_raise([&] { return host::read_bytes(handle_, &byte, 1, files::MayWait::yes); },
+                                  files::MayWait::yes);
     if (got == 0) {
       ended_ = true;
     } else {

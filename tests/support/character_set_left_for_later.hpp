@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "charset/glyphs.hpp"
 #include "ctype_locale.hpp"
-#include "host/glyphs.hpp"
 
 namespace fixtures {
 
@@ -20,10 +20,10 @@ class CharacterSetLeftForLater {
   CharacterSetLeftForLater() {
     if (const char* saved = ::getenv("LC_ALL")) saved_lc_all_ = saved;
     ::setenv("LC_ALL", "C.UTF-8", 1);
-    host::take_character_set_when_needed();
+    charset::take_character_set_when_needed();
   }
   ~CharacterSetLeftForLater() {
-    host::locale_uses_utf8();
+    charset::locale_uses_utf8();
     if (saved_lc_all_) {
       ::setenv("LC_ALL", saved_lc_all_->c_str(), 1);
     } else {

@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "base/screen.hpp"
+#include "charset/glyphs.hpp"
 #include "ctype_locale.hpp"
 #include "emulator.hpp"
-#include "host/byte_sink.hpp"
-#include "host/glyphs.hpp"
 #include "host/signals.hpp"
-#include "host/terminal_renderer.hpp"
-#include "host/terminfo.hpp"
+#include "terminal/byte_sink.hpp"
+#include "terminal/terminal_renderer.hpp"
+#include "terminal/terminfo.hpp"
 #include "terminal_model.hpp"
 #include "test_locales.hpp"
 
@@ -72,21 +72,21 @@ class ScopedVariable {
 };
 
 // The glyph table of a locale, made while that locale is in force.
-inline std::unique_ptr<host::GlyphTable> glyphs_of(const std::string& locale) {
+inline std::unique_ptr<charset::GlyphTable> glyphs_of(const std::string& locale) {
   const test_locales::ScopedLocpath locpath(locale);
   const fixtures::CtypeLocale in_force(locale.c_str());
   EXPECT_TRUE(in_force.found()) << locale;
-  return std::make_unique<host::GlyphTable>();
+  return std::make_unique<charset::GlyphTable>();
 }
 
 // A terminal in memory: it keeps what it is sent, and has a new size when the
 // test gives it one.
-class BufferedTerminal final : public host::ByteSink {
+class BufferedTerminal final : public terminal::ByteSink {
  public:
-  host::Written write_all(std::string_view bytes) override {
+  terminal::Written write_all(std::string_view bytes) override {
     sent_ += bytes;
     write_sizes.push_back(bytes.size());
-    return host::Written::all;
+    return terminal::Written::all;
   }
   std::optional<base::Size> new_size() override { return std::exchange(new_size_, std::nullopt); }
 
@@ -103,9 +103,9 @@ class BufferedTerminal final : public host::ByteSink {
 
 // The entry of a terminal named as TERM names it; the handle only gives the
 // terminfo library a descriptor to look at.
-inline host::TerminalCapabilities capabilities_of(const std::string& term) {
+inline terminal::TerminalCapabilities capabilities_of(const std::string& term) {
   const ScopedVariable described("TERM", term);
-  return host::TerminalCapabilities(STDOUT_FILENO);
+  return terminal::TerminalCapabilities(STDOUT_FILENO);
 }
 
 // The renderer of a terminal and a locale, drawing on a terminal in memory.
@@ -119,10 +119,10 @@ class RendererOnTerminal {
   RendererOnTerminal(const RendererOnTerminal&) = delete;
   RendererOnTerminal& operator=(const RendererOnTerminal&) = delete;
 
-  std::unique_ptr<host::GlyphTable> glyphs;
+  std::unique_ptr<charset::GlyphTable> glyphs;
   BufferedTerminal terminal;
   base::Screen screen;
-  host::TerminalRenderer renderer;
+  terminal::TerminalRenderer renderer;
 };
 
 // ---- Screen operations ----
@@ -180,7 +180,7 @@ class ReadBack {
  public:
   // libvterm waits to wrap at the last column, as xterm does: a terminal that
   // goes on to the next row at once (am without xenl) is read by the model.
-  ReadBack(e2e::TerminalKind kind, base::Size size, const host::GlyphTable& glyphs, bool wraps_at_once)
+  ReadBack(e2e::TerminalKind kind, base::Size size, const charset::GlyphTable& glyphs, bool wraps_at_once)
       : kind_(kind), glyphs_(glyphs), wraps_at_once_(wraps_at_once) {
     if (kind == e2e::TerminalKind::ansi && !wraps_at_once && (glyphs.utf8() || seven_bit(glyphs))) {
       emulator_.emplace(size.rows, size.columns, glyphs.utf8());
@@ -249,7 +249,7 @@ class ReadBack {
     return options;
   }
 
-  static bool seven_bit(const host::GlyphTable& glyphs) {
+  static bool seven_bit(const charset::GlyphTable& glyphs) {
     for (int byte = 0; byte <= 0xFF; ++byte) {
       if (static_cast<unsigned char>(glyphs.glyph(static_cast<std::uint8_t>(byte))[0]) >= 0x80) return false;
     }
@@ -269,14 +269,14 @@ class ReadBack {
     std::u32string cells;
     for (const char byte : screen.row(row)) {
       const auto code = static_cast<std::uint8_t>(byte);
-      cells += glyphs_.utf8() ? host::cp437_glyph(code)
+      cells += glyphs_.utf8() ? charset::cp437_glyph(code)
                               : static_cast<char32_t>(static_cast<unsigned char>(glyphs_.glyph(code)[0]));
     }
     return cells;
   }
 
   e2e::TerminalKind kind_;
-  const host::GlyphTable& glyphs_;
+  const charset::GlyphTable& glyphs_;
   bool wraps_at_once_;
   std::optional<e2e::Emulator> emulator_;
   std::optional<e2e::TerminalModel> model_;

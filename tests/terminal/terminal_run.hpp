@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "charset/glyphs.hpp"
 #include "ctype_locale.hpp"
-#include "host/glyphs.hpp"
 #include "mkbook_session.hpp"
 #include "terminal_model.hpp"
-#include "utf8.hpp"
 #include "test_locales.hpp"
+#include "utf8.hpp"
 
 namespace terminal_tests {
 
@@ -63,7 +63,7 @@ class Glyphs {
   explicit Glyphs(const std::string& locale) {
     const test_locales::ScopedLocpath locpath(locale);
     const fixtures::CtypeLocale in_locale(locale.c_str());
-    table_ = std::make_unique<host::GlyphTable>();
+    table_ = std::make_unique<charset::GlyphTable>();
   }
 
   [[nodiscard]] bool utf8() const { return table_->utf8(); }
@@ -72,19 +72,19 @@ class Glyphs {
     std::u32string shown;
     for (const char byte : bytes) {
       const auto code = static_cast<std::uint8_t>(byte);
-      shown += utf8() ? host::cp437_glyph(code) : static_cast<char32_t>(static_cast<unsigned char>(table_->glyph(code)[0]));
+      shown += utf8() ? charset::cp437_glyph(code) : static_cast<char32_t>(static_cast<unsigned char>(table_->glyph(code)[0]));
     }
     shown.resize(static_cast<std::size_t>(cols), U' ');
     return shown;
   }
 
   [[nodiscard]] bool may_draw_wide(char32_t character) const {
-    const auto byte = host::cp437_byte(character);
+    const auto byte = charset::cp437_byte(character);
     return byte && table_->may_draw_wide(*byte);
   }
 
  private:
-  std::unique_ptr<host::GlyphTable> table_;
+  std::unique_ptr<charset::GlyphTable> table_;
 };
 
 // A finished run: how it ended, the bytes it sent, the modes before and after.

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/cursor_reports.hpp"
 #include "renderer_run.hpp"
+#include "terminal/cursor_reports.hpp"
 #include "terminal_model.hpp"
 #include "utf8.hpp"
 
@@ -21,7 +21,7 @@ namespace {
 using renderer_run::RendererOnTerminal;
 
 // The terminal's answers, from the model that the bytes sent so far went to.
-class ModelAnswers final : public host::CursorReports {
+class ModelAnswers final : public terminal::CursorReports {
  public:
   ModelAnswers(RendererOnTerminal& on, e2e::TerminalModel& model, bool answers)
       : on_(on), model_(model), answers_(answers) {}
@@ -63,7 +63,7 @@ TEST(AmbiguousWidth, ATerminalThatDrawsThemWideGetsOneCellStandInsAndNoGlyphVani
     e2e::TerminalModelOptions options{5, 20};
     if (c.draws_wide) {
       options.draws_wide = [&on](char32_t character) {
-        const auto byte = host::cp437_byte(character);
+        const auto byte = charset::cp437_byte(character);
         return byte && on.glyphs->may_draw_wide(*byte);
       };
       options.erases_a_cut_wide_character = true;

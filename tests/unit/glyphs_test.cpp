@@ -1,4 +1,4 @@
-#include "host/glyphs.hpp"
+#include "charset/glyphs.hpp"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -11,7 +11,7 @@
 
 #include "character_set_left_for_later.hpp"
 #include "ctype_locale.hpp"
-#include "host/key_decoder.hpp"
+#include "keys/key_decoder.hpp"
 #include "test_locales.hpp"
 
 namespace {
@@ -33,7 +33,7 @@ TEST(Cp437Glyph, ShowsTheClassicGlyphs) {
       {0xFF, U'\u00A0'},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(host::cp437_glyph(c.byte), c.glyph) << "byte " << int{c.byte};
+    EXPECT_EQ(charset::cp437_glyph(c.byte), c.glyph) << "byte " << int{c.byte};
   }
 }
 
@@ -52,7 +52,7 @@ TEST(Cp437Glyph, HighHalfMatchesTheCLibrary) {
     ASSERT_NE(iconv(from_cp437, &in_next, &in_left, &out_next, &out_left),
               static_cast<std::size_t>(-1));
     const auto expected = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16);
-    EXPECT_EQ(host::cp437_glyph(static_cast<std::uint8_t>(byte)), expected) << "byte " << byte;
+    EXPECT_EQ(charset::cp437_glyph(static_cast<std::uint8_t>(byte)), expected) << "byte " << byte;
   }
   iconv_close(from_cp437);
 }
@@ -60,21 +60,21 @@ TEST(Cp437Glyph, HighHalfMatchesTheCLibrary) {
 TEST(Cp437Byte, ReversesEveryGlyph) {
   for (unsigned byte = 0x01; byte <= 0xFF; ++byte) {
     const auto code = static_cast<std::uint8_t>(byte);
-    EXPECT_EQ(host::cp437_byte(host::cp437_glyph(code)), code) << "byte " << byte;
+    EXPECT_EQ(charset::cp437_byte(charset::cp437_glyph(code)), code) << "byte " << byte;
   }
-  EXPECT_EQ(host::cp437_byte(U' '), 0x20);
+  EXPECT_EQ(charset::cp437_byte(U' '), 0x20);
 }
 
 TEST(Cp437Byte, HasNoByteForOtherCharacters) {
   for (const char32_t character : {U'\0', U'\x7f', U'\u0080', U'\u009B', U'\u20AC', U'\u00C0',
                                    U'\U0001F600'}) {
-    EXPECT_EQ(host::cp437_byte(character), std::nullopt) << "U+" << std::hex << int(character);
+    EXPECT_EQ(charset::cp437_byte(character), std::nullopt) << "U+" << std::hex << int(character);
   }
 }
 
 // No C0 control or DEL, and no one-byte glyph that is a C1 control (in a
 // multibyte set, UTF-8 included, 80h-9Fh are also bytes of characters).
-void expect_no_control_characters(const host::GlyphTable& table) {
+void expect_no_control_characters(const charset::GlyphTable& table) {
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
     const std::string_view glyph = table.glyph(static_cast<std::uint8_t>(byte));
     EXPECT_FALSE(glyph.empty()) << "byte " << byte;
@@ -89,7 +89,7 @@ void expect_no_control_characters(const host::GlyphTable& table) {
 
 // The renderer sends these bytes as they are, a run at a time: in every table
 // they are the printable ASCII bytes, and only they.
-void expect_printable_ascii_sent_as_itself(const host::GlyphTable& table) {
+void expect_printable_ascii_sent_as_itself(const charset::GlyphTable& table) {
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
     EXPECT_EQ(table.shown_as_itself(static_cast<std::uint8_t>(byte)), byte >= 0x20 && byte < 0x7F)
         << "byte " << byte;
@@ -101,13 +101,13 @@ void expect_printable_ascii_sent_as_itself(const host::GlyphTable& table) {
 TEST(GlyphTable, Utf8TableTypesBackAsItsBytes) {
   const CtypeLocale locale("C.UTF-8");
   if (!locale.found()) GTEST_SKIP() << "no C.UTF-8 locale";
-  const host::GlyphTable table;
+  const charset::GlyphTable table;
   ASSERT_TRUE(table.utf8());
   EXPECT_EQ(table.glyph(0x00), " ");
   EXPECT_EQ(table.glyph(0x82), "\xc3\xa9");
   EXPECT_EQ(table.glyph(0x01), "\xe2\x98\xba");
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
-    host::KeyDecoder decoder(true);
+    keys::KeyDecoder decoder(true);
     for (const char c : table.glyph(static_cast<std::uint8_t>(byte))) {
       decoder.push(static_cast<std::uint8_t>(c));
     }
@@ -120,7 +120,7 @@ TEST(GlyphTable, Utf8TableTypesBackAsItsBytes) {
 
 TEST(GlyphTable, CLocaleShowsOnlyPrintableAscii) {
   const CtypeLocale locale("C");
-  const host::GlyphTable table;
+  const charset::GlyphTable table;
   EXPECT_FALSE(table.utf8());
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
     const std::string expected(1, byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?');
@@ -144,7 +144,7 @@ void expect_glyphs_in_set(const char* locale_name, const char* codeset,
   ASSERT_TRUE(locale.found()) << locale_name << " was not made for the tests";
   ASSERT_STREQ(nl_langinfo(CODESET), codeset);
 
-  const host::GlyphTable table;
+  const charset::GlyphTable table;
   EXPECT_FALSE(table.utf8());
   for (const ShownCase& c : cases) {
     EXPECT_EQ(table.glyph(c.byte), std::string_view(c.shown)) << "byte " << int{c.byte};
@@ -213,7 +213,7 @@ TEST(GlyphTable, MultibyteSetsShowTheGlyphsThatTakeOneCell) {
 TEST(GlyphTable, Utf8MarksTheGlyphsThatMayBeDrawnWide) {
   const CtypeLocale locale("C.UTF-8");
   ASSERT_TRUE(locale.found());
-  const host::GlyphTable table;
+  const charset::GlyphTable table;
   for (const std::uint8_t wide : std::vector<std::uint8_t>{0x03, 0x07, 0x18, 0x1B, 0x82, 0xB3, 0xC4, 0xDB, 0xE0, 0xEF, 0xF8}) {
     EXPECT_TRUE(table.may_draw_wide(wide)) << "byte " << int{wide};
   }
@@ -232,8 +232,8 @@ TEST(GlyphTable, LeftForLaterItHoldsWhatATableMadeAtOnceHolds) {
     const test_locales::ScopedLocpath locpath(name);
     const CtypeLocale locale(name);
     ASSERT_TRUE(locale.found()) << name;
-    const host::GlyphTable at_once;
-    const host::GlyphTable later(host::GlyphTable::WhenFirstNeeded{});
+    const charset::GlyphTable at_once;
+    const charset::GlyphTable later(charset::GlyphTable::WhenFirstNeeded{});
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
       const auto code = static_cast<std::uint8_t>(byte);
       EXPECT_EQ(later.glyph(code), at_once.glyph(code)) << name << " byte " << byte;
@@ -248,7 +248,7 @@ TEST(GlyphTable, LeftForLaterItHoldsWhatATableMadeAtOnceHolds) {
 // outside printable ASCII, not before.
 TEST(GlyphTable, PrintableAsciiShowsWithoutLoadingTheCharacterSet) {
   const fixtures::CharacterSetLeftForLater start;
-  const host::GlyphTable table(host::GlyphTable::WhenFirstNeeded{});
+  const charset::GlyphTable table(charset::GlyphTable::WhenFirstNeeded{});
   for (unsigned byte = 0x20; byte < 0x7F; ++byte) {
     const auto code = static_cast<std::uint8_t>(byte);
     EXPECT_EQ(table.glyph(code), std::string(1, static_cast<char>(byte)));

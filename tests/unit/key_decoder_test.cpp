@@ -1,4 +1,4 @@
-#include "host/key_decoder.hpp"
+#include "keys/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ struct Input {
 
 const Input expire = Input::delay();
 
-using LineFeed = host::KeyDecoder::LineFeed;
+using LineFeed = keys::KeyDecoder::LineFeed;
 
 struct KeyCase {
   const char* name;
@@ -40,7 +40,7 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
-std::vector<int> decode(const KeyCase& c, host::KeyDecoder& decoder) {
+std::vector<int> decode(const KeyCase& c, keys::KeyDecoder& decoder) {
   std::vector<int> keys;
   for (const Input& input : c.input) {
     if (input.expires) decoder.expire();
@@ -202,7 +202,7 @@ class KeyDecoding : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyDecoding, GivesTheKeys) {
   const KeyCase& c = GetParam();
-  host::KeyDecoder decoder(c.utf8_terminal, c.line_feed);
+  keys::KeyDecoder decoder(c.utf8_terminal, c.line_feed);
   EXPECT_EQ(decode(c, decoder), c.keys);
   EXPECT_FALSE(decoder.waiting());
 }
@@ -220,7 +220,7 @@ bool utf8_when_asked() {
 
 TEST(KeyDecoding, AsksForTheCharacterSetAtTheFirstByteThatMayBeginAUtf8Character) {
   character_set_asked = 0;
-  host::KeyDecoder decoder(&utf8_when_asked);
+  keys::KeyDecoder decoder(&utf8_when_asked);
   for (const char byte : "Abc\x1b[D\x7f\x80\xc1"s) decoder.push(static_cast<std::uint8_t>(byte));
   EXPECT_EQ(character_set_asked, 0);
   for (const char byte : "\xc3\xa9\xe2\x98\xba"s) decoder.push(static_cast<std::uint8_t>(byte));
@@ -266,7 +266,7 @@ class OpenInput : public testing::TestWithParam<OpenCase> {};
 
 TEST_P(OpenInput, WaitsWithoutAKey) {
   const OpenCase& c = GetParam();
-  host::KeyDecoder decoder(true);
+  keys::KeyDecoder decoder(true);
   for (const char byte : c.bytes) decoder.push(static_cast<std::uint8_t>(byte));
   std::vector<int> keys;
   while (auto key = decoder.next_key()) keys.push_back(*key);
@@ -297,7 +297,7 @@ TEST(KeyDecoding, AnAwaitedCursorReportIsNoKeyButItsColumn) {
       {"NotAReport", true, {"\x1b[?1;2R\x1b[5R"}, {0, 0}, std::nullopt},
   };
   for (const auto& c : cases) {
-    host::KeyDecoder decoder(true);
+    keys::KeyDecoder decoder(true);
     if (c.awaited) decoder.await_cursor_report();
     std::vector<int> keys;
     for (const auto& piece : c.pieces) {

@@ -20,16 +20,16 @@
 #include <vector>
 
 #include "base/failure_state.hpp"
+#include "charset/glyphs.hpp"
 #include "console/console.hpp"
 #include "failure/failure_report.hpp"
 #include "fake_console.hpp"
 #include "file_fixtures.hpp"
 #include "files/open_files.hpp"
-#include "host/glyphs.hpp"
-#include "host/terminal.hpp"
-#include "host/terminal_renderer.hpp"
-#include "host/terminfo.hpp"
 #include "main/program.hpp"
+#include "terminal/terminal.hpp"
+#include "terminal/terminal_renderer.hpp"
+#include "terminal/terminfo.hpp"
 
 namespace {
 
@@ -136,11 +136,11 @@ class MirroredScreen {
     ::lseek(terminal.handle(), 0, SEEK_SET);
   }
 
-  host::Terminal terminal{host::Handle(::memfd_create("terminal", MFD_CLOEXEC))};
+  terminal::Terminal terminal{host::Handle(::memfd_create("terminal", MFD_CLOEXEC))};
   base::Screen screen{{80, 60}};
-  host::GlyphTable glyphs;
-  host::TerminalCapabilities capabilities{terminal.handle()};
-  host::TerminalRenderer renderer{terminal, capabilities, screen, glyphs};
+  charset::GlyphTable glyphs;
+  terminal::TerminalCapabilities capabilities{terminal.handle()};
+  terminal::TerminalRenderer renderer{terminal, capabilities, screen, glyphs};
 };
 
 // Described as the terminal of the end-to-end tests, whatever runs the tests.
@@ -154,7 +154,7 @@ MirroredScreen& mirrored_screen() {
 // terminal's keyboard does before it waits.
 class FlushingKeyboard final : public base::Keyboard {
  public:
-  FlushingKeyboard(std::string keys, host::TerminalRenderer& renderer)
+  FlushingKeyboard(std::string keys, terminal::TerminalRenderer& renderer)
       : script_(std::move(keys)), renderer_(renderer) {}
 
   base::Key next_key() override {
@@ -164,7 +164,7 @@ class FlushingKeyboard final : public base::Keyboard {
 
  private:
   fakes::ScriptedKeyboard script_;
-  host::TerminalRenderer& renderer_;
+  terminal::TerminalRenderer& renderer_;
 };
 
 struct SweptRun {

@@ -1,4 +1,4 @@
-#include "host/shell_quoting.hpp"
+#include "charset/shell_quoting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ TEST(QuotedForDiagnostic, QuotesAsAShellTakesItBack) {
     const test_locales::ScopedLocpath locpath(c.locale);
     const fixtures::CtypeLocale locale(c.locale);
     ASSERT_TRUE(locale.found()) << c.locale;
-    EXPECT_EQ(host::quoted_for_diagnostic(c.bytes), c.quoted) << c.locale << ": " << c.bytes;
+    EXPECT_EQ(charset::quoted_for_diagnostic(c.bytes), c.quoted) << c.locale << ": " << c.bytes;
   }
 }
 
@@ -75,7 +75,7 @@ TEST(QuotedForDiagnostic, NoByteOfTheTextReachesTheTerminalAsAControl) {
     for (unsigned first = 0; first <= 0xFF; ++first) {
       for (const unsigned second : {0x00u, 0x0Au, 0x41u, 0x80u, 0xBFu, 0xFFu}) {
         const std::string bytes{static_cast<char>(first), static_cast<char>(second)};
-        const std::string quoted = host::quoted_for_diagnostic(bytes);
+        const std::string quoted = charset::quoted_for_diagnostic(bytes);
         for (const char byte : quoted) {
           const auto code = static_cast<unsigned char>(byte);
           EXPECT_FALSE(code < 0x20 || code == 0x7F) << name << ": " << first << " " << second;
@@ -92,9 +92,9 @@ TEST(QuotedForDiagnostic, NoByteOfTheTextReachesTheTerminalAsAControl) {
 // ASCII loads it, so a Cyrillic name is shown as it is, not escaped.
 TEST(QuotedForDiagnostic, LoadsTheCharacterSetForANameOutsideAscii) {
   const fixtures::CharacterSetLeftForLater start;
-  EXPECT_EQ(host::quoted_for_diagnostic("story.txt"), "'story.txt'");
+  EXPECT_EQ(charset::quoted_for_diagnostic("story.txt"), "'story.txt'");
   EXPECT_FALSE(start.loaded());
-  EXPECT_EQ(host::quoted_for_diagnostic("\xd0\xba.txt"), "'\xd0\xba.txt'");
+  EXPECT_EQ(charset::quoted_for_diagnostic("\xd0\xba.txt"), "'\xd0\xba.txt'");
   EXPECT_TRUE(start.loaded());
 }
 

@@ -2,7 +2,7 @@
 // the exact bytes sent, and the cells, cursor and modes of a terminal of that
 // kind fed those bytes, for each kind of terminal and each kind of locale.
 
-#include "host/terminal_renderer.hpp"
+#include "terminal/terminal_renderer.hpp"
 
 #include <gtest/gtest.h>
 

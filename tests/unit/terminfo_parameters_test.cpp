@@ -2,7 +2,7 @@
 // terminal entry on the system, the very strings that libtinfo's tiparm
 // gives for the cursor address, the column address and the scroll region.
 
-#include "host/terminfo_parameters.hpp"
+#include "terminal/terminfo_parameters.hpp"
 
 #include <curses.h>
 #include <term.h>
@@ -45,7 +45,7 @@ TEST(TerminfoParameters, GiveWhatTiparmGivesForEveryInstalledEntry) {
       for (const auto& [first, second] : numbers) {
         const char* expected = tiparm(kept.c_str(), first, second);
         ASSERT_NE(expected, nullptr) << name << " " << capability;
-        EXPECT_EQ(host::with_parameters(kept, first, second), expected)
+        EXPECT_EQ(terminal::with_parameters(kept, first, second), expected)
             << name << " " << capability << " " << first << "," << second << " of " << kept;
         ++compared;
       }
@@ -76,7 +76,7 @@ TEST(TerminfoParameters, ReadTheWholeNotation) {
       {"%p1%!%d%p1%~%d%%", 0, 0, "1-1%"},
       {"%p1%c", 0, 0, "\x80"},
   };
-  for (const auto& c : cases) EXPECT_EQ(host::with_parameters(c.format, c.first, c.second), c.expected) << c.format;
+  for (const auto& c : cases) EXPECT_EQ(terminal::with_parameters(c.format, c.first, c.second), c.expected) << c.format;
 }
 
 }  // namespace

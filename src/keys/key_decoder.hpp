@@ -10,7 +10,7 @@
 
 #include "base/keyboard.hpp"
 
-namespace host {
+namespace keys {
 
 // Turns the bytes a terminal sends into the keys of line entry. Bytes may
 // arrive one at a time, split anywhere. The decoder is this table: in each
@@ -170,4 +170,4 @@ class KeyDecoder {
   std::deque<base::Key> keys_;
 };
 
-}  // namespace host
+}  // namespace keys

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace charset {
 
 // A name or a value as a diagnostic shows it, quoted so that a shell would
 // take it back as the same bytes: 'name'; "it's" for a text that holds a
@@ -15,4 +15,4 @@ namespace host {
 // or starts a line of its own.
 std::string quoted_for_diagnostic(std::string_view bytes);
 
-}  // namespace host
+}  // namespace charset

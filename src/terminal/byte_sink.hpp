@@ -7,7 +7,7 @@
 
 #include "base/screen.hpp"
 
-namespace host {
+namespace terminal {
 
 // What came of bytes handed to a sink.
 enum class Written : std::uint8_t {
@@ -32,4 +32,4 @@ class ByteSink {
   [[nodiscard]] virtual const volatile std::sig_atomic_t* resize_signal() const { return nullptr; }
 };
 
-}  // namespace host
+}  // namespace terminal

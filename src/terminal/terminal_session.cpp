@@ -1,29 +1,29 @@
-#include "host/terminal_session.hpp"
+#include "terminal/terminal_session.hpp"
 
 #include "host/signals.hpp"
 
-namespace host {
+namespace terminal {
 
 TerminalSession::TerminalSession(Terminal& terminal, TerminalRenderer& renderer)
     : terminal_(terminal), renderer_(renderer) {
-  set_program_terminal(terminal.handle());
+  host::set_program_terminal(terminal.handle());
   // A resize that cuts a wait short is drawn at once.
-  set_interrupted_wait_action([this] { show_pending_output(); });
+  host::set_interrupted_wait_action([this] { show_pending_output(); });
   terminal.enter_raw_mode();
-  arm_terminal_restore(terminal.handle(), terminal.modes_found(), terminal.raw_modes());
+  host::arm_terminal_restore(terminal.handle(), terminal.modes_found(), terminal.raw_modes());
 }
 
 TerminalSession::~TerminalSession() {
   restore_terminal();
-  set_interrupted_wait_action(nullptr);
-  set_program_terminal(-1);
+  host::set_interrupted_wait_action(nullptr);
+  host::set_program_terminal(-1);
 }
 
 void TerminalSession::restore_terminal() {
   // A handler that comes meanwhile leaves the terminal as finish does.
   renderer_.finish();
   terminal_.restore_modes();
-  disarm_terminal_restore();
+  host::disarm_terminal_restore();
 }
 
-}  // namespace host
+}  // namespace terminal

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "base/screen.hpp"
-#include "host/byte_sink.hpp"
 #include "host/os_calls.hpp"
+#include "terminal/byte_sink.hpp"
 
-namespace host {
+namespace terminal {
 
 // The controlling terminal, opened as /dev/tty for keys and the screen. Raw
 // mode while the program runs; the modes found at start come back with
@@ -21,7 +21,7 @@ class Terminal final : public ByteSink {
  public:
   // None when the process has no controlling terminal.
   static std::unique_ptr<Terminal> open();
-  explicit Terminal(Handle handle);
+  explicit Terminal(host::Handle handle);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -66,7 +66,7 @@ class Terminal final : public ByteSink {
   int wait_allowed_ms();
   Written drop_waiting_output();
 
-  Handle handle_;
+  host::Handle handle_;
   struct termios modes_found_ {};
   struct termios raw_modes_ {};
   bool raw_ = false;
@@ -74,4 +74,4 @@ class Terminal final : public ByteSink {
   std::optional<std::chrono::steady_clock::time_point> give_up_at_;
 };
 
-}  // namespace host
+}  // namespace terminal

@@ -1,4 +1,4 @@
-#include "host/terminal.hpp"
+#include "terminal/terminal.hpp"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -8,10 +8,10 @@
 
 #include "host/signals.hpp"
 
-namespace host {
+namespace terminal {
 
 std::unique_ptr<Terminal> Terminal::open() {
-  Handle handle(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+  host::Handle handle(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
   if (!handle.open() || ::isatty(handle.get()) == 0) return nullptr;
   return std::make_unique<Terminal>(std::move(handle));
 }
@@ -24,7 +24,7 @@ constexpr std::chrono::milliseconds termination_grace{50};
 // The handle is this program's own open of the terminal, so making it
 // non-blocking affects no other program; a write then never waits inside
 // the system, where a signal could not cut the wait short without a race.
-Terminal::Terminal(Handle handle) : handle_(std::move(handle)) {
+Terminal::Terminal(host::Handle handle) : handle_(std::move(handle)) {
   ::tcgetattr(handle_.get(), &modes_found_);
   const int flags = ::fcntl(handle_.get(), F_GETFL);
   if (flags >= 0) ::fcntl(handle_.get(), F_SETFL, flags | O_NONBLOCK);
@@ -41,8 +41,8 @@ base::Size Terminal::size() const {
 }
 
 bool Terminal::same_device(int handle) const {
-  const auto ours = terminal_device(handle_.get());
-  return ours && terminal_device(handle) == ours;
+  const auto ours = host::terminal_device(handle_.get());
+  return ours && host::terminal_device(handle) == ours;
 }
 
 void Terminal::enter_raw_mode() {
@@ -79,7 +79,7 @@ void Terminal::restore_modes() {
 }
 
 int Terminal::wait_allowed_ms() {
-  if (noted_termination_signal() == 0) return -1;
+  if (host::noted_termination_signal() == 0) return -1;
   const auto now = std::chrono::steady_clock::now();
   if (!give_up_at_) give_up_at_ = now + termination_grace;
   if (now >= *give_up_at_) return 0;
@@ -87,10 +87,10 @@ int Terminal::wait_allowed_ms() {
   return static_cast<int>(left.count());
 }
 
-const volatile std::sig_atomic_t* Terminal::resize_signal() const { return resize_flag(); }
+const volatile std::sig_atomic_t* Terminal::resize_signal() const { return host::resize_flag(); }
 
 std::optional<base::Size> Terminal::new_size() {
-  if (!take_resize()) return std::nullopt;
+  if (!host::take_resize()) return std::nullopt;
   return size();
 }
 
@@ -100,7 +100,7 @@ Written Terminal::drop_waiting_output() {
 }
 
 Written Terminal::write_all(std::string_view bytes) {
-  const SignalsHeld held;
+  const host::SignalsHeld held;
   while (!bytes.empty()) {
     const auto put = ::write(handle_.get(), bytes.data(), bytes.size());
     if (put > 0) {
@@ -111,10 +111,10 @@ Written Terminal::write_all(std::string_view bytes) {
     const int allowed_ms = wait_allowed_ms();
     // The end by a signal is due, or the bytes were drawn for another size;
     // an end keeps its grace, as its own bytes follow.
-    if (allowed_ms == 0 || (allowed_ms < 0 && resize_pending())) return drop_waiting_output();
-    wait_for_terminal(handle_.get(), bytes, allowed_ms);
+    if (allowed_ms == 0 || (allowed_ms < 0 && host::resize_pending())) return drop_waiting_output();
+    host::wait_for_terminal(handle_.get(), bytes, allowed_ms);
   }
   return Written::all;
 }
 
-}  // namespace host
+}  // namespace terminal

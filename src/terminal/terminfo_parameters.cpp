@@ -1,11 +1,11 @@
-#include "host/terminfo_parameters.hpp"
+#include "terminal/terminfo_parameters.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 
-namespace host {
+namespace terminal {
 
 namespace {
 
@@ -186,4 +186,4 @@ std::string with_parameters(std::string_view format, int first, int second) {
   return ParameterMachine(format, first, second).run();
 }
 
-}  // namespace host
+}  // namespace terminal

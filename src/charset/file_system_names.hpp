@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace charset {
 
 // A name typed as code page 437 bytes, as the file system receives it: in a
 // UTF-8 locale each byte 80h-FFh becomes the UTF-8 form of its glyph (82h
@@ -11,4 +11,4 @@ namespace host {
 // locale the bytes pass as they are.
 std::string file_system_name(std::string_view typed);
 
-}  // namespace host
+}  // namespace charset

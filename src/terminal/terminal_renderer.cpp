@@ -51,7 +51,7 @@
 // answer is ever sent as a control: the glyph table holds none, 8-bit ones
 // included.
 
-#include "host/terminal_renderer.hpp"
+#include "terminal/terminal_renderer.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -61,7 +61,7 @@
 #include "base/byte_copy.hpp"
 #include "host/signals.hpp"
 
-namespace host {
+namespace terminal {
 
 namespace {
 constexpr std::size_t buffer_limit = 64 * 1024;
@@ -77,7 +77,7 @@ constexpr std::string_view cancel_sequence = "\x18";
 }
 
 TerminalRenderer::TerminalRenderer(ByteSink& terminal, const TerminalCapabilities& capabilities,
-                                   base::Screen& screen, const GlyphTable& glyphs)
+                                   base::Screen& screen, const charset::GlyphTable& glyphs)
     : terminal_(terminal),
       screen_(screen),
       glyphs_(glyphs),
@@ -118,12 +118,12 @@ void TerminalRenderer::write_out() {
       dropped_ = true;
       prepare_ending();  // a handler's restore now starts after a cut too
       break;
-    case Written::gone: note_termination(SIGHUP); break;  // ends as a hang-up does
+    case Written::gone: host::note_termination(SIGHUP); break;  // ends as a hang-up does
   }
   used_ = 0;
   // A termination signal that came during the write is acted on once the
   // buffer is out, so that the clean-up's own drawing starts afresh.
-  end_if_signalled();
+  host::end_if_signalled();
 }
 
 // A region of one row is refused by many terminals: with H = 2, as without
@@ -251,7 +251,7 @@ bool TerminalRenderer::send_glyphs(int row, int column, std::string_view bytes) 
     }
     const auto code = static_cast<std::uint8_t>(bytes.front());
     const bool ambiguous = glyphs_.may_draw_wide(code) && !line_mode_;
-    const char one_cell = ambiguous && stand_ins_ ? stand_in(code) : '\0';
+    const char one_cell = ambiguous && stand_ins_ ? charset::stand_in(code) : '\0';
     const std::string_view glyph = one_cell != '\0' ? std::string_view(&one_cell, 1) : glyphs_.glyph(code);
     if (used_ + glyph.size() > buffer_size) write_out();
     store(glyph);
@@ -428,7 +428,7 @@ void TerminalRenderer::start_after_a_drop() {
 // and sends them unless they went out whole.
 void TerminalRenderer::finish() {
   if (ended_) return;
-  const bool by_a_signal = noted_termination_signal() != 0;
+  const bool by_a_signal = host::noted_termination_signal() != 0;
   // No failure can be told any more: without memory for a new size's
   // cells, the screen is drawn at the size it has.
   const auto take_new_size_at_the_end = [this] {
@@ -486,7 +486,7 @@ void TerminalRenderer::prepare_ending() {
   ending_ += capabilities_.reset_attributes;
   ending_ += capabilities_.show_cursor;
   const std::string_view after_a_drop = ending_;
-  set_restore_bytes(dropped_ ? after_a_drop : after_a_drop.substr(own_bytes), after_a_drop);
+  host::set_restore_bytes(dropped_ ? after_a_drop : after_a_drop.substr(own_bytes), after_a_drop);
 }
 
-}  // namespace host
+}  // namespace terminal

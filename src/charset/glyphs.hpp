@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+#include "base/byte_glyphs.hpp"
+
+namespace charset {
 
 // The Unicode character of each code page 437 glyph, as a UTF-8 terminal
 // shows it: 00h is a space, 01h-1Fh and 7Fh the classic symbols, FFh U+00A0.
@@ -50,7 +52,7 @@ bool all_ascii(std::string_view text);
 // byte as '?'. No entry holds a control character, 8-bit ones (a one-byte
 // character 80h-9Fh) included. Printable ASCII (20h-7Eh) shows as itself in
 // every table.
-class GlyphTable {
+class GlyphTable final : public base::ByteGlyphs {
  public:
   // The longest glyph: three bytes of UTF-8, four of GB18030.
   static constexpr std::size_t max_glyph_bytes = 4;
@@ -61,7 +63,7 @@ class GlyphTable {
   struct WhenFirstNeeded {};
   explicit GlyphTable(WhenFirstNeeded);
 
-  [[nodiscard]] std::string_view glyph(std::uint8_t byte) const {
+  [[nodiscard]] std::string_view glyph(std::uint8_t byte) const override {
     if (!printable_ascii(byte)) fill_once();
     return glyphs_[byte].bytes();
   }
@@ -114,4 +116,4 @@ class GlyphTable {
   mutable bool filled_ = false;
 };
 
-}  // namespace host
+}  // namespace charset

@@ -1,4 +1,4 @@
-#include "host/terminal_keyboard.hpp"
+#include "keys/terminal_keyboard.hpp"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 
 #include "host/signals.hpp"
 
-namespace host {
+namespace keys {
 
 namespace {
 constexpr int esc_delay_ms = 50;
@@ -38,16 +38,16 @@ std::optional<int> TerminalKeyboard::reported_column(std::chrono::milliseconds w
 }
 
 bool TerminalKeyboard::read_input(int timeout_ms) {
-  pollfd waits[2] = {{terminal_.handle(), POLLIN, 0}, {wakeup_handle(), POLLIN, 0}};
-  const int ready = ::poll(waits, wakeup_handle() >= 0 ? 2 : 1, timeout_ms);
+  pollfd waits[2] = {{terminal_.handle(), POLLIN, 0}, {host::wakeup_handle(), POLLIN, 0}};
+  const int ready = ::poll(waits, host::wakeup_handle() >= 0 ? 2 : 1, timeout_ms);
   if (ready == 0) return false;
   if (ready < 0) {
-    if (errno == EINTR) end_if_signalled();
+    if (errno == EINTR) host::end_if_signalled();
     return true;
   }
   if ((waits[1].revents & POLLIN) != 0) {
-    drain_wakeup();
-    end_if_signalled();
+    host::drain_wakeup();
+    host::end_if_signalled();
   }
   if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
     unsigned char bytes[256];
@@ -55,11 +55,11 @@ bool TerminalKeyboard::read_input(int timeout_ms) {
     if (got > 0) {
       for (long i = 0; i < got; ++i) decoder_.push(bytes[i]);
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-      note_termination(SIGHUP);  // the terminal is gone
-      end_if_signalled();
+      host::note_termination(SIGHUP);  // the terminal is gone
+      host::end_if_signalled();
     }
   }
   return true;
 }
 
-}  // namespace host
+}  // namespace keys

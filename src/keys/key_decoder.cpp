@@ -1,8 +1,8 @@
-#include "host/key_decoder.hpp"
+#include "keys/key_decoder.hpp"
 
-#include "host/glyphs.hpp"
+#include "charset/glyphs.hpp"
 
-namespace host {
+namespace keys {
 
 namespace {
 
@@ -315,7 +315,7 @@ base::Key KeyDecoder::utf8_key() const {
   for (std::uint8_t i = 1; i < utf8_length_; ++i) {
     character = (character << 6) | (utf8_bytes_[i] & 0x3Fu);
   }
-  return cp437_byte(character).value_or(base::key_no_code);
+  return charset::cp437_byte(character).value_or(base::key_no_code);
 }
 
 void KeyDecoder::end_mouse_report() {
@@ -345,4 +345,4 @@ bool KeyDecoder::break_off() {
   return false;
 }
 
-}  // namespace host
+}  // namespace keys

@@ -1,14 +1,14 @@
 // The one file that includes <term.h>: it defines a macro for every
 // capability name (lines, columns, newline, ...).
-#include "host/terminfo.hpp"
-#include "host/terminfo_parameters.hpp"
+#include "terminal/terminfo.hpp"
+#include "terminal/terminfo_parameters.hpp"
 
 #include <curses.h>
 #include <term.h>
 
 #include <cstring>
 
-namespace host {
+namespace terminal {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::string TerminalCapabilities::scroll_region(int top, int bottom) const {
   return without_padding(with_parameters(change_scroll_region_, top - 1, bottom - 1).c_str());
 }
 
-}  // namespace host
+}  // namespace terminal

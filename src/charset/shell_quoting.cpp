@@ -1,12 +1,12 @@
-#include "host/shell_quoting.hpp"
+#include "charset/shell_quoting.hpp"
 
 #include <cstddef>
 #include <cwchar>
 #include <cwctype>
 
-#include "host/glyphs.hpp"
+#include "charset/glyphs.hpp"
 
-namespace host {
+namespace charset {
 
 namespace {
 
@@ -101,4 +101,4 @@ std::string quoted_for_diagnostic(std::string_view bytes) {
   return single_quoted(bytes);
 }
 
-}  // namespace host
+}  // namespace charset

@@ -1,10 +1,10 @@
-#include "host/file_system_names.hpp"
+#include "charset/file_system_names.hpp"
 
 #include <cstdint>
 
-#include "host/glyphs.hpp"
+#include "charset/glyphs.hpp"
 
-namespace host {
+namespace charset {
 
 std::string file_system_name(std::string_view typed) {
   // ASCII is the same in every locale: the character set is not loaded for it.
@@ -22,4 +22,4 @@ std::string file_system_name(std::string_view typed) {
   return name;
 }
 
-}  // namespace host
+}  // namespace charset

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-namespace host {
+namespace terminal {
 
 // Where the renderer learns where the terminal's cursor stands: the answer to
 // the cursor position request it has just sent, awaited at most `wait`.
@@ -16,4 +16,4 @@ class CursorReports {
   virtual std::optional<int> reported_column(std::chrono::milliseconds wait) = 0;
 };
 
-}  // namespace host
+}  // namespace terminal

@@ -1,4 +1,4 @@
-#include "host/glyphs.hpp"
+#include "charset/glyphs.hpp"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -9,7 +9,7 @@
 #include <cwchar>
 #include <strings.h>
 
-namespace host {
+namespace charset {
 
 namespace {
 
@@ -244,4 +244,4 @@ void GlyphTable::fill_table_for_set(const char* codeset) const {
   if (to != reinterpret_cast<iconv_t>(-1)) iconv_close(to);
 }
 
-}  // namespace host
+}  // namespace charset

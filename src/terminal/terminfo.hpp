@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace host {
+namespace terminal {
 
 // The few terminal capabilities the renderer uses, from the terminfo entry of
 // $TERM. A known entry is trusted: what it lacks is never sent, and an entry
@@ -43,4 +43,4 @@ class TerminalCapabilities {
   std::string change_scroll_region_;
 };
 
-}  // namespace host
+}  // namespace terminal

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "host/terminal.hpp"
-#include "host/terminal_renderer.hpp"
+#include "terminal/terminal.hpp"
+#include "terminal/terminal_renderer.hpp"
 
-namespace host {
+namespace terminal {
 
 // The terminal while the program runs on it: raw mode and the crash restore
 // from construction on; at the end, however it comes, the terminal is put
@@ -28,4 +28,4 @@ class TerminalSession {
   TerminalRenderer& renderer_;
 };
 
-}  // namespace host
+}  // namespace terminal

@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "base/screen.hpp"
-#include "host/byte_sink.hpp"
-#include "host/cursor_reports.hpp"
-#include "host/glyphs.hpp"
-#include "host/terminfo.hpp"
+#include "charset/glyphs.hpp"
+#include "terminal/byte_sink.hpp"
+#include "terminal/cursor_reports.hpp"
+#include "terminal/terminfo.hpp"
 
-namespace host {
+namespace terminal {
 
 // Mirrors the console's screen on the terminal. The output area is the
 // terminal's scroll region (rows 1 to H-1), so a scrolled line costs one
@@ -26,7 +26,7 @@ namespace host {
 class TerminalRenderer final : public base::ScreenObserver {
  public:
   TerminalRenderer(ByteSink& terminal, const TerminalCapabilities& capabilities, base::Screen& screen,
-                   const GlyphTable& glyphs);
+                   const charset::GlyphTable& glyphs);
 
   void screen_cleared() override;
   void cells_written(base::Cell where, std::string_view bytes) override;
@@ -89,7 +89,7 @@ class TerminalRenderer final : public base::ScreenObserver {
 
   ByteSink& terminal_;
   base::Screen& screen_;
-  const GlyphTable& glyphs_;
+  const charset::GlyphTable& glyphs_;
   TerminalCapabilities capabilities_;
   const bool line_mode_;  // no cursor addressing: only CR LF, BS and glyphs
   std::unique_ptr<char[]> buffer_;  // a fixed size; the first used_ bytes wait to be written
@@ -108,4 +108,4 @@ class TerminalRenderer final : public base::ScreenObserver {
   bool stand_ins_ = false;    // it draws them wide: they are sent as one-cell stand-ins
 };
 
-}  // namespace host
+}  // namespace terminal

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace terminal {
 
 // A terminfo string with its parameters put in, as tiparm would give it, by
 // the program's own reading of the notation (%p, %d, %c, %i, %+, %{n},
@@ -13,4 +13,4 @@ namespace host {
 // 2; the others are 0.
 std::string with_parameters(std::string_view format, int first, int second = 0);
 
-}  // namespace host
+}  // namespace terminal
