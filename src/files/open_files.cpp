@@ -35,16 +35,15 @@ std::unique_ptr<OpenFile> Files::remove_open_file(OpenFile& entry) {
 void Files::close_file(FileNumber number) {
   OpenFile* entry = find_open_file(number);
   if (entry == nullptr) return;
-  const std::unique_ptr<OpenFile> closing = remove_open_file(*entry);
-  if (const auto refused = closing->close_out_of_list(); refused != base::no_failure) {
-    base::raise_failure(refused);
-  }
+  remove_open_file(*entry)->close_out_of_list();
 }
 
 void Files::close_all_files() {
-  while (!open_files_.empty()) {
-    const std::unique_ptr<OpenFile> newest = remove_open_file(*open_files_.front());
-    if (newest->close_out_of_list() != base::no_failure) return;
+  // A refused close here ends the closing; the run has reported its failure
+  // already, or ends without one to report.
+  try {
+    while (!open_files_.empty()) remove_open_file(*open_files_.front())->close_out_of_list();
+  } catch (const base::FailureRaised&) {
   }
 }
 

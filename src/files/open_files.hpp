@@ -36,9 +36,8 @@ class OpenFile {
   OpenFile& operator=(const OpenFile&) = delete;
 
   // Closes the file as its own reader or writer does, once it is out of the
-  // list. Returns the failure number of the last refused request, 0 when all
-  // went through; raises nothing.
-  virtual base::FailureNumber close_out_of_list() = 0;
+  // list, and raises the last refused request as opens do.
+  virtual void close_out_of_list() = 0;
 
   [[nodiscard]] FileNumber number() const { return number_; }
   [[nodiscard]] Mode mode() const { return mode_; }

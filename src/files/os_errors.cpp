@@ -36,8 +36,9 @@ constexpr Failures every_target(base::FailureNumber number) {
 // A printer that cannot be reached, or is not taking data, times out; a
 // serial port that cannot be reached does not exist, and one held by another
 // program is open already. No room is refused access on an open, a full disk
-// on a disk write, a device fault on another write, out of paper on a printer.
-constexpr std::array<Row, 16> rows = {{
+// on a disk write, a device fault on another write, out of paper on a printer;
+// a write that takes no byte is a full disk on a disk, elsewhere a device fault.
+constexpr std::array<Row, 17> rows = {{
     {Condition::file_not_found,
      {file_not_found, file_not_found, file_not_found, printer_timeout, no_such_device}},
     {Condition::path_not_found,
@@ -57,6 +58,8 @@ constexpr std::array<Row, 16> rows = {{
      {device_fault, device_fault, device_fault, device_fault, no_such_device}},
     {Condition::no_room,
      {access_refused, disk_full, device_fault, out_of_paper, access_refused}},
+    {Condition::took_nothing,
+     {device_fault, disk_full, device_fault, device_fault, device_fault}},
     {Condition::broken_pipe, every_target(device_fault)},
     {Condition::timed_out,
      {access_refused, access_refused, access_refused, printer_timeout, access_refused}},

@@ -28,6 +28,10 @@ OsOutcome Gateway::run_close_request(int handle) {
   return outcome;
 }
 
+void Gateway::close_or_raise(Target target, int handle) {
+  if (handle >= 0) raise_if_refused(target, run_close_request(handle));
+}
+
 void Gateway::fail_os_request(unsigned request_count, int error) {
   request_to_fail_ = request_count == 0 ? 0 : requests_made_ + request_count;
   injected_error_ = error;

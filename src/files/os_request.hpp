@@ -50,7 +50,7 @@ class Gateway {
   template <typename Request>
   long request_or_raise(Target target, Request&& request, MayWait may_wait = MayWait::no) {
     const OsOutcome outcome = run_os_request(std::forward<Request>(request), may_wait);
-    if (!outcome.succeeded()) base::raise_failure(failure_of(outcome.condition, target));
+    raise_if_refused(target, outcome);
     return outcome.value;
   }
 
@@ -64,6 +64,14 @@ class Gateway {
   // the close reports an error, so a refusal asked for by a test is made with
   // the close, not in its place.
   OsOutcome run_close_request(int handle);
+  // The close of a handle (none: -1, nothing to close), its refusal raised
+  // with the failure it has for the target.
+  void close_or_raise(Target target, int handle);
+
+  // Raises a refused outcome with the failure it has for the target.
+  static void raise_if_refused(Target target, const OsOutcome& outcome) {
+    if (!outcome.succeeded()) base::raise_failure(failure_of(outcome.condition, target));
+  }
 
   // What is done before a request that may wait: the dialogue shows what the
   // console has drawn. None does nothing.

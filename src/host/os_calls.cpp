@@ -177,7 +177,7 @@ SysResult write_bytes(int handle, const void* bytes, std::size_t count, MayWait 
       result.value = static_cast<long>(written);
       return result;
     }
-    if (put == 0) break;
+    if (put == 0) return SysResult{static_cast<long>(written), Condition::took_nothing};
     written += static_cast<std::size_t>(put);
     // A write cut short by a signal: a termination signal ends the program
     // here, before the next write waits again.

@@ -69,8 +69,9 @@ SysResult current_position(int handle);
 // A read that may wait waits for the bytes first, then reads what is there.
 SysResult read_bytes(int handle, void* bytes, std::size_t count, MayWait may_wait);
 // Writes all bytes, continuing a partial write and waiting on a non-blocking
-// handle that has no room; a refusal after some bytes went out gives the
-// count written in value along with the error. A write that may wait goes in
+// handle that has no room; a refusal after some bytes went out (a write that
+// took none of the rest among them) gives the count written in value along
+// with the condition. A write that may wait goes in
 // pieces that the handle takes whole once it reports room.
 SysResult write_bytes(int handle, const void* bytes, std::size_t count, MayWait may_wait);
 SysResult seek_to(int handle, std::int64_t position);

@@ -21,6 +21,7 @@ enum class Condition : std::uint8_t {
   would_wait,      // EAGAIN: a lock is held, or a device is not taking data
   io_fault,        // EIO
   no_room,         // ENOSPC, EDQUOT, EFBIG
+  took_nothing,    // a write that took no byte of what was left
   broken_pipe,     // EPIPE
   timed_out,       // ETIMEDOUT
   not_a_terminal,  // ENOTTY

@@ -11,22 +11,13 @@ namespace {
 
 constexpr std::string_view line_end = "\r\n";
 
-// A write request for a piece; raises its failure. Fewer bytes taken than the
-// piece holds is no room left, as the write's refusal for no room would be.
+// A write request for a piece; raises its failure.
 void write_or_raise(files::Gateway& gateway, int handle, std::string_view piece, bool disk) {
   const files::Target target = disk ? files::Target::disk_write : files::Target::device_write;
   // A device may keep the write waiting.
   const files::MayWait may_wait = disk ? files::MayWait::no : files::MayWait::yes;
-  const long written = gateway.request_or_raise(
+  gateway.request_or_raise(
       target, [&] { return host::write_bytes(handle, piece.data(), piece.size(), may_wait); }, may_wait);
-  if (static_cast<std::size_t>(written) < piece.size()) {
-    base::raise_failure(files::failure_of(host::Condition::no_room, target));
-  }
-}
-
-base::FailureNumber close_request(files::Gateway& gateway, int handle) {
-  if (handle < 0) return base::no_failure;
-  return gateway.run_close_request(handle).failure;
 }
 
 class FileOutput final : public RecordOutput {
@@ -37,7 +28,7 @@ class FileOutput final : public RecordOutput {
   void write_piece(std::string_view piece) override { write_or_raise(gateway_, handle_.get(), piece, disk_); }
   void end_line() override { write_piece(line_end); }
 
-  base::FailureNumber close() override {
+  void close() override {
     const int handle = handle_.release();
     // A disk that fills up may say so only at the close (a network or FUSE
     // file system): that is a full disk, as for a write.
@@ -46,7 +37,7 @@ class FileOutput final : public RecordOutput {
     if (cut_at_close_) cut = gateway_.run_os_request([handle] { return host::cut_at_current_position(handle); });
     // The close is made even when the cut was refused; the last refusal counts.
     const files::OsOutcome closed = gateway_.run_close_request(handle);
-    return files::failure_of(closed.succeeded() ? cut.condition : closed.condition, target);
+    files::Gateway::raise_if_refused(target, closed.succeeded() ? cut : closed);
   }
 
  private:
@@ -73,7 +64,7 @@ class GlyphOutput final : public RecordOutput {
     write_or_raise(gateway_, handle_, shown, false);
   }
   void end_line() override { write_or_raise(gateway_, handle_, "\n", false); }
-  base::FailureNumber close() override { return close_request(gateway_, owned_.release()); }
+  void close() override { gateway_.close_or_raise(files::Target::file, owned_.release()); }
 
  private:
   files::Gateway& gateway_;
@@ -86,7 +77,7 @@ class NullOutput final : public RecordOutput {
  public:
   void write_piece(std::string_view) override {}
   void end_line() override {}
-  base::FailureNumber close() override { return base::no_failure; }
+  void close() override {}
 };
 
 // The record shown on the console as the console shows text.
@@ -105,7 +96,7 @@ class ScreenOutput final : public RecordOutput {
     screen_.write(piece);
   }
   void end_line() override { screen_.end_line(); }
-  base::FailureNumber close() override { return base::no_failure; }
+  void close() override {}
 
  private:
   base::Screen& screen_;
@@ -117,7 +108,7 @@ class StandardOutput final : public RecordOutput {
 
   void write_piece(std::string_view piece) override { write_or_raise(gateway_, host::standard_output, piece, false); }
   void end_line() override { write_piece(line_end); }
-  base::FailureNumber close() override { return base::no_failure; }
+  void close() override {}
 
  private:
   files::Gateway& gateway_;
@@ -151,7 +142,7 @@ class PrinterOutput final : public RecordOutput {
     column_ = 0;
   }
 
-  base::FailureNumber close() override { return close_request(gateway_, handle_.release()); }
+  void close() override { gateway_.close_or_raise(files::Target::file, handle_.release()); }
 
  private:
   static constexpr std::size_t line_width = 80;
@@ -162,11 +153,10 @@ class PrinterOutput final : public RecordOutput {
           files::Target::printer, [&] { return host::open_for_writing(path_.c_str()); }, files::MayWait::yes)));
     }
     // A printer may keep the program waiting.
-    const long written = gateway_.request_or_raise(
+    gateway_.request_or_raise(
         files::Target::printer,
         [&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size(), files::MayWait::yes); },
         files::MayWait::yes);
-    if (static_cast<std::size_t>(written) < bytes.size()) base::raise_failure(base::device_fault);
   }
 
   files::Gateway& gateway_;
@@ -182,7 +172,7 @@ class SerialOutput final : public RecordOutput {
 
   void write_piece(std::string_view piece) override { write_or_raise(gateway_, port_.handle(), piece, false); }
   void end_line() override { write_piece(line_feed_ ? "\r\n" : "\r"); }
-  base::FailureNumber close() override { return close_request(gateway_, port_.release()); }
+  void close() override { gateway_.close_or_raise(files::Target::file, port_.release()); }
 
  private:
   files::Gateway& gateway_;

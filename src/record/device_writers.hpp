@@ -20,9 +20,8 @@ class RecordOutput {
   virtual ~RecordOutput() = default;
   virtual void write_piece(std::string_view piece) = 0;
   virtual void end_line() = 0;
-  // Releases the output; returns the failure number of the last refused
-  // request, 0 when all went through. Raises nothing.
-  virtual base::FailureNumber close() = 0;
+  // Releases the output; raises the last refused request.
+  virtual void close() = 0;
 };
 
 // A file, a device, a pipe, a FIFO or a socket reached through the file

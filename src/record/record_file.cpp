@@ -18,8 +18,8 @@ class RecordFile final : public files::OpenFile {
   static constexpr files::Mode direction = files::Mode::sequential_output;
   using OpenFile::OpenFile;
 
-  base::FailureNumber close_out_of_list() override {
-    return output ? output->close() : base::no_failure;
+  void close_out_of_list() override {
+    if (output) output->close();
   }
 
   std::unique_ptr<RecordOutput> output;
@@ -50,7 +50,7 @@ void open_file(files::Files& files, RecordFile& file, const files::PreparedName&
   if (opened.condition == host::Condition::file_not_found) {
     opened = file.gateway.run_os_request([path] { return host::create_file(path); });
   }
-  if (!opened.succeeded()) base::raise_failure(opened.failure);
+  files::Gateway::raise_if_refused(files::Target::file, opened);
   host::Handle handle(static_cast<int>(opened.value));
   files::refuse_file_open_elsewhere(files, file, handle.get());
 

@@ -20,12 +20,11 @@ class TextFile final : public files::OpenFile {
   static constexpr files::Mode direction = files::Mode::sequential_input;
   using OpenFile::OpenFile;
 
-  base::FailureNumber close_out_of_list() override {
+  void close_out_of_list() override {
     reader.reset();
     raw_input = host::RawInput();
-    const int closing = files::is_serial_port(kind) ? serial_port.release() : handle.release();
-    if (closing < 0) return base::no_failure;  // a named device without a handle
-    return gateway.run_close_request(closing).failure;
+    // A named device without a handle has nothing to close.
+    gateway.close_or_raise(files::Target::file, files::is_serial_port(kind) ? serial_port.release() : handle.release());
   }
 
   std::unique_ptr<ByteSource> reader;  // none for the keyboard

@@ -70,6 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 #undef ERRNO_CASE
 
+// A write that takes none of what is left, with no error: a full disk on a
+// disk, a device fault everywhere else (a printer's included, which is not
+// out of paper).
+TEST(SystemError, AWriteThatTakesNothingIsAFullDiskOrADeviceFault) {
+  constexpr std::array targets = {Target::file, Target::disk_write, Target::device_write, Target::printer,
+                                  Target::serial_port};
+  constexpr std::array<unsigned, 5> failures = {57, 61, 57, 57, 57};
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    EXPECT_EQ(files::failure_of(host::Condition::took_nothing, targets[i]), failures[i]) << "target " << i;
+  }
+}
+
 // ENOENT is "file not found" while the directory that would hold the file
 // exists, and "path not found" when a directory of the path is missing.
 TEST(SystemError, EnoentTellsAMissingFileFromAMissingDirectory) {
