@@ -116,6 +116,11 @@ class Files {
   base::Screen* screen = nullptr;  // where "SCRN:" draws: the console's; none without questions
   // How a record shows on a terminal without the console: the run's glyphs.
   const base::ByteGlyphs* glyphs = nullptr;
+  // The standard handles the program was started without.
+  host::ClosedAtStart closed_at_start;
+  // The console's terminal device while the dialogue runs on it; none: the
+  // program's own terminal is the controlling one.
+  std::optional<unsigned int> console_terminal;
   // Where the fields are echoed beside the files: standard error with
   // --verbose, none otherwise.
   std::optional<int> echo_handle;

@@ -19,7 +19,6 @@ namespace host {
 namespace {
 
 std::function<void()> interrupted_wait_action;
-std::optional<unsigned int> program_terminal;  // none: the controlling terminal
 
 SysResult last_error(const char* path = nullptr) { return refusal(errno, path); }
 
@@ -74,8 +73,6 @@ bool is_fifo(const char* path) {
 
 bool would_wait(long result) { return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK); }
 
-// The standard handles 0, 1 and 2 that the program was started without.
-bool closed_standard_handles[3] = {false, false, false};
 
 }  // namespace
 
@@ -108,12 +105,8 @@ std::optional<unsigned int> terminal_device(int handle) {
   return device;
 }
 
-void set_program_terminal(int handle) {
-  program_terminal = handle < 0 ? std::nullopt : terminal_device(handle);
-}
-
-bool is_program_terminal(int handle) {
-  std::optional<unsigned int> ours = program_terminal;
+bool is_program_terminal(int handle, std::optional<unsigned int> console_terminal) {
+  std::optional<unsigned int> ours = console_terminal;
   if (!ours) {
     const Handle controlling(::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!controlling.open()) return false;
@@ -124,8 +117,8 @@ bool is_program_terminal(int handle) {
 
 void set_interrupted_wait_action(std::function<void()> action) { interrupted_wait_action = std::move(action); }
 
-SysResult duplicate_handle(int handle) {
-  if (closed_at_start(handle)) return refusal(EBADF);
+SysResult duplicate_handle(int handle, const ClosedAtStart& closed) {
+  if (closed.holds(handle)) return refusal(EBADF);
   const long duplicate = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
   return duplicate < 0 ? last_error() : success(duplicate);
 }
@@ -208,16 +201,16 @@ SysResult close_handle(int handle) {
   return ::close(handle) != 0 && errno != EINTR ? last_error() : success(0);
 }
 
-void fill_closed_standard_handles() {
+ClosedAtStart fill_closed_standard_handles() {
+  ClosedAtStart closed;
   for (int handle = 0; handle <= 2; ++handle) {
     if (::fcntl(handle, F_GETFD) >= 0 || errno != EBADF) continue;
     // The lowest free number is this one: the handles below it are open.
     ::open("/dev/null", O_RDWR);
-    closed_standard_handles[handle] = true;
+    closed.note(handle);
   }
+  return closed;
 }
-
-bool closed_at_start(int handle) { return handle >= 0 && handle <= 2 && closed_standard_handles[handle]; }
 
 RawInput::RawInput() = default;
 

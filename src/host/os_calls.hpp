@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -43,11 +44,22 @@ SysResult open_for_writing(const char* path);
 // Creates a file for writing (mode 0666 less the umask); a dangling symbolic
 // link creates its target, as the shell's ">" does.
 SysResult create_file(const char* path);
-// A handle of its own on what the handle reaches (standard input or output),
-// sharing its position. A standard handle that the program was started
-// without is refused as a bad handle: the /dev/null put in its place is no
-// stream the caller gave.
-SysResult duplicate_handle(int handle);
+// The standard handles 0, 1 and 2 that the program was started without.
+class ClosedAtStart {
+ public:
+  void note(int handle) { closed_[static_cast<std::size_t>(handle)] = true; }
+  [[nodiscard]] bool holds(int handle) const {
+    return handle >= 0 && handle <= 2 && closed_[static_cast<std::size_t>(handle)];
+  }
+
+ private:
+  std::array<bool, 3> closed_{};
+};
+
+// A handle of its own on what the standard handle reaches, sharing its
+// position. One that the program was started without is refused as a bad
+// handle: the /dev/null put in its place is no stream the caller gave.
+SysResult duplicate_handle(int handle, const ClosedAtStart& closed);
 
 // What a handle reaches, as the readers and writers tell it apart: a file
 // that can be sought (a regular file, or a block device), a character device
@@ -84,11 +96,10 @@ SysResult close_handle(int handle);
 // terminal it stands for); none for a handle that is no terminal.
 std::optional<unsigned int> terminal_device(int handle);
 
-// The program's own terminal: the console's while the dialogue runs on it
-// (its terminal session sets it, and -1 when it ends), the controlling
-// terminal otherwise. True when the handle reaches it.
-void set_program_terminal(int handle);
-bool is_program_terminal(int handle);
+// True when the handle reaches the program's own terminal: the console's
+// terminal device while the dialogue runs on it, the controlling terminal
+// when there is none.
+bool is_program_terminal(int handle, std::optional<unsigned int> console_terminal);
 
 // What a signal that cuts a wait short does before the wait goes on (the
 // terminal session draws a resize at once); none by default.
@@ -103,11 +114,9 @@ bool is_terminal(int handle);
 // program was started without, as careful programs do: otherwise the next
 // open would take that number, and "CONS:" would write into the terminal or
 // the text file that happened to get handle 1. The handles filled are
-// remembered: a run that needs one of them fails instead of reading or
+// given back: a run that needs one of them fails instead of reading or
 // writing the stand-in.
-void fill_closed_standard_handles();
-// True when the standard handle was closed when the program started.
-bool closed_at_start(int handle);
+ClosedAtStart fill_closed_standard_handles();
 
 // Puts a terminal that is read as the text file in raw mode for as long as
 // it lives, then back in the modes it was found in. Other handles are left

@@ -54,7 +54,7 @@ int refuse_at_start(std::string_view refusal, bool command_line) {
 }
 
 // A book without questions.
-int make_book_without_questions(command_line::BookRequest request) {
+int make_book_without_questions(command_line::BookRequest request, const host::ClosedAtStart& closed_at_start) {
   if (request.split) {
     const std::string output =
         request.output_name.empty() ? std::string(main_sequence::default_output_name) : request.output_name;
@@ -64,25 +64,25 @@ int make_book_without_questions(command_line::BookRequest request) {
                                                charset::quoted_for_diagnostic(output)});
     }
   }
-  main_sequence::Run run;
+  main_sequence::Run run(closed_at_start);
   return main_sequence::run_without_questions(run, request);
 }
 
-int hold_dialogue() {
+int hold_dialogue(const host::ClosedAtStart& closed_at_start) {
   const auto terminal = terminal::Terminal::open();
   if (!terminal) {
     constexpr std::string_view message = "mkbook: needs a terminal to ask its questions\n";
     host::write_bytes(2, message.data(), message.size(), host::MayWait::yes);
     return 0;
   }
-  main_sequence::Run run;
+  main_sequence::Run run(closed_at_start);
   return main_sequence::run_on_terminal(*terminal, run, main_sequence::run_program);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  host::fill_closed_standard_handles();
+  const host::ClosedAtStart closed_at_start = host::fill_closed_standard_handles();
   // The character set is the only part of the locale the program uses (the
   // glyphs, the keys, the names), loaded when first needed; numbers are read
   // with the C locale's point. A locale that is missing for another category
@@ -96,8 +96,10 @@ int main(int argc, char* argv[]) {
   }
   try {
     const command_line::Request request = command_line::parse_command_line(argc, argv);
-    if (std::holds_alternative<command_line::HoldDialogue>(request)) return hold_dialogue();
-    if (const auto* book = std::get_if<command_line::BookRequest>(&request)) return make_book_without_questions(*book);
+    if (std::holds_alternative<command_line::HoldDialogue>(request)) return hold_dialogue(closed_at_start);
+    if (const auto* book = std::get_if<command_line::BookRequest>(&request)) {
+      return make_book_without_questions(*book, closed_at_start);
+    }
     return reply_to(request);
   } catch (const std::bad_alloc&) {
     // Too little memory to begin (to read the command line, to set up the

@@ -6,7 +6,6 @@
 #include "failure/failure_report.hpp"
 #include "failure/program_end.hpp"
 #include "host/os_calls.hpp"
-#include "host/signals.hpp"
 #include "main/batch_conversation.hpp"
 #include "main/console_conversation.hpp"
 #include "main/failure_line.hpp"
@@ -48,7 +47,6 @@ int run_program(Run& run) {
 }
 
 int run_without_questions(Run& run, const command_line::BookRequest& request) {
-  const host::SignalHandling signals;
   BatchConversation conversation(request);
   if (request.verbose) run.files.echo_handle = host::standard_error;
   Book book;

@@ -5,8 +5,9 @@
 
 namespace main_sequence {
 
-Run::Run() {
+Run::Run(const host::ClosedAtStart& closed_at_start) {
   files.glyphs = &glyphs;
+  files.closed_at_start = closed_at_start;
   host::set_termination_cleanup([this] {
     failure::end_program(files);
     if (terminal != nullptr) terminal->restore_terminal();

@@ -3,6 +3,7 @@
 #include "charset/glyphs.hpp"
 #include "console/console.hpp"
 #include "files/open_files.hpp"
+#include "host/signals.hpp"
 #include "terminal/terminal_session.hpp"
 
 namespace main_sequence {
@@ -14,7 +15,7 @@ namespace main_sequence {
 // does and puts its terminal back.
 class Run {
  public:
-  Run();
+  explicit Run(const host::ClosedAtStart& closed_at_start);
   ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -25,6 +26,8 @@ class Run {
     files.screen = drawn_on != nullptr ? &drawn_on->screen : nullptr;
   }
 
+  // The program's signal handling, for as long as the run lasts.
+  const host::SignalHandling signals;
   // How a record shows on a terminal without the console.
   const charset::GlyphTable glyphs{charset::GlyphTable::WhenFirstNeeded{}};
   files::Files files;

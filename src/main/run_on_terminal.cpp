@@ -1,7 +1,7 @@
 #include "main/run_on_terminal.hpp"
 
 #include "charset/glyphs.hpp"
-#include "host/signals.hpp"
+#include "host/os_calls.hpp"
 #include "keys/terminal_keyboard.hpp"
 #include "terminal/terminal_renderer.hpp"
 #include "terminal/terminfo.hpp"
@@ -20,11 +20,13 @@ class RunOnTerminal {
       : run_(run), session_(terminal, renderer) {
     run.use_console(&console);
     run.terminal = &session_;
+    run.files.console_terminal = host::terminal_device(terminal.handle());
     run.files.gateway.set_before_waiting([this] { session_.show_pending_output(); });
   }
   ~RunOnTerminal() {
     session_.restore_terminal();
     run_.files.gateway.set_before_waiting(nullptr);
+    run_.files.console_terminal.reset();
     run_.terminal = nullptr;
     run_.use_console(nullptr);
   }
@@ -39,7 +41,6 @@ class RunOnTerminal {
 }  // namespace
 
 int run_on_terminal(terminal::Terminal& terminal, Run& run, int (*program)(Run&)) {
-  const host::SignalHandling signals;
   const charset::GlyphTable glyphs(charset::GlyphTable::WhenFirstNeeded{});
   base::Screen screen(terminal.size());
   const terminal::TerminalCapabilities capabilities(terminal.handle());

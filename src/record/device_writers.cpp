@@ -200,9 +200,9 @@ std::unique_ptr<RecordOutput> device_output(files::Files& files, files::Kind kin
     case files::Kind::console_output:
       // A standard output closed at start would take the record into the
       // /dev/null put in its place: a bad handle.
-      if (host::closed_at_start(host::standard_output)) base::raise_failure(base::bad_file_number);
+      if (files.closed_at_start.holds(host::standard_output)) base::raise_failure(base::bad_file_number);
       if (!(origin == files::NameOrigin::command_line ? host::is_terminal(host::standard_output)
-                                                       : host::is_program_terminal(host::standard_output))) {
+                                                       : host::is_program_terminal(host::standard_output, files.console_terminal))) {
         return std::make_unique<StandardOutput>(files.gateway);
       }
       if (files.screen != nullptr) return std::make_unique<ScreenOutput>(*files.screen);

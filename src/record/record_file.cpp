@@ -44,8 +44,8 @@ void open_named_device(files::Files& files, RecordFile& file, const files::Prepa
 void open_file(files::Files& files, RecordFile& file, const files::PreparedName& prepared,
                std::optional<int> standard_handle, files::NameOrigin origin) {
   const char* path = prepared.name.c_str();
-  auto opened = file.gateway.run_os_request([path, standard_handle] {
-    return standard_handle ? host::duplicate_handle(*standard_handle) : host::open_for_writing(path);
+  auto opened = file.gateway.run_os_request([path, standard_handle, &closed = files.closed_at_start] {
+    return standard_handle ? host::duplicate_handle(*standard_handle, closed) : host::open_for_writing(path);
   });
   if (opened.condition == host::Condition::file_not_found) {
     opened = file.gateway.run_os_request([path] { return host::create_file(path); });
@@ -60,7 +60,7 @@ void open_file(files::Files& files, RecordFile& file, const files::PreparedName&
   // questions so is any terminal on a standard descriptor, which the user
   // handed over whether or not it is the controlling one.
   if (file.kind == files::Kind::character_device &&
-      (host::is_program_terminal(handle.get()) ||
+      (host::is_program_terminal(handle.get(), files.console_terminal) ||
        (origin == files::NameOrigin::command_line && standard_handle && host::is_terminal(handle.get())))) {
     file.output = terminal_output(files, std::move(handle));
     return;

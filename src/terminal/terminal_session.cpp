@@ -6,7 +6,6 @@ namespace terminal {
 
 TerminalSession::TerminalSession(Terminal& terminal, TerminalRenderer& renderer)
     : terminal_(terminal), renderer_(renderer) {
-  host::set_program_terminal(terminal.handle());
   // A resize that cuts a wait short is drawn at once.
   host::set_interrupted_wait_action([this] { show_pending_output(); });
   terminal.enter_raw_mode();
@@ -16,7 +15,6 @@ TerminalSession::TerminalSession(Terminal& terminal, TerminalRenderer& renderer)
 TerminalSession::~TerminalSession() {
   restore_terminal();
   host::set_interrupted_wait_action(nullptr);
-  host::set_program_terminal(-1);
 }
 
 void TerminalSession::restore_terminal() {

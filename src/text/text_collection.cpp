@@ -62,7 +62,7 @@ void open_disk_or_device(const files::Files& files, TextFile& file, const files:
   // The open may wait, as for a FIFO without a writer.
   file.handle = host::Handle(static_cast<int>(file.gateway.request_or_raise(
       [&] {
-        return standard_handle ? host::duplicate_handle(*standard_handle)
+        return standard_handle ? host::duplicate_handle(*standard_handle, files.closed_at_start)
                                : host::open_for_reading(prepared.name.c_str());
       },
       files::MayWait::yes)));

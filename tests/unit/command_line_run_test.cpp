@@ -42,7 +42,7 @@ Outcome make_book(std::vector<std::string> words, const std::string& out_path = 
   {
     const fixtures::StandardOutputToFile out(out_path, 1, opening);
     const fixtures::StandardOutputToFile err("stderr.bytes", 2);
-    main_sequence::Run run;
+    main_sequence::Run run{host::ClosedAtStart{}};
     outcome.status = main_sequence::run_without_questions(run, *book);
   }
   outcome.out = fixtures::read_file(out_path).value_or("");

@@ -182,23 +182,26 @@ SweptRun run_refusing_allocation(const std::string& keys, long allocation, Refus
   mirror.forget_sent();
   FlushingKeyboard keyboard(keys, mirror.renderer);
   console::Console console{mirror.screen, keyboard};
-  main_sequence::Run program_run;
-  program_run.use_console(&console);
   SweptRun run;
   long refused = 0;
   {
-    const RefusedAllocations refusing(allocation, refusal);
-    try {
-      main_sequence::run_program(program_run);
-      mirror.renderer.flush();
-    } catch (const std::bad_alloc&) {
-      run.memory_needed_after_refusal = true;
+    main_sequence::Run program_run{host::ClosedAtStart{}};
+    program_run.use_console(&console);
+    {
+      const RefusedAllocations refusing(allocation, refusal);
+      try {
+        main_sequence::run_program(program_run);
+        mirror.renderer.flush();
+      } catch (const std::bad_alloc&) {
+        run.memory_needed_after_refusal = true;
+      }
+      refused = RefusedAllocations::refused();
     }
-    refused = RefusedAllocations::refused();
+    run.list_empty = program_run.files.no_files_open();
   }
   run.completed = refused == 0;
   run.failure = fixtures::run_failure();
-  run.list_empty = program_run.files.no_files_open();
+  // Once the run is over: its signal handling holds handles of its own.
   run.descriptors = fixtures::open_descriptor_count();
   run.rows = fakes::screen_rows(mirror.screen);
   run.sent = mirror.sent();
