@@ -6,10 +6,11 @@
 
 namespace failure {
 
-std::optional<std::string_view> startup_refusal(int kernel_major_version,
-                                                std::optional<std::uint64_t> memory_room) {
+std::optional<std::string_view> startup_refusal(int kernel_major_version, std::optional<std::uint64_t> memory_room,
+                                                std::optional<std::uint64_t> stack_limit) {
   if (kernel_major_version < 2) return requires_newer_system;
   if (memory_room && *memory_room < memory_room_needed) return program_too_big;
+  if (stack_limit && *stack_limit < stack_limit_needed) return program_too_big;
   return std::nullopt;
 }
 

@@ -62,4 +62,6 @@ std::optional<std::uint64_t> memory_room() {
   return address_room ? address_room : data_room;
 }
 
+std::optional<std::uint64_t> stack_limit() { return limit_of(RLIMIT_STACK); }
+
 }  // namespace host

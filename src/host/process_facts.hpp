@@ -12,4 +12,7 @@ int kernel_major_version();
 // what the program uses now; none when neither limit is set.
 std::optional<std::uint64_t> memory_room();
 
+// The stack's limit in bytes; none when it is not set.
+std::optional<std::uint64_t> stack_limit();
+
 }  // namespace host

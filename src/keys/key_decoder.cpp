@@ -255,9 +255,12 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte) {
   }
   if (alt_ || !sent_unasked(final_byte)) {
     close(is_left_arrow(final_byte) ? base::key_backspace : base::key_no_code);
-  } else {
-    state_ = State::idle;
+    return;
   }
+  // The answer to a primary request, which the linux entry's cursor string
+  // makes on st.
+  if (final_byte == 'c' && params_length_ > 0 && params_[0] == '?') attributes_answered_ = true;
+  state_ = State::idle;
 }
 
 bool KeyDecoder::params_are(std::string_view text) const {

@@ -63,7 +63,7 @@ namespace keys {
 //   ESC [ 200 ~, ESC [ 201 ~                 - (bracketed-paste markers: the paste is typed)
 //   ESC [ < ... M or m, ESC [ 0-9 ... M      - (mouse reports, the second with two ';')
 //   ESC [ I, ESC [ O                         - (focus reports)
-//   ESC [ ? ... c, ESC [ > ... c             - (device attributes)
+//   ESC [ ? ... c, ESC [ > ... c             - (device attributes; ESC [ ? ... c noted)
 //   ESC [ row ; column R, one awaited        - (the cursor position report: its column is kept)
 //   ESC O D, M, X                            Backspace, Enter, '=' (no parameter)
 //   ESC O j to y                             the keypad's * + , - . / 0 to 9 (no parameter)
@@ -101,6 +101,9 @@ class KeyDecoder {
   void await_cursor_report() { awaiting_report_ = true; }
   // The column of the report that came, once.
   std::optional<int> take_reported_column() { return std::exchange(reported_column_, std::nullopt); }
+  // True once after a device-attributes answer (ESC [ ? ... c) came: a string
+  // the program sent was taken for a request.
+  bool take_device_attributes_answer() { return std::exchange(attributes_answered_, false); }
 
  private:
   enum class State : std::uint8_t {
@@ -162,6 +165,7 @@ class KeyDecoder {
   bool only_numbers_ = true;    // no parameter byte but digits and ';'
   bool awaiting_report_ = false;
   std::optional<int> reported_column_;
+  bool attributes_answered_ = false;
   bool intermediates_ = false;
   std::uint8_t mouse_coordinates_left_ = 0;  // not begun yet
   std::array<std::uint8_t, 4> utf8_bytes_{};

@@ -54,6 +54,7 @@ bool TerminalKeyboard::read_input(int timeout_ms) {
     const long got = terminal_.read_input(bytes, sizeof bytes);
     if (got > 0) {
       for (long i = 0; i < got; ++i) decoder_.push(bytes[i]);
+      if (decoder_.take_device_attributes_answer()) renderer_.cursor_string_answered();
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       host::note_termination(SIGHUP);  // the terminal is gone
       host::end_if_signalled();

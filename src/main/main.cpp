@@ -90,8 +90,10 @@ int main(int argc, char* argv[]) {
   charset::take_character_set_when_needed();
   const bool command_line = argc > 1;
   // Before anything else allocates: with no memory at all, not even the
-  // failure of a refused allocation could be raised.
-  if (const auto refusal = failure::startup_refusal(host::kernel_major_version(), failure::memory_room_at_start())) {
+  // failure of a refused allocation could be raised. A stack too small for
+  // the deepest run is refused here too, before the terminal is touched.
+  if (const auto refusal = failure::startup_refusal(host::kernel_major_version(), failure::memory_room_at_start(),
+                                                    host::stack_limit())) {
     return refuse_at_start(*refusal, command_line);
   }
   try {

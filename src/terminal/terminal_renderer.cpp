@@ -27,7 +27,9 @@
 //          scrollback.
 //   civis, cnorm  [ESC [ ?25l, ESC [ ?25h]  The cursor hidden while output
 //          runs and shown while line entry waits for a key, as the screen has
-//          it; shown at the end.
+//          it; shown at the end. Once the terminal has answered an ESC [ ? ...
+//          c in cnorm as a device-attributes request (st does, for the linux
+//          entry's cursor shape ESC [ ? 0 c), cnorm goes without it.
 //   sgr0   [ESC [ m]  The terminal's own colours (light grey on black), at
 //          each clear and at the end. Some entries add to it: xterm's picks
 //          the ASCII set (ESC ( B), the Linux console's and VT100's shift in
@@ -74,6 +76,22 @@ constexpr std::size_t ending_room = 256;
 // Room for a cursor move and a scroll after a row.
 constexpr std::size_t row_end_room = 64;
 constexpr std::string_view cancel_sequence = "\x18";
+
+// Takes each ESC [ ? ... c out of a capability string, in place: what a
+// terminal may answer as a device-attributes request.
+void erase_attribute_requests(std::string& sequence) {
+  constexpr std::string_view introducer = "\033[?";
+  std::size_t at = 0;
+  while ((at = sequence.find(introducer, at)) != std::string::npos) {
+    std::size_t end = at + introducer.size();
+    while (end < sequence.size() && sequence[end] >= 0x30 && sequence[end] <= 0x3F) ++end;
+    if (end < sequence.size() && sequence[end] == 'c') {
+      sequence.erase(at, end + 1 - at);
+    } else {
+      at = end;
+    }
+  }
+}
 }
 
 TerminalRenderer::TerminalRenderer(ByteSink& terminal, const TerminalCapabilities& capabilities,
@@ -391,6 +409,11 @@ void TerminalRenderer::redraw_row(int row) {
 }
 
 std::optional<base::Size> TerminalRenderer::new_size() { return terminal_.new_size(); }
+
+void TerminalRenderer::cursor_string_answered() {
+  erase_attribute_requests(capabilities_.show_cursor);
+  prepare_ending();  // a handler's restore too, at once
+}
 
 void TerminalRenderer::cursor_shown(bool visible) {
   send(visible ? capabilities_.show_cursor : capabilities_.hide_cursor);

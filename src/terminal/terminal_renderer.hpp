@@ -44,6 +44,12 @@ class TerminalRenderer final : public base::ScreenObserver {
   // an entry without the request), every glyph is taken as one cell.
   void take_cursor_reports_from(CursorReports& reports) { reports_ = &reports; }
 
+  // The terminal answered the cursor string's ESC [ ? ... c (the Linux
+  // console's cursor shape) as a device-attributes request, as st does: from
+  // now on the string is sent without it, at the end and in a signal
+  // handler's bytes too, so that no answer is left for the shell.
+  void cursor_string_answered();
+
   // Puts a visible cursor where the screen has it and writes out the buffer;
   // takes a new terminal size first when there is one, and again when one
   // came while the buffer went out (a resize, a continue after a stop), so

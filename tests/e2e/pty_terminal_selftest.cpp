@@ -72,6 +72,18 @@ TEST(PtyTerminal, AllOutputIsReadByTheTimeTheEndIsReported) {
   EXPECT_EQ(term.cursor(), (CursorPos{25, 1}));
 }
 
+// Once for each request, also for one that came in two reads.
+TEST(PtyTerminal, AnswersTheRequestsItWasGiven) {
+  e2e::PtyOptions options{.stdout_path = ""};
+  options.answers = {{"\033[?0c", "\033[?6c"}};
+  PtyTerminal term("/bin/sh",
+                   {"-c", "stty raw -echo </dev/tty; printf '\\033[?'; sleep 0.2; printf '0c\\033[?0c';"
+                          "answers=$(head -c 10 </dev/tty); printf 'got:%s' \"$answers\" | tr '\\033' E"},
+                   options);
+  EXPECT_TRUE(term.wait_exit().exited_with(0));
+  EXPECT_EQ(term.row_text(1), "got:E[?6cE[?6c");
+}
+
 TEST(PtyTerminal, ThePtyCanReportASizeNoEmulatorCouldHold) {
   e2e::PtyOptions options{.stdout_path = ""};
   options.reported_rows = 65535;

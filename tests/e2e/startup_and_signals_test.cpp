@@ -2,6 +2,8 @@
 // outside, a crash, the terminal hung up; and the refusals at start, which
 // touch neither the screen nor the terminal's modes.
 
+#include "batch_run.hpp"
+#include "failure/startup.hpp"
 #include "mkbook_session.hpp"
 
 #include <fcntl.h>
@@ -244,6 +246,93 @@ INSTANTIATE_TEST_SUITE_P(Limits, TooLittleMemory,
                          [](const testing::TestParamInfo<MemoryLimit>& limit) {
                            return std::string(limit.param.name);
                          });
+
+// The stack limit, soft and hard, that the program starts under.
+std::vector<std::string> stack_limited_to(std::uint64_t bytes) {
+  return {"prlimit", "--stack=" + std::to_string(bytes), "--"};
+}
+
+struct StackCase {
+  const char* name;
+  std::uint64_t bytes;
+  bool refused;
+};
+
+void PrintTo(const StackCase& c, std::ostream* out) { *out << c.name; }
+
+// The bound is the program's own, as this build of it has it. Just below it
+// is a KiB below, the step of ulimit -s: AddressSanitizer cannot start under
+// a limit that is not a multiple of 8 bytes.
+const std::vector<StackCase> stack_cases = {
+    {"WhereTheCommandLineCrashed", 64 * 1024, true},
+    {"WhereTheDialogueCrashed", 114 * 1024, true},
+    {"JustBelowTheBound", failure::stack_limit_needed - 1024, true},
+    {"AtTheBound", failure::stack_limit_needed, false},
+    {"AboveTheBound", 2 * failure::stack_limit_needed, false},
+};
+
+// A byte outside ASCII loads the character set when it is shown.
+constexpr std::string_view text_outside_ascii = "Hello, caf\xc3\xa9\r\n";
+
+class StackLimit : public testing::TestWithParam<StackCase> {};
+
+// Below the bound the refusal comes before the terminal is touched; from it
+// on, the deepest runs end as they do without a limit: the terminal's entry
+// read, the character set loaded, a failure raised and its report drawn.
+TEST_P(StackLimit, TheDialogueRefusesBelowTheBoundAndRunsWholeFromIt) {
+  const StackCase& c = GetParam();
+  ScratchDir dir;
+  mkbook_e2e::write_file(dir / "in.txt", text_outside_ascii);
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
+  options.stdout_path = dir / "stdout";
+  options.wrapper = stack_limited_to(c.bytes);
+  {
+    MkbookSession run(options);
+    if (c.refused) {
+      const e2e::ExitStatus status = run.wait_exit();
+      EXPECT_TRUE(status.exited_with(0)) << status << "\n" << run.term().stderr_text();
+      EXPECT_EQ(mkbook_e2e::read_file(dir / "stdout"), "Program too big");
+      EXPECT_EQ(run.term().bytes_received(), 0U);
+      EXPECT_EQ(mkbook_e2e::describe_modes(run.term().termios_now()),
+                mkbook_e2e::describe_modes(run.term().initial_termios()));
+      return;
+    }
+    EXPECT_TRUE(run.answer_all(
+        {{"Title:", ""}, {"Intro:", ""}, {"Style:", ""}, {"File with Text:", "in.txt"}, {"Save as:", "book.txt"}}));
+    const e2e::ExitStatus status = run.wait_exit();
+    EXPECT_TRUE(status.exited_with(0)) << status << "\n" << run.term().stderr_text();
+    EXPECT_TRUE(std::filesystem::exists(dir / "book.txt"));
+  }
+  MkbookSession report(options);
+  EXPECT_TRUE(report.answer_all({{"Title:", ""}, {"Intro:", ""}, {"Style:", ""}, {"File with Text:", "missing.txt"}}));
+  const e2e::ExitStatus status = report.wait_exit();
+  EXPECT_TRUE(status.exited_with(0)) << status << "\n" << report.term().stderr_text();
+  EXPECT_EQ(report.rows().back(), "Error 53 at pgm-ctr: 559") << report.where();
+}
+
+TEST_P(StackLimit, TheCommandLineRefusesBelowTheBoundAndRunsWholeFromIt) {
+  const StackCase& c = GetParam();
+  ScratchDir dir;
+  mkbook_e2e::write_file(dir / "in.txt", text_outside_ascii);
+  e2e::BatchOptions options;
+  options.cwd = dir.path().string();
+  options.wrapper = stack_limited_to(c.bytes);
+  const e2e::BatchRun made = e2e::run_batch({"-v", "-o", "book.txt", "in.txt"}, options);
+  if (c.refused) {
+    EXPECT_TRUE(made.status.exited_with(1)) << made.status;
+    EXPECT_EQ(made.err, "mkbook: Program too big\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "book.txt"));
+    return;
+  }
+  EXPECT_TRUE(made.status.exited_with(0)) << made.status << "\n" << made.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "book.txt"));
+  const e2e::BatchRun failed = e2e::run_batch({"-o", "book.txt", "missing.txt"}, options);
+  EXPECT_TRUE(failed.status.exited_with(1)) << failed.status;
+  EXPECT_EQ(failed.err, "mkbook: Error 53 at pgm-ctr: 559: 'missing.txt': file not found\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, StackLimit, testing::ValuesIn(stack_cases),
+                         [](const testing::TestParamInfo<StackCase>& c) { return std::string(c.param.name); });
 
 TEST(StartupRefusal, WithoutAControllingTerminalOneLineGoesToStandardError) {
   ScratchDir dir;

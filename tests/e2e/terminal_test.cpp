@@ -5,6 +5,7 @@
 #include "mkbook_session.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,5 +159,64 @@ TEST(TerminalUse, AfterAChangeOfSizeTheScreenIsDrawnAgainAndTheDialogueGoesOn) {
   at_the_end.emplace_back();
   EXPECT_EQ(run.rows(1, 15), at_the_end);
 }
+
+// ---- A terminal that answers the cursor string as a request. ----
+
+// The linux entry's cursor string ends in the console's cursor shape,
+// ESC [ ? 0 c, which st answers as a device-attributes request.
+constexpr std::string_view cursor_shape = "\033[?0c";
+
+struct AnsweringTerminal {
+  const char* name;
+  bool answers;       // with ESC [ ? 6 c, as st does
+  int signal_number;  // one whose handler puts the terminal back; 0: the dialogue's own end
+};
+
+void PrintTo(const AnsweringTerminal& c, std::ostream* out) { *out << c.name; }
+
+class CursorStringAnswered : public testing::TestWithParam<AnsweringTerminal> {};
+
+// The answers that came during the run are no keys; once one came, the end's
+// bytes, the dialogue's or a signal handler's, ask for nothing, so that no
+// answer reaches the shell. A terminal that never answered still gets the
+// whole cursor string.
+TEST_P(CursorStringAnswered, TheEndAsksForNothingOnceTheTerminalAnswered) {
+  const AnsweringTerminal& c = GetParam();
+  ScratchDir dir;
+  e2e::PtyOptions options = MkbookSession::options_in(dir.path());
+  options.env = {"TERM=linux"};
+  if (c.answers) options.answers = {{std::string(cursor_shape), "\033[?6c"}};
+  MkbookSession run(options);
+  ASSERT_TRUE(run.answer("Title:", "abc"));
+  ASSERT_TRUE(run.wait_for_prompt("Intro:"));
+  if (c.signal_number != 0) {
+    run.term().signal(c.signal_number);
+    const e2e::ExitStatus status = run.wait_exit();
+    EXPECT_TRUE(status.killed_by(c.signal_number)) << status;
+  } else {
+    ASSERT_TRUE(run.answer_all({{"Intro:", ""}, {"Style:", ""}, {"File with Text:", ""}}));
+    const e2e::ExitStatus status = run.wait_exit();
+    EXPECT_TRUE(status.exited_with(0)) << status;
+  }
+  EXPECT_EQ(run.term().row_text(4), "Title:abc");
+  const std::string& output = run.term().output();
+  // The end's bytes begin with the scroll region of the whole screen.
+  const std::size_t end = output.rfind("\033[1;25r");
+  ASSERT_NE(end, std::string::npos) << testing::PrintToString(output);
+  const std::string end_bytes = output.substr(end);
+  EXPECT_TRUE(end_bytes.find("\033[?25h") != std::string::npos) << testing::PrintToString(end_bytes);
+  EXPECT_EQ(end_bytes.find(cursor_shape) != std::string::npos, !c.answers) << testing::PrintToString(end_bytes);
+  if (c.answers) {
+    // Asked at the first question alone, and answered before its keys.
+    EXPECT_EQ(output.find(cursor_shape), output.rfind(cursor_shape)) << testing::PrintToString(output);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, CursorStringAnswered,
+                         testing::Values(AnsweringTerminal{"Answered", true, 0},
+                                         AnsweringTerminal{"AnsweredThenASignal", true, SIGUSR1},
+                                         AnsweringTerminal{"NeverAnswered", false, 0},
+                                         AnsweringTerminal{"NeverAnsweredThenASignal", false, SIGUSR1}),
+                         [](const testing::TestParamInfo<AnsweringTerminal>& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -179,7 +179,7 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
 
 PtyTerminal::PtyTerminal(const std::string& program, const std::vector<std::string>& args,
                          const PtyOptions& options)
-    : emulator_(options.rows, options.cols) {
+    : emulator_(options.rows, options.cols), answers_(options.answers) {
   // The emulator's key bytes and its answers to queries go to the program.
   emulator_.send_output_to([this](std::string_view bytes) { send(bytes); });
 
@@ -297,6 +297,17 @@ void PtyTerminal::write_pending() {
 
 // ---- Reading the program's output ----
 
+// A request that began in an earlier read is found once its last byte came.
+void PtyTerminal::answer_requests(std::size_t first) {
+  for (const auto& [request, answer] : answers_) {
+    std::size_t at = first >= request.size() ? first - request.size() + 1 : 0;
+    while ((at = output_.find(request, at)) != std::string::npos) {
+      send(answer);
+      at += request.size();
+    }
+  }
+}
+
 std::size_t PtyTerminal::drain() {
   std::size_t total = 0;
   if (!master_.valid() || output_ended_) return total;
@@ -311,6 +322,7 @@ std::size_t PtyTerminal::drain() {
       bytes_received_ += count;
       output_.append(buffer, count);
       emulator_.feed(std::string_view(buffer, count));
+      answer_requests(output_.size() - count);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

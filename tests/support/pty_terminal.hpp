@@ -24,6 +24,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "emulator.hpp"
@@ -78,6 +79,10 @@ struct PtyOptions {
   // (one too large for an emulator to hold); 0: the emulator's.
   int reported_rows = 0;
   int reported_cols = 0;
+  // Requests that this terminal answers where the emulator does not, as some
+  // terminals answer a capability string: each time the program sends the
+  // first bytes, the second go back to it.
+  std::vector<std::pair<std::string, std::string>> answers{};
 };
 
 // How the child ended, as far as wait_exit() saw.
@@ -189,6 +194,8 @@ class PtyTerminal {
   void write_pending();
   // Reads what the master has now, without waiting; returns the byte count.
   std::size_t drain();
+  // Answers the requests among the output from `first` on.
+  void answer_requests(std::size_t first);
   // Waits up to `timeout` for output (or the child's end), then drains.
   void step(std::chrono::milliseconds timeout);
   // Reaps the child if it has ended, and lets go of the slave; true once it
@@ -215,6 +222,7 @@ class PtyTerminal {
   bool output_ended_ = false;
   std::size_t bytes_received_ = 0;
   std::string output_;
+  std::vector<std::pair<std::string, std::string>> answers_;
 };
 
 }  // namespace e2e

@@ -128,7 +128,17 @@ class RendererOnTerminal {
 // ---- Screen operations ----
 
 struct Step {
-  enum class Does : std::uint8_t { clear, write, end_line, rub_out, show_cursor, hide_cursor, resize, finish };
+  enum class Does : std::uint8_t {
+    clear,
+    write,
+    end_line,
+    rub_out,
+    show_cursor,
+    hide_cursor,
+    resize,
+    finish,
+    cursor_string_answered,  // the terminal answered the cursor string as a request
+  };
   Does does;
   std::string bytes{};   // written
   base::Size size{};  // taken by a resize
@@ -143,6 +153,7 @@ inline Step show_cursor() { return {Step::Does::show_cursor}; }
 inline Step hide_cursor() { return {Step::Does::hide_cursor}; }
 inline Step resize(int columns, int rows) { return {Step::Does::resize, {}, {columns, rows}}; }
 inline Step finish() { return {Step::Does::finish}; }
+inline Step cursor_string_answered() { return {Step::Does::cursor_string_answered}; }
 // The screen cleared and each line written and ended.
 inline std::vector<Step> cleared_with_lines(const std::vector<std::string>& lines) {
   std::vector<Step> steps{clear()};
@@ -167,6 +178,7 @@ inline void apply(const Step& step, RendererOnTerminal& on) {
     case Step::Does::hide_cursor: screen.set_cursor_visible(false); break;
     case Step::Does::resize: on.terminal.resize(step.size); break;
     case Step::Does::finish: on.renderer.finish(); break;
+    case Step::Does::cursor_string_answered: on.renderer.cursor_string_answered(); break;
   }
 }
 

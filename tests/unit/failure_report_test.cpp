@@ -231,31 +231,39 @@ struct StartupCase {
   int kernel_major;
   std::optional<std::uint64_t> room;
   std::optional<std::string> refusal;
+  std::optional<std::uint64_t> stack = std::nullopt;
 };
 
 std::ostream& operator<<(std::ostream& out, const StartupCase& c) { return out << c.label; }
 
 class Startup : public testing::TestWithParam<StartupCase> {};
 
-TEST_P(Startup, RefusesAnOldSystemFirstThenTooLittleRoom) {
-  const auto refusal = failure::startup_refusal(GetParam().kernel_major, GetParam().room);
+TEST_P(Startup, RefusesAnOldSystemFirstThenTooLittleRoomOrStack) {
+  const auto refusal = failure::startup_refusal(GetParam().kernel_major, GetParam().room, GetParam().stack);
   ASSERT_EQ(refusal.has_value(), GetParam().refusal.has_value());
   if (refusal) {
     EXPECT_EQ(std::string(*refusal), *GetParam().refusal);
   }
 }
 
+constexpr std::uint64_t stack_needed = failure::stack_limit_needed;
+
 INSTANTIATE_TEST_SUITE_P(
     Seams, Startup,
     testing::Values(StartupCase{"Version0", 0, std::nullopt, "Requires DOS 2/3.XX"},
                     StartupCase{"Version1", 1, std::nullopt, "Requires DOS 2/3.XX"},
                     StartupCase{"VersionBeforeRoom", 1, 10, "Requires DOS 2/3.XX"},
+                    StartupCase{"VersionBeforeStack", 1, std::nullopt, "Requires DOS 2/3.XX", 10},
                     StartupCase{"Version2Runs", 2, std::nullopt, std::nullopt},
                     StartupCase{"Version6Runs", 6, std::nullopt, std::nullopt},
                     StartupCase{"NoRoom", 6, 0, "Program too big"},
                     StartupCase{"OneByteShort", 6, 88527, "Program too big"},
                     StartupCase{"ExactlyEnough", 6, 88528, std::nullopt},
-                    StartupCase{"Plenty", 6, std::uint64_t{1} << 40, std::nullopt}),
+                    StartupCase{"Plenty", 6, std::uint64_t{1} << 40, std::nullopt},
+                    StartupCase{"StackOneByteShort", 6, std::nullopt, "Program too big", stack_needed - 1},
+                    StartupCase{"StackShortWithRoomEnough", 6, 88528, "Program too big", stack_needed - 1},
+                    StartupCase{"StackExactlyEnough", 6, 88528, std::nullopt, stack_needed},
+                    StartupCase{"StackOfAUsualShell", 6, std::nullopt, std::nullopt, 8 << 20}),
     fixtures::ByLabel());
 
 }  // namespace

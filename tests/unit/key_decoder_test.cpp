@@ -310,4 +310,37 @@ TEST(KeyDecoding, AnAwaitedCursorReportIsNoKeyButItsColumn) {
   }
 }
 
+// A device-attributes answer is no key, and tells that the terminal took a
+// string the program sent for a request; nothing else tells it: not the
+// secondary answer, which no string asks for, not Alt with the same bytes,
+// not the keys around it.
+TEST(KeyDecoding, ADeviceAttributesAnswerIsNoKeyButIsNoted) {
+  struct AnswerCase {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<int> keys;
+    bool noted;
+  };
+  const std::vector<AnswerCase> cases = {
+      {"Answer", {"\x1b[?6c"}, {}, true},
+      {"BetweenKeys", {"a\x1b[?6cb"}, {97, 98}, true},
+      {"SplitAnywhere", {"\x1b", "[?", "6", "c"}, {}, true},
+      {"WithAttributes", {"\x1b[?62;1;6c"}, {}, true},
+      {"Secondary", {"\x1b[>0;136;0c"}, {}, false},
+      {"AltWithTheSameBytes", {"\x1b\x1b[?6c"}, {0}, false},
+      {"TheSameBytesTyped", {"?6c\r"}, {'?', '6', 'c', 13}, false},
+  };
+  for (const auto& c : cases) {
+    keys::KeyDecoder decoder(true);
+    std::vector<int> keys;
+    for (const auto& piece : c.pieces) {
+      for (const char byte : piece) decoder.push(static_cast<std::uint8_t>(byte));
+      while (auto key = decoder.next_key()) keys.push_back(*key);
+    }
+    EXPECT_EQ(keys, c.keys) << c.name;
+    EXPECT_EQ(decoder.take_device_attributes_answer(), c.noted) << c.name;
+    EXPECT_FALSE(decoder.take_device_attributes_answer()) << c.name << ": taken once";
+  }
+}
+
 }  // namespace

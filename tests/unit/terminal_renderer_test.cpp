@@ -37,22 +37,27 @@ struct TerminalEntry {
   std::string clear;    // blanks the screen and homes the cursor
   std::string hide;     // the cursor
   std::string show;
-  std::string reset;    // the attributes
+  std::string show_answered;  // once the terminal has answered `show` as a request
+  std::string reset;          // the attributes
   bool column_address;  // hpa: a move within the row by its column alone
   friend void PrintTo(const TerminalEntry& entry, std::ostream* out) { *out << entry.term; }
 };
 
-const TerminalEntry xterm{"xterm-256color", "\033[H\033[2J", "\033[?25l", "\033[?12l\033[?25h", "\033(B\033[m", true};
-const TerminalEntry linux_console{"linux", "\033[H\033[J", "\033[?25l\033[?1c", "\033[?25h\033[?0c", "\033[m\017",
-                                  true};
+const TerminalEntry xterm{"xterm-256color", "\033[H\033[2J", "\033[?25l", "\033[?12l\033[?25h", "\033[?12l\033[?25h",
+                          "\033(B\033[m", true};
+// The cursor string ends in the console's cursor shape, ESC [ ? 0 c, which st
+// answers as a device-attributes request.
+const TerminalEntry linux_console{"linux", "\033[H\033[J", "\033[?25l\033[?1c", "\033[?25h\033[?0c", "\033[?25h",
+                                  "\033[m\017", true};
 // No way to hide the cursor, and padding in several strings.
-const TerminalEntry vt100{"vt100", "\033[H\033[J", "", "", "\033[m\017", false};
+const TerminalEntry vt100{"vt100", "\033[H\033[J", "", "", "", "\033[m\017", false};
 // No entry at all: the plain ANSI sequences.
-const TerminalEntry unknown{"mkbook-unknown-terminal", "\033[H\033[2J", "\033[?25l", "\033[?25h", "\033[m", true};
+const TerminalEntry unknown{"mkbook-unknown-terminal", "\033[H\033[2J", "\033[?25l", "\033[?25h", "\033[?25h",
+                            "\033[m", true};
 
 // The bytes a row expects, its {names} replaced by what the terminal's entry
-// gives for them: {clear}, {hide}, {show}, {reset}, and {col R;C} for a move
-// to column C of the cursor's row R.
+// gives for them: {clear}, {hide}, {show}, {show answered}, {reset}, and
+// {col R;C} for a move to column C of the cursor's row R.
 std::string expected_bytes(const std::string& pattern, const TerminalEntry& entry) {
   std::string bytes;
   for (std::size_t at = 0; at < pattern.size();) {
@@ -69,6 +74,8 @@ std::string expected_bytes(const std::string& pattern, const TerminalEntry& entr
       bytes += entry.hide;
     } else if (name == "show") {
       bytes += entry.show;
+    } else if (name == "show answered") {
+      bytes += entry.show_answered;
     } else if (name == "reset") {
       bytes += entry.reset;
     } else if (name.starts_with("col ")) {
@@ -152,6 +159,14 @@ std::vector<OperationCase> operation_cases() {
       {{"TheEndAfterAFullRowAddressesItsCell", small, {clear(), write("abc"), end_line(), write("abcdefghijklmnopqrst")},
         {finish()}},
        "\033[1;6r\033[3;1H{reset}{show}"},
+      // Once the terminal has answered the cursor string as a request, the
+      // string goes without it, at the end too: the cursor is still shown.
+      {{"AnAnsweredCursorStringIsShownWithoutItsRequest", small, {clear(), write("ab"), cursor_string_answered()},
+        {show_cursor()}},
+       "{show answered}"},
+      {{"TheEndAfterAnAnsweredCursorStringSendsNoRequest", small,
+        {clear(), write("ab"), cursor_string_answered()}, {finish()}},
+       "\033[1;6r\033[2;1H{reset}{show answered}"},
   };
 }
 
@@ -226,6 +241,22 @@ TEST(RendererBuffer, WritesOutOnceSixtyFourKiBWaitAndLosesNothing) {
   EXPECT_EQ(on.terminal.write_sizes.size(), 2u);
   const std::string sent = on.terminal.take_sent();
   EXPECT_TRUE(sent.ends_with(scrolled)) << "every line, each for 14 bytes";
+}
+
+// A signal handler's end follows the answer at once, before anything more is
+// drawn; where nothing answered, it holds the whole cursor string.
+TEST(RendererAnsweredCursorString, TheSignalHandlersEndSendsNoRequestEither) {
+  for (const TerminalEntry& entry : {xterm, linux_console, vt100, unknown}) {
+    SCOPED_TRACE(entry.term);
+    renderer_run::RendererOnTerminal on(entry.term, "C.UTF-8", small);
+    on.screen.clear();
+    on.screen.write("ab");
+    on.renderer.flush();
+    const std::string end = "\033[1;6r\033[2;1H" + entry.reset;
+    EXPECT_EQ(visible(host::restore_bytes_now()), visible(end + entry.show));
+    on.renderer.cursor_string_answered();
+    EXPECT_EQ(visible(host::restore_bytes_now()), visible(end + entry.show_answered));
+  }
 }
 
 // ---- Terminals without a region, and a teletype ----
