@@ -97,9 +97,9 @@ int echo_program(main_sequence::Run& run) {
 
 void echo_through_console() {
   charset::take_character_set_when_needed();  // as the program does
-  const auto terminal = terminal::Terminal::open();
-  if (!terminal) ::_exit(126);
   main_sequence::Run run{host::ClosedAtStart{}};
+  const auto terminal = terminal::Terminal::open(run.signals);
+  if (!terminal) ::_exit(126);
   ::_exit(main_sequence::run_on_terminal(*terminal, run, echo_program));
 }
 

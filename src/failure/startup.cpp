@@ -15,7 +15,7 @@ std::optional<std::string_view> startup_refusal(int kernel_major_version, std::o
 }
 
 void print_startup_refusal(std::string_view refusal) {
-  host::write_bytes(host::standard_output, refusal.data(), refusal.size(), host::MayWait::yes);
+  host::write_bytes(host::standard_output, refusal.data(), refusal.size(), nullptr);
 }
 
 std::optional<std::uint64_t> memory_room_at_start() {

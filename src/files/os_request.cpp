@@ -1,6 +1,5 @@
 #include "files/os_request.hpp"
 
-#include "host/signals.hpp"
 
 namespace files {
 
@@ -16,7 +15,9 @@ bool Gateway::take_injected_fault(host::SysResult& result) {
   return true;
 }
 
-void Gateway::finish_request() { host::end_if_signalled(); }
+void Gateway::finish_request() {
+  if (signals_ != nullptr) signals_->end_if_signalled();
+}
 
 OsOutcome Gateway::run_close_request(int handle) {
   host::SysResult result;

@@ -7,6 +7,7 @@
 #include "base/failure_state.hpp"
 #include "files/os_errors.hpp"
 #include "host/os_calls.hpp"
+#include "host/signals.hpp"
 
 namespace files {
 
@@ -23,9 +24,10 @@ struct OsOutcome {
 // Reads a request's result as an outcome; makes no request.
 OsOutcome outcome_of(const host::SysResult& result);
 
-// Whether a request may keep the program waiting: the console's output is
-// shown first, and the system call waits where a signal ends the wait.
-using MayWait = host::MayWait;
+// Whether a request may keep the program waiting: a device's or a stream's
+// read or write, an open of a FIFO. The console's output is shown first, and
+// the system call waits through the run's signal handling.
+enum class MayWait : bool { no, yes };
 
 // The one gateway through which every file and device request of a run
 // passes: counts it, makes it (or the refusal a test asked for) and reads its
@@ -77,6 +79,15 @@ class Gateway {
   // console has drawn. None does nothing.
   void set_before_waiting(std::function<void()> action) { before_waiting_ = std::move(action); }
 
+  // The run's signal handling: a termination signal that arrived during a
+  // request ends the program after it, and a request that may wait waits
+  // through it. None (a test's gateway): requests are made as they are.
+  void use_signals(host::SignalHandling* signals) { signals_ = signals; }
+  // What a system call of a request waits through: none when it never waits.
+  [[nodiscard]] host::SignalHandling* waits(MayWait may_wait) const {
+    return may_wait == MayWait::yes ? signals_ : nullptr;
+  }
+
   // Test seam, in the manner of a countdown: the request with this count
   // (counting from 1 after the call) is refused with this errno instead of
   // being made; 0 turns it off. Requests are counted whether or not one is
@@ -86,9 +97,10 @@ class Gateway {
 
  private:
   bool take_injected_fault(host::SysResult& result);
-  static void finish_request();
+  void finish_request();
 
   std::function<void()> before_waiting_;
+  host::SignalHandling* signals_ = nullptr;
   unsigned requests_made_ = 0;
   unsigned request_to_fail_ = 0;  // 0: none
   int injected_error_ = 0;

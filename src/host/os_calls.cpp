@@ -18,20 +18,18 @@ namespace host {
 
 namespace {
 
-std::function<void()> interrupted_wait_action;
 
 SysResult last_error(const char* path = nullptr) { return refusal(errno, path); }
 
-// Runs a system call again while a signal interrupts it; a termination
-// signal ends the program on the way, and a resize is drawn at once, even
-// while the call waits for a device.
+// Runs a system call again while a signal interrupts it; given the signal
+// handling, a termination signal ends the program on the way, and a resize
+// is drawn at once, even while the call waits for a device.
 template <typename Call>
-long retrying(Call call) {
+long retrying(Call call, SignalHandling* signals = nullptr) {
   for (;;) {
     const long result = call();
     if (result >= 0 || errno != EINTR) return result;
-    end_if_signalled();
-    if (interrupted_wait_action) interrupted_wait_action();
+    if (signals != nullptr) signals->after_interrupted_wait();
   }
 }
 
@@ -40,13 +38,14 @@ SysResult open_with(const char* path, int flags, mode_t mode = 0) {
   return handle < 0 ? last_error(path) : success(handle);
 }
 
-// Waits until the handle is ready for the events: a termination signal ends
-// the program instead, whether it landed before the wait or during it, and a
-// resize is drawn at once.
-void wait_until_ready(int handle, short events) {
-  while (wait_for_handle(handle, events, -1) < 0 && errno == EINTR) {
-    end_if_signalled();
-    if (interrupted_wait_action) interrupted_wait_action();
+// Waits until the handle is ready for the events. Given the signal handling,
+// a termination signal ends the program instead, whether it landed before
+// the wait or during it, and a resize is drawn at once.
+void wait_until_ready(int handle, short events, SignalHandling* signals) {
+  pollfd wait{handle, events, 0};
+  while ((signals != nullptr ? signals->wait_for_handle(handle, events, -1) : ::poll(&wait, 1, -1)) < 0 &&
+         errno == EINTR) {
+    if (signals != nullptr) signals->after_interrupted_wait();
   }
 }
 
@@ -83,13 +82,17 @@ SysResult refusal(int error, const char* path) { return SysResult{-1, condition_
 // A FIFO read by a blocking handle waits in its reads for a writer's bytes.
 SysResult open_for_reading(const char* path) { return open_at_once(path, O_RDONLY); }
 
-SysResult open_for_writing(const char* path) {
+SysResult open_for_writing(const char* path, SignalHandling* signals) {
   for (;;) {
     const SysResult opened = open_at_once(path, O_WRONLY);
     // A FIFO without a reader yet; for a device the same refusal is no unit.
     if (opened.condition != Condition::no_such_device || !is_fifo(path)) return opened;
-    wait_for_handle(-1, 0, reader_wait_ms);
-    end_if_signalled();
+    if (signals == nullptr) {
+      ::poll(nullptr, 0, reader_wait_ms);
+      continue;
+    }
+    signals->wait_for_handle(-1, 0, reader_wait_ms);
+    signals->end_if_signalled();
   }
 }
 
@@ -114,8 +117,6 @@ bool is_program_terminal(int handle, std::optional<unsigned int> console_termina
   }
   return ours && terminal_device(handle) == ours;
 }
-
-void set_interrupted_wait_action(std::function<void()> action) { interrupted_wait_action = std::move(action); }
 
 SysResult duplicate_handle(int handle, const ClosedAtStart& closed) {
   if (closed.holds(handle)) return refusal(EBADF);
@@ -145,22 +146,22 @@ SysResult current_position(int handle) {
   return position < 0 ? last_error() : success(static_cast<long>(position));
 }
 
-SysResult read_bytes(int handle, void* bytes, std::size_t count, MayWait may_wait) {
-  for (bool wait_first = may_wait == MayWait::yes;; wait_first = true) {
-    if (wait_first) wait_until_ready(handle, POLLIN);
-    const long got = retrying([&] { return ::read(handle, bytes, count); });
+SysResult read_bytes(int handle, void* bytes, std::size_t count, SignalHandling* signals) {
+  for (bool wait_first = signals != nullptr;; wait_first = true) {
+    if (wait_first) wait_until_ready(handle, POLLIN, signals);
+    const long got = retrying([&] { return ::read(handle, bytes, count); }, signals);
     if (!would_wait(got)) return got < 0 ? last_error() : success(got);
   }
 }
 
-SysResult write_bytes(int handle, const void* bytes, std::size_t count, MayWait may_wait) {
+SysResult write_bytes(int handle, const void* bytes, std::size_t count, SignalHandling* signals) {
   const auto* next = static_cast<const char*>(bytes);
   std::size_t written = 0;
-  bool wait_first = may_wait == MayWait::yes;
+  bool wait_first = signals != nullptr;
   while (written < count) {
-    if (wait_first) wait_until_ready(handle, POLLOUT);
+    if (wait_first) wait_until_ready(handle, POLLOUT, signals);
     const std::size_t piece = wait_first ? std::min(count - written, piece_taken_at_once) : count - written;
-    const long put = retrying([&] { return ::write(handle, next + written, piece); });
+    const long put = retrying([&] { return ::write(handle, next + written, piece); }, signals);
     if (would_wait(put)) {
       wait_first = true;
       continue;
@@ -174,7 +175,7 @@ SysResult write_bytes(int handle, const void* bytes, std::size_t count, MayWait 
     written += static_cast<std::size_t>(put);
     // A write cut short by a signal: a termination signal ends the program
     // here, before the next write waits again.
-    if (written < count) end_if_signalled();
+    if (written < count && signals != nullptr) signals->end_if_signalled();
   }
   return success(static_cast<long>(written));
 }

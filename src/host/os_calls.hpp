@@ -25,10 +25,12 @@ struct SysResult {
   [[nodiscard]] bool ok() const { return condition == Condition::none; }
 };
 
-// Whether a request may keep the program waiting: a device's read or write,
-// a stream's read or write, an open that waits for a FIFO's other end. Such a
-// request waits where a termination signal ends the wait, whenever it lands.
-enum class MayWait : bool { no, yes };
+class SignalHandling;
+
+// A call that may keep the program waiting (a device's or a stream's read or
+// write, an open of a FIFO for writing) is given the run's signal handling:
+// it waits where a termination signal ends the wait, whenever it lands, and
+// a resize is drawn meanwhile. Given none, it waits as the system waits.
 
 SysResult success(long value);
 // The refusal for an errno value; the path, when given, tells a missing file
@@ -39,8 +41,8 @@ SysResult refusal(int error, const char* path = nullptr);
 // wait for a writer: the first read waits for its bytes.
 SysResult open_for_reading(const char* path);
 // Opens an existing file write-only, without cutting it. A FIFO's open waits
-// for a reader where a termination signal ends the wait.
-SysResult open_for_writing(const char* path);
+// for a reader.
+SysResult open_for_writing(const char* path, SignalHandling* signals);
 // Creates a file for writing (mode 0666 less the umask); a dangling symbolic
 // link creates its target, as the shell's ">" does.
 SysResult create_file(const char* path);
@@ -78,14 +80,15 @@ SysResult same_file(int handle, int other);
 SysResult current_position(int handle);
 
 // Reads up to count bytes, waiting on a non-blocking handle that has none yet.
-// A read that may wait waits for the bytes first, then reads what is there.
-SysResult read_bytes(int handle, void* bytes, std::size_t count, MayWait may_wait);
+// Given the signal handling, it waits for the bytes first, then reads what
+// is there.
+SysResult read_bytes(int handle, void* bytes, std::size_t count, SignalHandling* signals);
 // Writes all bytes, continuing a partial write and waiting on a non-blocking
 // handle that has no room; a refusal after some bytes went out (a write that
 // took none of the rest among them) gives the count written in value along
-// with the condition. A write that may wait goes in
-// pieces that the handle takes whole once it reports room.
-SysResult write_bytes(int handle, const void* bytes, std::size_t count, MayWait may_wait);
+// with the condition. Given the signal handling, it goes in pieces that the
+// handle takes whole once it reports room.
+SysResult write_bytes(int handle, const void* bytes, std::size_t count, SignalHandling* signals);
 SysResult seek_to(int handle, std::int64_t position);
 // Cuts a regular file at its current position; other kinds are left alone.
 SysResult cut_at_current_position(int handle);
@@ -100,10 +103,6 @@ std::optional<unsigned int> terminal_device(int handle);
 // terminal device while the dialogue runs on it, the controlling terminal
 // when there is none.
 bool is_program_terminal(int handle, std::optional<unsigned int> console_terminal);
-
-// What a signal that cuts a wait short does before the wait goes on (the
-// terminal session draws a resize at once); none by default.
-void set_interrupted_wait_action(std::function<void()> action);
 
 inline constexpr int standard_input = 0;
 inline constexpr int standard_output = 1;

@@ -31,8 +31,6 @@ volatile std::sig_atomic_t noted_termination = 0;
 volatile std::sig_atomic_t resized = 0;
 int wakeup_pipe[2] = {-1, -1};
 
-std::function<void()> termination_cleanup;
-
 // The handlers' own copies: they must not touch the program's objects. The
 // restore bytes are kept twice, so that a handler always finds a whole copy:
 // the renderer fills the one not in use, then makes it the one in use.
@@ -58,14 +56,6 @@ std::atomic<int> restore_bytes_in_use{0};
 // The rest of a write to the terminal that waits in wait_for_terminal.
 std::atomic<const char*> output_waiting{nullptr};
 std::atomic<std::size_t> output_waiting_length{0};
-
-// The mask the program runs with, and the one held around terminal writes.
-sigset_t normal_mask;
-sigset_t held_mask;
-
-std::array<struct sigaction, NSIG> saved_actions{};
-std::array<bool, NSIG> installed{};
-std::array<bool, NSIG> left_ignored{};
 
 void wake_up() {
   if (wakeup_pipe[1] >= 0) {
@@ -131,25 +121,6 @@ void on_restoring_signal(int signal_number) {
   ::raise(signal_number);
 }
 
-// Whether a signal the program was started with ignored stays ignored.
-enum class WhenIgnored : bool { handle, stay_ignored };
-
-void install(int signal_number, void (*handler)(int), int flags, WhenIgnored when_ignored) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;  // no SA_RESTART: a blocked call returns EINTR
-  struct sigaction& found = saved_actions[static_cast<std::size_t>(signal_number)];
-  if (::sigaction(signal_number, &action, &found) != 0) return;
-  if (when_ignored == WhenIgnored::stay_ignored && found.sa_handler == SIG_IGN) {
-    ::sigaction(signal_number, &found, nullptr);
-    left_ignored[static_cast<std::size_t>(signal_number)] = true;
-    return;
-  }
-  installed[static_cast<std::size_t>(signal_number)] = true;
-  sigaddset(&held_mask, signal_number);
-}
-
 // The signal's default action, at once and also where it was blocked.
 // Async-signal-safe.
 void take_default_action(int signal_number) {
@@ -199,39 +170,53 @@ SignalHandling::SignalHandling() {
   if (::pipe2(wakeup_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wakeup_pipe[0] = wakeup_pipe[1] = -1;
   sigset_t every_signal;
   sigfillset(&every_signal);
-  ::sigprocmask(SIG_BLOCK, &every_signal, &normal_mask);
-  sigemptyset(&held_mask);
-  constexpr auto stay = WhenIgnored::stay_ignored;
+  ::sigprocmask(SIG_BLOCK, &every_signal, &normal_mask_);
+  sigemptyset(&held_mask_);
+  constexpr bool stay = true;
+  constexpr bool handle = false;
   for (const int signal_number : termination_signals) install(signal_number, on_termination, 0, stay);
   const auto restoring = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-  for (const int signal_number : fault_signals) {
-    install(signal_number, on_restoring_signal, restoring, WhenIgnored::handle);
-  }
+  for (const int signal_number : fault_signals) install(signal_number, on_restoring_signal, restoring, handle);
   for (const int signal_number : restoring_signals) install(signal_number, on_restoring_signal, restoring, stay);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
     install(signal_number, on_restoring_signal, restoring, stay);
   }
-  for (const int signal_number : ignored_signals) install(signal_number, SIG_IGN, 0, WhenIgnored::handle);
+  for (const int signal_number : ignored_signals) install(signal_number, SIG_IGN, 0, handle);
   install(SIGTSTP, on_stop, 0, stay);
-  install(SIGCONT, on_continue, 0, WhenIgnored::handle);
-  install(SIGWINCH, on_resize, 0, WhenIgnored::handle);
-  ::sigprocmask(SIG_SETMASK, &normal_mask, nullptr);
+  install(SIGCONT, on_continue, 0, handle);
+  install(SIGWINCH, on_resize, 0, handle);
+  ::sigprocmask(SIG_SETMASK, &normal_mask_, nullptr);
+}
+
+// Whether a signal the program was started with ignored stays ignored: then
+// its disposition is put back at once, and it is never raised.
+void SignalHandling::install(int signal_number, void (*handler)(int), int flags, bool stays_ignored) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;  // no SA_RESTART: a blocked call returns EINTR
+  const auto slot = static_cast<std::size_t>(signal_number);
+  struct sigaction& found = saved_actions_[slot];
+  if (::sigaction(signal_number, &action, &found) != 0) return;
+  if (stays_ignored && found.sa_handler == SIG_IGN) {
+    ::sigaction(signal_number, &found, nullptr);
+    left_ignored_[slot] = true;
+    return;
+  }
+  installed_[slot] = true;
+  sigaddset(&held_mask_, signal_number);
 }
 
 SignalHandling::~SignalHandling() {
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     const auto slot = static_cast<std::size_t>(signal_number);
-    if (installed[slot]) ::sigaction(signal_number, &saved_actions[slot], nullptr);
-    installed[slot] = false;
-    left_ignored[slot] = false;
+    if (installed_[slot]) ::sigaction(signal_number, &saved_actions_[slot], nullptr);
   }
   for (int& end : wakeup_pipe) {
     if (end >= 0) ::close(end);
     end = -1;
   }
 }
-
-void set_termination_cleanup(std::function<void()> cleanup) { termination_cleanup = std::move(cleanup); }
 
 void arm_terminal_restore(int terminal, const struct termios& modes_found, const struct termios& raw_modes) {
   restore_armed = 0;
@@ -262,16 +247,15 @@ void note_termination(int signal_number) {
 
 int noted_termination_signal() { return noted_termination; }
 
-void end_if_signalled() {
-  static bool ending = false;
+void SignalHandling::end_if_signalled() {
   const int signal_number = noted_termination;
   // The clean-up's own requests pass through here too: they must not end it early.
-  if (signal_number == 0 || ending) return;
-  ending = true;
-  if (termination_cleanup) termination_cleanup();
+  if (signal_number == 0 || ending_) return;
+  ending_ = true;
+  if (termination_cleanup_) termination_cleanup_();
   // Whoever started the program asked that this signal never end it: the
   // dialogue cannot go on all the same, and the exit status says so.
-  if (left_ignored[static_cast<std::size_t>(signal_number)]) ::_exit(1);
+  if (left_ignored_[static_cast<std::size_t>(signal_number)]) ::_exit(1);
   take_default_action(signal_number);
   ::_exit(128 + signal_number);  // only if the signal did not end the program
 }
@@ -294,26 +278,33 @@ void drain_wakeup() {
   }
 }
 
-SignalsHeld::SignalsHeld() { ::sigprocmask(SIG_BLOCK, &held_mask, &previous_); }
+void SignalHandling::after_interrupted_wait() {
+  end_if_signalled();
+  if (interrupted_wait_action_) interrupted_wait_action_();
+}
 
-SignalsHeld::~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+SignalHandling::Held::Held(const SignalHandling& handling) {
+  ::sigprocmask(SIG_BLOCK, &handling.held_mask_, &previous_);
+}
 
-int wait_for_handle(int handle, short events, int timeout_ms) {
-  const SignalsHeld held;
+SignalHandling::Held::~Held() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+int SignalHandling::wait_for_handle(int handle, short events, int timeout_ms) {
+  const Held held(*this);
   end_if_signalled();
   pollfd wait{handle, events, 0};
   const timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
   // The held signals come through only inside the wait.
-  return ::ppoll(&wait, handle < 0 ? 0 : 1, timeout_ms < 0 ? nullptr : &limit, &normal_mask);
+  return ::ppoll(&wait, handle < 0 ? 0 : 1, timeout_ms < 0 ? nullptr : &limit, &normal_mask_);
 }
 
-void wait_for_terminal(int terminal, std::string_view& rest, int timeout_ms) {
+void SignalHandling::wait_for_terminal(int terminal, std::string_view& rest, int timeout_ms) {
   output_waiting_length = rest.size();
   output_waiting = rest.data();
   pollfd room{terminal, POLLOUT, 0};
   timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
   // The signals come through only here, so a handler finds the rest whole.
-  ::ppoll(&room, 1, timeout_ms < 0 ? nullptr : &limit, &normal_mask);
+  ::ppoll(&room, 1, timeout_ms < 0 ? nullptr : &limit, &normal_mask_);
   output_waiting = nullptr;
   rest.remove_prefix(rest.size() - output_waiting_length.load());
 }

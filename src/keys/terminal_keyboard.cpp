@@ -42,12 +42,12 @@ bool TerminalKeyboard::read_input(int timeout_ms) {
   const int ready = ::poll(waits, host::wakeup_handle() >= 0 ? 2 : 1, timeout_ms);
   if (ready == 0) return false;
   if (ready < 0) {
-    if (errno == EINTR) host::end_if_signalled();
+    if (errno == EINTR) terminal_.end_if_signalled();
     return true;
   }
   if ((waits[1].revents & POLLIN) != 0) {
     host::drain_wakeup();
-    host::end_if_signalled();
+    terminal_.end_if_signalled();
   }
   if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
     unsigned char bytes[256];
@@ -57,7 +57,7 @@ bool TerminalKeyboard::read_input(int timeout_ms) {
       if (decoder_.take_device_attributes_answer()) renderer_.cursor_string_answered();
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       host::note_termination(SIGHUP);  // the terminal is gone
-      host::end_if_signalled();
+      terminal_.end_if_signalled();
     }
   }
   return true;

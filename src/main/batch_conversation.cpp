@@ -6,8 +6,8 @@
 
 namespace main_sequence {
 
-BatchConversation::BatchConversation(const command_line::BookRequest& request)
-    : request_(request) {
+BatchConversation::BatchConversation(const command_line::BookRequest& request, host::SignalHandling& signals)
+    : request_(request), signals_(signals) {
   if (request.verbose && host::is_terminal(host::standard_error)) glyphs_ = std::make_unique<charset::GlyphTable>();
 }
 
@@ -61,7 +61,7 @@ void BatchConversation::echo(std::string_view bytes) {
 
 void BatchConversation::flush_echo() {
   // A standard error that takes nothing loses the echo, not the book.
-  host::write_bytes(host::standard_error, echo_buffer_.data(), echo_used_, host::MayWait::yes);
+  host::write_bytes(host::standard_error, echo_buffer_.data(), echo_used_, &signals_);
   echo_used_ = 0;
 }
 

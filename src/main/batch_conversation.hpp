@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "charset/glyphs.hpp"
+#include "host/signals.hpp"
 #include "main/command_line.hpp"
 #include "main/conversation.hpp"
 
@@ -17,7 +18,7 @@ namespace main_sequence {
 // glyphs when standard error is a terminal, as its bytes otherwise.
 class BatchConversation final : public Conversation {
  public:
-  explicit BatchConversation(const command_line::BookRequest& request);
+  BatchConversation(const command_line::BookRequest& request, host::SignalHandling& signals);
   ~BatchConversation() override;
   BatchConversation(const BatchConversation&) = delete;
   BatchConversation& operator=(const BatchConversation&) = delete;
@@ -37,6 +38,7 @@ class BatchConversation final : public Conversation {
   void echo(std::string_view bytes);
 
   const command_line::BookRequest& request_;
+  host::SignalHandling& signals_;  // the echo to standard error may wait
   std::unique_ptr<charset::GlyphTable> glyphs_;  // only for an echo to a terminal
   std::array<char, 65536> echo_buffer_;       // only the first echo_used_ bytes are ever read
   std::size_t echo_used_ = 0;

@@ -57,9 +57,9 @@ class Line {
     std::memcpy(bytes_.data() + length_, text.data(), room);
     length_ += room;
   }
-  void write() {
+  void write(host::SignalHandling& signals) {
     bytes_[length_++] = '\n';
-    host::write_bytes(host::standard_error, bytes_.data(), length_, host::MayWait::yes);
+    host::write_bytes(host::standard_error, bytes_.data(), length_, &signals);
   }
 
  private:
@@ -70,7 +70,7 @@ class Line {
 
 }  // namespace
 
-void write_failure_line(const Book& book) {
+void write_failure_line(const Book& book, host::SignalHandling& signals) {
   const base::FailureState& state = base::failure_state();
   Line line;
   line.add("mkbook: ");
@@ -81,7 +81,7 @@ void write_failure_line(const Book& book) {
   }
   line.add(": ");
   line.add(failure::explain_failure(static_cast<base::FailureNumber>(state.failure_number)));
-  line.write();
+  line.write(signals);
 }
 
 }  // namespace main_sequence

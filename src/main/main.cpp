@@ -24,7 +24,7 @@
 namespace {
 
 bool write_text(int handle, std::string_view text) {
-  return host::write_bytes(handle, text.data(), text.size(), host::MayWait::yes).ok();
+  return host::write_bytes(handle, text.data(), text.size(), nullptr).ok();
 }
 
 // --help, --version or a malformed command line: a text, and the status.
@@ -69,13 +69,13 @@ int make_book_without_questions(command_line::BookRequest request, const host::C
 }
 
 int hold_dialogue(const host::ClosedAtStart& closed_at_start) {
-  const auto terminal = terminal::Terminal::open();
+  main_sequence::Run run(closed_at_start);
+  const auto terminal = terminal::Terminal::open(run.signals);
   if (!terminal) {
     constexpr std::string_view message = "mkbook: needs a terminal to ask its questions\n";
-    host::write_bytes(2, message.data(), message.size(), host::MayWait::yes);
+    host::write_bytes(host::standard_error, message.data(), message.size(), &run.signals);
     return 0;
   }
-  main_sequence::Run run(closed_at_start);
   return main_sequence::run_on_terminal(*terminal, run, main_sequence::run_program);
 }
 

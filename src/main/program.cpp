@@ -47,14 +47,14 @@ int run_program(Run& run) {
 }
 
 int run_without_questions(Run& run, const command_line::BookRequest& request) {
-  BatchConversation conversation(request);
+  BatchConversation conversation(request, run.signals);
   if (request.verbose) run.files.echo_handle = host::standard_error;
   Book book;
   const Rules rules{request.split ? LongText::split_into_volumes : LongText::refused,
                     files::NameOrigin::command_line, request.volumes};
   const bool failed = run_to_the_end(run.files, conversation, book, rules, [&] {
     conversation.flush_echo();
-    write_failure_line(book);
+    write_failure_line(book, run.signals);
   });
   return failed ? 1 : 0;
 }

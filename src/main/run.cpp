@@ -8,12 +8,13 @@ namespace main_sequence {
 Run::Run(const host::ClosedAtStart& closed_at_start) {
   files.glyphs = &glyphs;
   files.closed_at_start = closed_at_start;
-  host::set_termination_cleanup([this] {
+  files.gateway.use_signals(&signals);
+  signals.set_termination_cleanup([this] {
     failure::end_program(files);
     if (terminal != nullptr) terminal->restore_terminal();
   });
 }
 
-Run::~Run() { host::set_termination_cleanup(nullptr); }
+Run::~Run() { signals.set_termination_cleanup(nullptr); }
 
 }  // namespace main_sequence

@@ -27,7 +27,7 @@ class Run {
   }
 
   // The program's signal handling, for as long as the run lasts.
-  const host::SignalHandling signals;
+  host::SignalHandling signals;
   // How a record shows on a terminal without the console.
   const charset::GlyphTable glyphs{charset::GlyphTable::WhenFirstNeeded{}};
   files::Files files;

@@ -17,7 +17,8 @@ void write_or_raise(files::Gateway& gateway, int handle, std::string_view piece,
   // A device may keep the write waiting.
   const files::MayWait may_wait = disk ? files::MayWait::no : files::MayWait::yes;
   gateway.request_or_raise(
-      target, [&] { return host::write_bytes(handle, piece.data(), piece.size(), may_wait); }, may_wait);
+      target, [&] { return host::write_bytes(handle, piece.data(), piece.size(), gateway.waits(may_wait)); },
+      may_wait);
 }
 
 class FileOutput final : public RecordOutput {
@@ -150,12 +151,14 @@ class PrinterOutput final : public RecordOutput {
   void send(std::string_view bytes) {
     if (!handle_.open()) {
       handle_ = host::Handle(static_cast<int>(gateway_.request_or_raise(
-          files::Target::printer, [&] { return host::open_for_writing(path_.c_str()); }, files::MayWait::yes)));
+          files::Target::printer,
+          [&] { return host::open_for_writing(path_.c_str(), gateway_.waits(files::MayWait::yes)); },
+          files::MayWait::yes)));
     }
     // A printer may keep the program waiting.
     gateway_.request_or_raise(
         files::Target::printer,
-        [&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size(), files::MayWait::yes); },
+        [&] { return host::write_bytes(handle_.get(), bytes.data(), bytes.size(), gateway_.waits(files::MayWait::yes)); },
         files::MayWait::yes);
   }
 

@@ -44,9 +44,11 @@ void open_named_device(files::Files& files, RecordFile& file, const files::Prepa
 void open_file(files::Files& files, RecordFile& file, const files::PreparedName& prepared,
                std::optional<int> standard_handle, files::NameOrigin origin) {
   const char* path = prepared.name.c_str();
-  auto opened = file.gateway.run_os_request([path, standard_handle, &closed = files.closed_at_start] {
-    return standard_handle ? host::duplicate_handle(*standard_handle, closed) : host::open_for_writing(path);
-  });
+  // A FIFO's open waits for a reader, where a signal ends the wait.
+  auto opened = file.gateway.run_os_request(
+      [path, standard_handle, &closed = files.closed_at_start, waits = file.gateway.waits(files::MayWait::yes)] {
+        return standard_handle ? host::duplicate_handle(*standard_handle, closed) : host::open_for_writing(path, waits);
+      });
   if (opened.condition == host::Condition::file_not_found) {
     opened = file.gateway.run_os_request([path] { return host::create_file(path); });
   }

@@ -30,6 +30,9 @@ class ByteSink {
   virtual std::optional<base::Size> new_size() = 0;
   // Nonzero while a new size may wait (see ScreenObserver); none: ask.
   [[nodiscard]] virtual const volatile std::sig_atomic_t* resize_signal() const { return nullptr; }
+  // Called once written bytes are out, where the program may end: the
+  // terminal acts on a termination signal noted meanwhile.
+  virtual void end_if_signalled() {}
 };
 
 }  // namespace terminal

@@ -141,7 +141,7 @@ void TerminalRenderer::write_out() {
   used_ = 0;
   // A termination signal that came during the write is acted on once the
   // buffer is out, so that the clean-up's own drawing starts afresh.
-  host::end_if_signalled();
+  terminal_.end_if_signalled();
 }
 
 // A region of one row is refused by many terminals: with H = 2, as without

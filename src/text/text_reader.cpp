@@ -29,7 +29,7 @@ void BlockReader::read_ahead() {
   file_position_.reset();  // a refused read may have moved it
   const files::MayWait may_wait = reads_may_wait_ ? files::MayWait::yes : files::MayWait::no;
   const long read = gateway_.request_or_raise(
-      [&] { return host::read_bytes(handle_, ahead_.data(), ahead_.size(), may_wait); }, may_wait);
+      [&] { return host::read_bytes(handle_, ahead_.data(), ahead_.size(), gateway_.waits(may_wait)); }, may_wait);
   ahead_count_ = static_cast<std::size_t>(read);
   file_position_ = block_position_ + read;
 }
@@ -52,7 +52,7 @@ std::span<const std::uint8_t> DeviceReader::held_bytes() {
   if (!held_ && !ended_) {
     std::uint8_t byte = 0;
     const long got =
-        gateway_.request_or_raise([&] { return host::read_bytes(handle_, &byte, 1, files::MayWait::yes); },
+        gateway_.request_or_raise([&] { return host::read_bytes(handle_, &byte, 1, gateway_.waits(files::MayWait::yes)); },
                                   files::MayWait::yes);
     if (got == 0) {
       ended_ = true;

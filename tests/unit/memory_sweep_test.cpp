@@ -136,7 +136,7 @@ class MirroredScreen {
     ::lseek(terminal.handle(), 0, SEEK_SET);
   }
 
-  terminal::Terminal terminal{host::Handle(::memfd_create("terminal", MFD_CLOEXEC))};
+  terminal::Terminal terminal{host::Handle(::memfd_create("terminal", MFD_CLOEXEC)), nullptr};
   base::Screen screen{{80, 60}};
   charset::GlyphTable glyphs;
   terminal::TerminalCapabilities capabilities{terminal.handle()};
