@@ -51,7 +51,14 @@ class ParameterMachine {
         out_ += character == 0 ? '\x80' : static_cast<char>(character);
         return;
       }
-      case 'i': ++parameters_[0]; ++parameters_[1]; return;
+      case 'i':
+        // Once for the string, as libtinfo does: vt100-s holds %i%i.
+        if (!incremented_) {
+          incremented_ = true;
+          ++parameters_[0];
+          ++parameters_[1];
+        }
+        return;
       case 'p':
         if (at_ < format_.size() && format_[at_] >= '1' && format_[at_] <= '9') {
           push(parameters_[static_cast<std::size_t>(format_[at_++] - '1')]);
@@ -178,6 +185,7 @@ class ParameterMachine {
   std::size_t depth_ = 0;
   std::array<int, 9> parameters_{};
   std::array<int, 52> variables_{};
+  bool incremented_ = false;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,10 +32,16 @@ std::set<std::string> installed_entries() {
   return names;
 }
 
+// What the program sends of its string: a %c of a multiple of 256 puts a NUL
+// in it (a %c of 0 is sent as 80h), where tiparm's C string ends and where
+// the program's own c_str() ends it too.
+std::string_view up_to_nul(const std::string& bytes) { return std::string_view(bytes).substr(0, bytes.find('\0')); }
+
 TEST(TerminfoParameters, GiveWhatTiparmGivesForEveryInstalledEntry) {
   const std::vector<std::pair<int, int>> numbers = {{0, 0}, {0, 79}, {23, 0}, {24, 79}, {9, 10},
                                                     {31, 95}, {99, 131}, {254, 255}, {4095, 4095}};
   std::size_t compared = 0;
+  std::set<std::string> entries_compared;
   for (const std::string& name : installed_entries()) {
     int status = 0;
     if (setupterm(name.c_str(), STDOUT_FILENO, &status) != OK) continue;
@@ -45,14 +52,21 @@ TEST(TerminfoParameters, GiveWhatTiparmGivesForEveryInstalledEntry) {
       for (const auto& [first, second] : numbers) {
         const char* expected = tiparm(kept.c_str(), first, second);
         ASSERT_NE(expected, nullptr) << name << " " << capability;
-        EXPECT_EQ(host::with_parameters(kept, first, second), expected)
+        EXPECT_EQ(up_to_nul(host::with_parameters(kept, first, second)), expected)
             << name << " " << capability << " " << first << "," << second << " of " << kept;
         ++compared;
       }
+      entries_compared.insert(name);
     }
     del_curterm(cur_term);
   }
   EXPECT_GT(compared, 100U) << "too few terminal entries found to compare";
+  // Entries of the full database (ncurses-term) that the small one lacks:
+  // a scroll region with %i twice, and a cursor address by %c.
+  for (const char* name : {"vt100-s", "ca22851"}) {
+    EXPECT_TRUE(entries_compared.contains(name))
+        << name << " not installed: scripts/install-deps test installs ncurses-term";
+  }
 }
 
 // Formats no installed entry may hold: the notation's corners.
