@@ -1,6 +1,7 @@
 #include "charset/shell_quoting.hpp"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 
@@ -12,6 +13,9 @@ namespace {
 
 bool control_byte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+// The C1 controls, as bytes or as characters.
+bool c1_control(unsigned code) { return code >= 0x80 && code < 0xA0; }
+
 // The length of the character that `rest` starts with when it may be shown
 // as it is, printable and valid in the locale; 0 when its first byte needs
 // an escape.
@@ -19,10 +23,14 @@ std::size_t shown_length(std::string_view rest, std::mbstate_t& state) {
   const auto first = static_cast<unsigned char>(rest.front());
   // ASCII is itself in every character set: no locale is needed for it.
   if (first < 0x80) return control_byte(first) ? 0 : 1;
+  // An 8-bit terminal takes a byte 80h-9Fh as a C1 control (9Bh as CSI)
+  // even where a single-byte set calls it a letter, as KOI8-R does.
+  if (MB_CUR_MAX == 1 && c1_control(first)) return 0;
   wchar_t character = 0;
   const std::size_t length = std::mbrtowc(&character, rest.data(), rest.size(), &state);
   // (size_t)-1 is an invalid sequence, (size_t)-2 one cut short by the end.
-  if (length > rest.size() || !std::iswprint(static_cast<std::wint_t>(character))) {
+  if (length > rest.size() || c1_control(static_cast<unsigned>(character)) ||
+      !std::iswprint(static_cast<std::wint_t>(character))) {
     state = std::mbstate_t{};
     return 0;
   }

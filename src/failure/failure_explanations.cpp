@@ -16,7 +16,9 @@ std::string_view explain_failure(base::FailureNumber number) {
     case base::already_open: return "file or serial port in use";
     case base::device_fault: return "device fault";
     case base::disk_full: return "disk full";
-    case base::no_data_left: return "no field left: spaces at the end of the text";
+    // A file's text ends at its end or at 1Ah; a device's only where a read
+    // gives no byte, so 1Ah from it is always where no field can start.
+    case base::no_data_left: return "no field left: spaces at the end of the text, or 1Ah from a device";
     case base::bad_file_name: return "file name not acceptable";
     case base::no_free_handle: return "too many open files";
     case base::no_such_device: return "no such device";

@@ -4,10 +4,92 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 namespace terminal {
 
 namespace {
+
+bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
+
+bool is_conversion(char byte) { return std::string_view("cdoxXs").find(byte) != std::string_view::npos; }
+
+// What may stand between a % and its code, as libtinfo reads it: # and space,
+// - only after a colon (else %- subtracts), digits and a dot. A second dot or
+// a number over 10000 has libtinfo drop them all.
+struct Flags {
+  std::string_view text;
+  bool dropped = false;
+};
+
+Flags take_flags(std::string_view format, std::size_t& at) {
+  const std::size_t start = at;
+  bool minus_allowed = false;
+  bool dot = false;
+  bool dropped = false;
+  unsigned number = 0;
+  for (; at < format.size() && !is_conversion(format[at]); ++at) {
+    const char byte = format[at];
+    if (byte == '.') {
+      dropped = dropped || dot;
+      dot = true;
+      number = 0;
+    } else if (byte == ':') {
+      minus_allowed = true;
+    } else if (is_digit(byte)) {
+      if (number <= 10000) number = number * 10 + static_cast<unsigned>(byte - '0');
+      dropped = dropped || number > 10000;
+    } else if (byte != '#' && byte != ' ' && !(byte == '-' && minus_allowed)) {
+      break;
+    }
+  }
+  return {format.substr(start, at - start), dropped};
+}
+
+// How many parameters libtinfo puts on the stack before a string that names
+// none of %p1 to %p9 (termcap's way): as many as the string pops before it
+// pushes, two at most. None for a string that names one.
+std::optional<int> parameters_on_the_stack(std::string_view format) {
+  int count = 0;
+  int depth = 0;  // pushed less popped
+  // A pop of what the string has not pushed takes a parameter.
+  const auto pops = [&] {
+    if (depth <= 0 && count < 2) ++count;
+  };
+  for (std::size_t at = 0; at < format.size();) {
+    if (format[at++] != '%') continue;
+    take_flags(format, at);
+    if (at == format.size()) break;
+    const char code = format[at++];
+    switch (code) {
+      case 'p':
+        if (at < format.size() && format[at] >= '1' && format[at] <= '9') return std::nullopt;
+        if (at < format.size() && format[at] == '0') ++depth;
+        if (at < format.size()) ++at;
+        break;
+      case 'P': if (at < format.size()) ++at; break;
+      case 'g': ++depth; if (at < format.size()) ++at; break;
+      case '\'': ++depth; at = std::min(at + 2, format.size()); break;
+      case '{':
+        ++depth;
+        while (at < format.size() && is_digit(format[at])) ++at;
+        if (at < format.size()) ++at;
+        break;
+      case 'c': case 'd': case 'o': case 'x': case 'X':
+      case '+': case '-': case '*': case '/': case 'm': case '&': case '|': case '^':
+      case '=': case '>': case '<': case 'A': case 'O':
+        pops();
+        --depth;
+        break;
+      case 's': case 'l': case '!': case '~': pops(); break;
+      default: break;
+    }
+  }
+  return count;
+}
+
+// Arithmetic as the machine's: wrapping around, never a trap.
+int wrapped(unsigned value) { return static_cast<int>(value); }
 
 // The notation's machine: a stack of numbers, nine parameters and the
 // variables a-z and A-Z.
@@ -16,16 +98,25 @@ class ParameterMachine {
   ParameterMachine(std::string_view format, int first, int second) : format_(format) {
     parameters_[0] = first;
     parameters_[1] = second;
+    if (const auto on_stack = parameters_on_the_stack(format)) {
+      termcap_ = true;
+      // libtinfo takes no more parameters than it puts there: the others are
+      // 0 to it, as a %i shows.
+      for (auto index = static_cast<std::size_t>(*on_stack); index < 2; ++index) parameters_[index] = 0;
+      for (int index = *on_stack - 1; index >= 0; --index) push(parameters_[static_cast<std::size_t>(index)]);
+    }
   }
 
   std::string run() {
     while (at_ < format_.size()) {
       const char next = format_[at_++];
-      if (next != '%' || at_ == format_.size()) {
+      if (next != '%') {
         out_ += next;
         continue;
       }
-      step(format_[at_++]);
+      const Flags flags = take_flags(format_, at_);
+      if (at_ == format_.size()) break;  // a % without its code
+      step(format_[at_++], flags);
     }
     return out_;
   }
@@ -36,13 +127,16 @@ class ParameterMachine {
   }
   int pop() { return depth_ == 0 ? 0 : stack_[--depth_]; }
 
-  static int variable_index(char name) {
-    if (name >= 'a' && name <= 'z') return name - 'a';
-    if (name >= 'A' && name <= 'Z') return 26 + (name - 'A');
-    return -1;
+  // The byte after a code, which some codes take whatever it is.
+  char take_byte() { return at_ < format_.size() ? format_[at_++] : '\0'; }
+
+  int* variable(char name) {
+    if (name >= 'a' && name <= 'z') return &variables_[static_cast<std::size_t>(name - 'a')];
+    if (name >= 'A' && name <= 'Z') return &variables_[static_cast<std::size_t>(26 + (name - 'A'))];
+    return nullptr;
   }
 
-  void step(char code) {
+  void step(char code, const Flags& flags) {
     switch (code) {
       case '%': out_ += '%'; return;
       case 'c': {
@@ -51,39 +145,37 @@ class ParameterMachine {
         out_ += character == 0 ? '\x80' : static_cast<char>(character);
         return;
       }
-      case 'i': ++parameters_[0]; ++parameters_[1]; return;
+      case 'd': case 'o': case 'x': case 'X': print(code, flags, pop()); return;
+      case 's':  // only numbers are on the stack: no string to print
+        pop();
+        print(code, flags, 0);
+        return;
+      case 'l': pop(); push(0); return;
+      case 'i': increment(); return;
       case 'p':
-        if (at_ < format_.size() && format_[at_] >= '1' && format_[at_] <= '9') {
-          push(parameters_[static_cast<std::size_t>(format_[at_++] - '1')]);
+        if (const char digit = take_byte(); digit >= '1' && digit <= '9') {
+          push(parameters_[static_cast<std::size_t>(digit - '1')]);
         }
         return;
       case 'P':
+        if (int* const place = variable(take_byte())) *place = pop();
+        return;
       case 'g':
-        if (at_ < format_.size()) {
-          const int index = variable_index(format_[at_++]);
-          if (index < 0) return;
-          auto& variable = variables_[static_cast<std::size_t>(index)];
-          if (code == 'P') {
-            variable = pop();
-          } else {
-            push(variable);
-          }
-        }
+        if (const int* const place = variable(take_byte())) push(*place);
         return;
       case '\'':
-        if (at_ < format_.size()) push(static_cast<unsigned char>(format_[at_++]));
-        if (at_ < format_.size() && format_[at_] == '\'') ++at_;
+        if (at_ < format_.size()) push(static_cast<unsigned char>(take_byte()));
+        take_byte();  // the closing quote, whatever stands there
         return;
       case '{': {
-        int value = 0;
-        while (at_ < format_.size() && format_[at_] >= '0' && format_[at_] <= '9') {
-          value = value * 10 + (format_[at_++] - '0');
+        unsigned value = 0;
+        while (at_ < format_.size() && is_digit(format_[at_])) {
+          value = value * 10 + static_cast<unsigned>(format_[at_++] - '0');
         }
-        if (at_ < format_.size() && format_[at_] == '}') ++at_;
-        push(value);
+        take_byte();  // the closing brace, whatever stands there
+        push(wrapped(value));
         return;
       }
-      case 'l': push(0); return;  // no string parameter is ever given
       case '?': return;
       case 't':
         if (pop() == 0) skip_past_branch(true);
@@ -92,29 +184,42 @@ class ParameterMachine {
       case ';': return;
       case '!': push(!pop()); return;
       case '~': push(~pop()); return;
-      default: break;
+      default: binary(code); return;  // or a code the notation lacks, which does nothing
     }
-    if (binary(code)) return;
-    --at_;  // a number's format: flags, width, precision and d, o, x, X or s
-    print_number();
   }
 
-  bool binary(char code) {
+  // Once for the string. Where the parameters were put on the stack at the
+  // start, libtinfo also writes them, incremented, in its first two places.
+  void increment() {
+    if (incremented_) return;
+    incremented_ = true;
+    ++parameters_[0];
+    ++parameters_[1];
+    if (termcap_) {
+      stack_[0] = parameters_[0];
+      stack_[1] = parameters_[1];
+    }
+  }
+
+  void binary(char code) {
     switch (code) {
       case '+': case '-': case '*': case '/': case 'm': case '&': case '|': case '^':
       case '=': case '>': case '<': case 'A': case 'O':
         break;
       default:
-        return false;
+        return;
     }
     const int right = pop();
     const int left = pop();
+    const auto u_left = static_cast<unsigned>(left);
+    const auto u_right = static_cast<unsigned>(right);
     switch (code) {
-      case '+': push(left + right); break;
-      case '-': push(left - right); break;
-      case '*': push(left * right); break;
-      case '/': push(right != 0 ? left / right : 0); break;
-      case 'm': push(right != 0 ? left % right : 0); break;
+      case '+': push(wrapped(u_left + u_right)); break;
+      case '-': push(wrapped(u_left - u_right)); break;
+      case '*': push(wrapped(u_left * u_right)); break;
+      // Nothing for 0, and the one quotient an int cannot hold wraps around.
+      case '/': push(right == 0 ? 0 : right == -1 ? wrapped(0U - u_left) : left / right); break;
+      case 'm': push(right == 0 || right == -1 ? 0 : left % right); break;
       case '&': push(left & right); break;
       case '|': push(left | right); break;
       case '^': push(left ^ right); break;
@@ -124,7 +229,6 @@ class ParameterMachine {
       case 'A': push(left != 0 && right != 0); break;
       default: push(left != 0 || right != 0); break;  // 'O'
     }
-    return true;
   }
 
   // After a false %t, to what follows its %e or its %; ; after a %e met
@@ -145,39 +249,43 @@ class ParameterMachine {
     }
   }
 
-  // "%[[:]flags][width[.precision]][doxXs]", as printf writes it.
-  void print_number() {
-    std::string printf_format = "%";
-    if (at_ < format_.size() && format_[at_] == ':') ++at_;
-    while (at_ < format_.size() && std::string_view("-+# ").find(format_[at_]) != std::string_view::npos) {
-      printf_format += format_[at_++];
-    }
-    while (at_ < format_.size() && ((format_[at_] >= '0' && format_[at_] <= '9') || format_[at_] == '.')) {
-      printf_format += format_[at_++];
-    }
-    if (at_ == format_.size()) return;
-    char conversion = format_[at_++];
-    if (std::string_view("doxXs").find(conversion) == std::string_view::npos) return;  // not the notation
-    if (conversion == 's') conversion = 'd';
-    std::array<char, 64> digits{};
-    if (conversion == 'd' && printf_format.size() == 1) {  // a plain %d, the cursor address's, without printf
-      out_.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), pop()).ptr);
+  // A number, or for %s an empty string, as printf writes it with the flags
+  // given (without the colon), or with none where libtinfo drops them.
+  void print(char conversion, const Flags& flags, int value) {
+    if (conversion == 'd' && flags.text.empty()) {  // a plain %d, the cursor address's, without printf
+      std::array<char, 16> digits{};
+      out_.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr);
       return;
     }
+    std::string printf_format = "%";
+    if (!flags.dropped) {
+      for (const char byte : flags.text) {
+        if (byte != ':') printf_format += byte;
+      }
+    }
     printf_format += conversion;
-    const int length = std::snprintf(digits.data(), digits.size(), printf_format.c_str(), pop());
-    if (length > 0) out_.append(digits.data(), std::min(static_cast<std::size_t>(length), digits.size() - 1));
+    const auto printed = [&](char* into, std::size_t room) {
+      return conversion == 's' ? std::snprintf(into, room, printf_format.c_str(), "")
+                               : std::snprintf(into, room, printf_format.c_str(), value);
+    };
+    const int length = printed(nullptr, 0);
+    if (length <= 0) return;
+    const std::size_t start = out_.size();
+    out_.resize(start + static_cast<std::size_t>(length));
+    printed(out_.data() + start, static_cast<std::size_t>(length) + 1);  // its NUL where the string has its own
   }
 
   std::string_view format_;
   std::size_t at_ = 0;
   std::string out_;
-  // A fixed stack, as libtinfo's: the notation needs few entries, and the
+  // A fixed stack of libtinfo's size: the notation needs few entries, and the
   // failure report's drawing must find the memory it needs without asking.
-  std::array<int, 16> stack_{};
+  std::array<int, 20> stack_{};
   std::size_t depth_ = 0;
   std::array<int, 9> parameters_{};
   std::array<int, 52> variables_{};
+  bool termcap_ = false;
+  bool incremented_ = false;
 };
 
 }  // namespace

@@ -282,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "mkbook: Error 76 at pgm-ctr: 559: 'nodir/story.txt': path does not exist"},
         FailureCase{"TextFileIsADirectory", {"."}, "mkbook: Error 75 at pgm-ctr: 559: '.': access refused"},
         FailureCase{"SpacesAtTheEnd", {"spaces.txt"},
-                    "mkbook: Error 62 at pgm-ctr: 599: 'spaces.txt': no field left: spaces at the end of the text"},
+                    "mkbook: Error 62 at pgm-ctr: 599: 'spaces.txt': no field left: spaces at the end of the text,"
+                    " or 1Ah from a device"},
         FailureCase{"TextTooLongWithoutSplit", {"big.txt"},
                     "mkbook: Error 15 at pgm-ctr: 642: 'big.txt': text longer than 32750 bytes"
                     " (--split makes volumes)"},

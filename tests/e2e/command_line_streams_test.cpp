@@ -398,6 +398,24 @@ TEST(CommandLineStreams, ATerminalOnStandardInputIsReadInItsOwnModesToCtrlD) {
   EXPECT_EQ(describe_modes(term.termios_now()), describe_modes(term.initial_termios()));
 }
 
+// From a terminal, 1Ah is no end of the text: Ctrl+D is. Typed where a field
+// starts (Ctrl+V Ctrl+Z, past the terminal's suspend key), it is failure 62,
+// with no space before it.
+TEST(CommandLineStreams, ATerminalOnStandardInputThatSends1AhIsFailure62) {
+  ScratchDir dir("command-line-streams");
+  PtyOptions options;
+  options.cwd = dir.path().string();
+  options.stdin_path = "";
+  options.stdout_path = "";
+  PtyTerminal term(MKBOOK_BINARY, {"-o", "out.txt", "-"}, options);
+  wait_until_it_waits_for_input(term);
+  term.send("Hello,\x16\x1a\r");
+  const ExitStatus status = term.wait_exit();
+  EXPECT_TRUE(status.exited_with(1)) << status;
+  EXPECT_EQ(term.stderr_text(), "mkbook: Error 62 at pgm-ctr: 599: '-': no field left: spaces at the end of the text,"
+                                " or 1Ah from a device\n");
+}
+
 // ---- Closed standard descriptors ----
 
 TEST(CommandLineStreams, AClosedStandardDescriptorThatTheRunNeedsIsFailure51) {

@@ -14,6 +14,7 @@
 
 #include "batch_run.hpp"
 #include "scratch_dir.hpp"
+#include "test_locales.hpp"
 #include "utf8.hpp"
 
 namespace {
@@ -176,6 +177,31 @@ TEST(DiagnosticQuotingE2e, EveryByteInANameOrValueIsQuotedOnOneLineValidInTheLoc
       shown.push_back(c.shown);
     }
     EXPECT_EQ(shell_reading(words, locale, dir), shown);
+  }
+}
+
+// In KOI8-R, whose letters include 80h-9Fh, a failure's name and a usage
+// error's value still show those bytes escaped: an 8-bit terminal takes 9Bh
+// as CSI.
+TEST(DiagnosticQuotingE2e, AC1ByteOfASingleByteSetIsEscaped) {
+  const std::string locale = "ru_RU.KOI8-R";
+  ScratchDir dir("diagnostic-quoting");
+  write_file(dir / "story.txt", "Hello, world\r\n");
+  const std::string locpath = test_locales::locpath_for(locale);
+  const BatchOptions options{.cwd = dir.path().string(),
+                             .env = {"LC_ALL=" + locale, locpath.empty() ? "LOCPATH" : "LOCPATH=" + locpath}};
+  struct Case {
+    Words words;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"-o", "\x9b[31m/x", "story.txt"}, "mkbook: Error 76 at pgm-ctr: 791: $'\\233[31m/x': path does not exist\n"},
+      {{"-s", "\x9b" "2J", "story.txt"},
+       "mkbook: unknown style $'\\2332J': book, lyrical, 1 or 2\n" + std::string(try_help) + "\n"},
+  };
+  for (const Case& c : cases) {
+    const BatchRun run = run_batch(c.words, options);
+    EXPECT_EQ(visible(run.err), visible(c.err)) << describe(c.words);
   }
 }
 

@@ -58,6 +58,19 @@ TEST(QuotedForDiagnostic, QuotesAsAShellTakesItBack) {
       // A single-byte set: é prints, 85h does not.
       {"en_US.ISO-8859-1", "caf\xe9", "'caf\xe9'"},
       {"en_US.ISO-8859-1", "\x85", "$'\\205'"},
+      // 80h-9Fh in any single-byte set, which an 8-bit terminal takes as C1
+      // controls even where the set has letters there (9Bh, CSI, is KOI8-R's
+      // \u2320); the letters from A0h on print.
+      {"ru_RU.KOI8-R", "\x9b[31m/x", "$'\\233[31m/x'"},
+      {"ru_RU.KOI8-R", "\x80\x9f", "$'\\200\\237'"},
+      {"ru_RU.KOI8-R", "\xd4\xc5\xcb\xd3\xd4\xa0\xff", "'\xd4\xc5\xcb\xd3\xd4\xa0\xff'"},
+      {"ru_RU.KOI8-R", "\xd4\x9b", "$'\xd4\\233'"},
+      {"en_US.ISO-8859-1", "\x9b" "2J", "$'\\2332J'"},
+      // U+0080-U+009F in any set; the characters of a multibyte set print,
+      // whatever their bytes.
+      {"C.UTF-8", "\xc2\x9b[31m\xd1\x82", "$'\\302\\233[31m\xd1\x82'"},
+      {"zh_CN.GB18030", "\x81\x30\x81\x30", "$'\\2010\\2010'"},
+      {"zh_CN.GB18030", "\x81\x80", "'\x81\x80'"},
   };
   for (const auto& c : cases) {
     const test_locales::ScopedLocpath locpath(c.locale);
@@ -67,19 +80,29 @@ TEST(QuotedForDiagnostic, QuotesAsAShellTakesItBack) {
   }
 }
 
-// The result never holds a control byte, whatever the bytes; in the C locale
-// it is ASCII.
+// The result never holds a control byte, whatever the bytes: no C0 control
+// or DEL; no C1 control, as a byte 80h-9Fh of a single-byte set or as
+// U+0080-U+009F in UTF-8; in the C locale it is ASCII.
 TEST(QuotedForDiagnostic, NoByteOfTheTextReachesTheTerminalAsAControl) {
-  for (const char* name : {"C", "C.UTF-8"}) {
-    const fixtures::CtypeLocale locale(name);
+  for (const std::string name : {"C", "C.UTF-8", "ru_RU.KOI8-R", "en_US.ISO-8859-1"}) {
+    const test_locales::ScopedLocpath locpath(name);
+    const fixtures::CtypeLocale locale(name.c_str());
+    ASSERT_TRUE(locale.found()) << name;
+    const bool single_byte = name != "C.UTF-8";
     for (unsigned first = 0; first <= 0xFF; ++first) {
-      for (const unsigned second : {0x00u, 0x0Au, 0x41u, 0x80u, 0xBFu, 0xFFu}) {
+      for (const unsigned second : {0x00u, 0x0Au, 0x41u, 0x80u, 0x9Bu, 0xBFu, 0xFFu}) {
         const std::string bytes{static_cast<char>(first), static_cast<char>(second)};
         const std::string quoted = charset::quoted_for_diagnostic(bytes);
-        for (const char byte : quoted) {
-          const auto code = static_cast<unsigned char>(byte);
+        for (std::size_t at = 0; at < quoted.size(); ++at) {
+          const auto code = static_cast<unsigned char>(quoted[at]);
           EXPECT_FALSE(code < 0x20 || code == 0x7F) << name << ": " << first << " " << second;
-          if (std::string_view(name) == "C") {
+          if (single_byte) {
+            EXPECT_FALSE(code >= 0x80 && code < 0xA0) << name << ": " << first << " " << second;
+          } else if (code == 0xC2 && at + 1 < quoted.size()) {
+            const auto next = static_cast<unsigned char>(quoted[at + 1]);
+            EXPECT_FALSE(next >= 0x80 && next < 0xA0) << name << ": " << first << " " << second;
+          }
+          if (name == "C") {
             EXPECT_LT(code, 0x80) << first << " " << second;
           }
         }
