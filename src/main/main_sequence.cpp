@@ -1,6 +1,7 @@
 #include "main/main_sequence.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "files/volume_names.hpp"
 #include "main/call_sites.hpp"
 #include "record/record_file.hpp"
+#include "record/record_format.hpp"
 #include "text/field_sinks.hpp"
 #include "text/text_collection.hpp"
 #include "text/volume_packing.hpp"
@@ -149,22 +151,32 @@ void open_record(files::Files& files, const Book& book, files::NameOrigin names)
   record::open_record_file(files, book.record_name, record_file_number, names);
 }
 
-// The record's five lines.
+const call_sites::RecordLine& sites_of(record::LineRole role) {
+  switch (role) {
+    case record::LineRole::title: return call_sites::title_line;
+    case record::LineRole::intro_program_name: return call_sites::intro_program_name_line;
+    case record::LineRole::intro_choice: return call_sites::intro_choice_line;
+    case record::LineRole::first_no_intro: return call_sites::first_zero_line;
+    case record::LineRole::second_no_intro: return call_sites::second_zero_line;
+    case record::LineRole::style: return call_sites::style_choice_line;
+    case record::LineRole::text: break;
+  }
+  return call_sites::collected_text_line;
+}
+
+// The record's five lines, in the record's order, each at its own sites.
 void write_record_lines(files::Files& files, const Book& book, std::string_view title,
                         std::string_view collected_text) {
-  write_text_line(files, call_sites::title_line, title);
-  // With an intro program its name and a 1, without one two zeros: five
-  // lines either way.
-  if (book.intro_choice == 1) {
-    write_text_line(files, call_sites::intro_program_name_line, book.intro_program_name);
-    write_number_line(files, call_sites::intro_choice_line, book.intro_choice);
+  const record::Contents contents{
+      title, book.intro_choice == 1 ? std::optional<std::string_view>(book.intro_program_name) : std::nullopt,
+      book.style_choice, collected_text};
+  for (const record::Item& item : record::items_of(contents)) {
+    if (item.is_text) {
+      write_text_line(files, sites_of(item.role), item.text);
+    } else {
+      write_number_line(files, sites_of(item.role), item.number);
+    }
   }
-  if (book.intro_choice == 0) {
-    write_number_line(files, call_sites::first_zero_line, book.intro_choice);
-    write_number_line(files, call_sites::second_zero_line, book.intro_choice);
-  }
-  write_number_line(files, call_sites::style_choice_line, book.style_choice);
-  write_text_line(files, call_sites::collected_text_line, collected_text);
 }
 
 void close_text(files::Files& files) {

@@ -4,12 +4,11 @@
 
 #include "base/failure_state.hpp"
 #include "files/os_request.hpp"
+#include "record/record_format.hpp"
 
 namespace record {
 
 namespace {
-
-constexpr std::string_view line_end = "\r\n";
 
 // A write request for a piece; raises its failure.
 void write_or_raise(files::Gateway& gateway, int handle, std::string_view piece, bool disk) {
@@ -174,7 +173,7 @@ class SerialOutput final : public RecordOutput {
       : gateway_(gateway), port_(std::move(port)), line_feed_(line_feed) {}
 
   void write_piece(std::string_view piece) override { write_or_raise(gateway_, port_.handle(), piece, false); }
-  void end_line() override { write_piece(line_feed_ ? "\r\n" : "\r"); }
+  void end_line() override { write_piece(line_feed_ ? line_end : line_end.substr(0, 1)); }
   void close() override { gateway_.close_or_raise(files::Target::file, port_.release()); }
 
  private:

@@ -1,12 +1,12 @@
 #include "record/record_file.hpp"
 
-#include <charconv>
 #include <memory>
 #include <optional>
 
 #include "files/opening.hpp"
 #include "files/os_request.hpp"
 #include "record/device_writers.hpp"
+#include "record/record_format.hpp"
 
 namespace record {
 
@@ -94,15 +94,14 @@ void open_record_file(files::Files& files, std::string_view name, files::FileNum
 
 void write_text_item(files::Files& files, files::FileNumber number, std::string_view text) {
   RecordOutput& output = output_of(files, number);
-  output.write_piece("\"");
+  const std::string_view quote_piece(&quote, 1);
+  output.write_piece(quote_piece);
   if (!text.empty()) output.write_piece(text);
-  output.write_piece("\"");
+  output.write_piece(quote_piece);
 }
 
 void write_number_item(files::Files& files, files::FileNumber number, std::int16_t value) {
-  char digits[8];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  output_of(files, number).write_piece({digits, static_cast<std::size_t>(end - digits)});
+  output_of(files, number).write_piece(NumberItem(value).digits());
 }
 
 void end_record_line(files::Files& files, files::FileNumber number) { output_of(files, number).end_line(); }
