@@ -7,9 +7,11 @@
 #include <optional>
 #include <string_view>
 
+#include "base/text.hpp"
+
 namespace record {
 
-// The book record's format, as the writer writes it:
+// The book record's format, which the writer writes and the checker reads:
 // five lines, each one item and a line end, the last line's included, and
 // nothing after it. A text item is a quote, the text's bytes unchanged, a
 // quote; a number item is its decimal digits, a minus sign first when
@@ -18,6 +20,19 @@ namespace record {
 inline constexpr char quote = '"';
 inline constexpr std::string_view line_end = "\r\n";
 inline constexpr std::size_t line_count = 5;
+
+// A title and an intro program's name hold at most an answer line's bytes.
+inline constexpr std::size_t longest_name = 255;
+// The collected text, the last line's, holds at most this many bytes.
+inline constexpr std::size_t text_limit = base::text_limit;
+
+// A text item's line is four bytes longer than its text, a number item's
+// (a 0 or a 1) three bytes long.
+inline constexpr std::size_t text_line_size(std::size_t text_size) { return 1 + text_size + 1 + line_end.size(); }
+inline constexpr std::size_t number_line_size = 1 + line_end.size();
+inline constexpr std::size_t longest_name_line = text_line_size(longest_name);
+inline constexpr std::size_t longest_text_line = text_line_size(text_limit);
+inline constexpr std::size_t longest_record = 2 * longest_name_line + 2 * number_line_size + longest_text_line;
 
 // The numbers of lines 2 to 4: line 3 is 1 after an intro program's name,
 // lines 2 and 3 are 0 without an intro; line 4 is the style.
@@ -47,7 +62,8 @@ struct Contents {
   std::string_view text{};  // the collected text, its leading space included
 };
 
-// What a line's item is, so that the writer can tell its lines apart.
+// What a line's item is, so that the writer and the checker can tell its
+// lines apart.
 enum class LineRole : std::uint8_t {
   title,
   intro_program_name,
