@@ -5,6 +5,7 @@ namespace command_line {
 std::string_view usage_text() {
   return "Usage: mkbook\n"
          "  or:  mkbook [OPTION]... TEXTFILE\n"
+         "  or:  mkbook --check RECORD...\n"
          "Make a book record file for a 68k calculator's book reader from a text file.\n"
          "\n"
          "With no argument, mkbook asks its questions on the terminal. With a TEXTFILE\n"
@@ -16,6 +17,7 @@ std::string_view usage_text() {
          "  -s, --style=STYLE  book or lyrical, also 1 or 2; default: book\n"
          "  -o, --output=FILE  the record file (- standard output); default: untitled.txt\n"
          "      --split        a text too long for one record becomes volumes FILE-1, ...\n"
+         "      --check        check that each RECORD (- standard input) is a book record\n"
          "  -v, --verbose      show each field on standard error\n"
          "  -h, --help         show this help and end\n"
          "  -V, --version      show the version and end\n"

@@ -1,5 +1,6 @@
 #include "text/text_collection.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -99,6 +100,19 @@ bool text_at_end(files::Files& files, files::FileNumber number) {
 
 void read_field(files::Files& files, files::FileNumber number, FieldSink& fields) {
   read_field(reader_of(files.open_entry_of<TextFile>(number)), fields);
+}
+
+std::size_t take_bytes(files::Files& files, files::FileNumber number, std::span<std::uint8_t> into) {
+  ByteSource& source = reader_of(files.open_entry_of<TextFile>(number));
+  // A device tells its own end (a serial port's: no byte waiting); a file's
+  // held bytes end only where its data do.
+  if (source.is_device() && source.data_ended()) return 0;
+  const auto held = source.held_bytes();
+  const std::size_t count = std::min(held.size(), into.size());
+  if (count == 0) return 0;
+  std::copy_n(held.begin(), count, into.begin());
+  source.consume(count);
+  return count;
 }
 
 void append_field(base::Text& text, std::string_view bytes) {

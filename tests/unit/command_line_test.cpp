@@ -171,6 +171,42 @@ TEST(CommandLine, AMalformedCommandLineIsOneMessageNamingWhatIsWrong) {
   }
 }
 
+struct CheckCase {
+  std::vector<std::string> words;
+  std::vector<std::string> names;  // none: the usage error
+  std::string message{};
+};
+
+TEST(CommandLine, CheckTakesTheRecordsNamedAndNoOtherOption) {
+  const std::string too_long(256, 'x');
+  const std::vector<CheckCase> cases = {
+      {{"--check", "a.txt"}, {"a.txt"}},
+      {{"--che", "a.txt", "-", "b.txt"}, {"a.txt", "-", "b.txt"}},
+      {{"a.txt", "--check", "--check"}, {"a.txt"}},
+      {{"--check", "--", "-t"}, {"-t"}},
+      {{"--check"}, {}, "--check names no record"},
+      {{"--check", "-v", "a.txt"}, {}, "--check takes no other option: '-v'"},
+      {{"-s1", "--check", "a.txt"}, {}, "--check takes no other option: '-s'"},
+      {{"--check", "a.txt", "--title", "T"}, {}, "--check takes no other option: '--title'"},
+      {{"--check", "a.txt", "--output=o"}, {}, "--check takes no other option: '--output'"},
+      {{"--check", "a.txt", ""}, {}, "a record's name is empty"},
+      {{"--check", too_long}, {}, "a record's name is longer than 255 bytes"},
+  };
+  for (const auto& c : cases) {
+    const Request request = parse(c.words);
+    if (c.names.empty()) {
+      const auto* error = std::get_if<command_line::UsageError>(&request);
+      ASSERT_NE(error, nullptr) << describe(c.words);
+      EXPECT_EQ(error->message, c.message) << describe(c.words);
+      continue;
+    }
+    const auto* check = std::get_if<command_line::CheckRequest>(&request);
+    ASSERT_NE(check, nullptr) << describe(c.words);
+    EXPECT_EQ(check->record_names, c.names) << describe(c.words);
+  }
+  EXPECT_TRUE(std::holds_alternative<command_line::ShowHelp>(parse({"--check", "a.txt", "--help"})));
+}
+
 TEST(CommandLine, AUsageErrorIsItsLineAndTheHintToHelp) {
   EXPECT_EQ(command_line::usage_error_text("unknown option '-x'"),
             "mkbook: unknown option '-x'\nTry 'mkbook --help'.\n");
@@ -204,7 +240,7 @@ TEST(CommandLine, TheManualDescribesEveryOptionOfTheUsageText) {
     if (in_options && line.starts_with(".B")) options_section += line + "\n";
   }
   const auto options = long_options_of_the_usage_text();
-  EXPECT_EQ(options.size(), 8u);
+  EXPECT_EQ(options.size(), 9u);
   for (std::string option : options) {
     // The manual writes "--title" as "\-\-title".
     const std::string in_roff = "\\-\\-" + option.substr(2);
@@ -237,7 +273,7 @@ TEST(CommandLine, TheUsageTextListsOptionsThatTheParserTakes) {
       ++options;
     }
   }
-  EXPECT_EQ(options, 15);  // 7 options with both forms, --split with its long one only
+  EXPECT_EQ(options, 16);  // 7 options with both forms, --split and --check with their long ones only
 }
 
 }  // namespace
