@@ -106,6 +106,23 @@ TEST(CommandLineRun, StandardOutputKeepsWhatItHeld) {
   EXPECT_EQ(outcome.out, "earlier bytes\n" + record("Untitled", "0\r\n0\r\n", "0", " Helloworld"));
 }
 
+// The text "-", or a path to standard input, is read from where the handle
+// stands, not from the start of its file: what an earlier reader took is
+// not the book's.
+TEST(CommandLineRun, StandardInputIsReadFromWhereItStands) {
+  for (const std::string name : {"-", "/dev/stdin", "/proc/self/fd/0"}) {
+    const fixtures::TempDir dir;
+    fixtures::write_file("in.txt", "first,Hello, world\r\n");
+    Outcome outcome;
+    {
+      const fixtures::StandardInputFromFile in("in.txt", 6);
+      outcome = make_book({"-o", "out.txt", name});
+    }
+    EXPECT_EQ(outcome.status, 0) << name << ": " << outcome.err;
+    EXPECT_EQ(fixtures::read_file("out.txt"), record("Untitled", "0\r\n0\r\n", "0", " Helloworld")) << name;
+  }
+}
+
 // A failure is status 1 and its line on standard error; the book is not
 // made.
 TEST(CommandLineRun, AMissingTextFileIsStatusOneAndItsLine) {

@@ -248,4 +248,26 @@ class StandardOutputToFile {
   int saved_ = -1;
 };
 
+// Standard input read from the file for the fixture's lifetime, the handle
+// standing `offset` bytes in, where an earlier reader would have left it.
+class StandardInputFromFile {
+ public:
+  StandardInputFromFile(const std::string& path, off_t offset) : saved_(::dup(0)) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(file, 0) << path << ": " << std::strerror(errno);
+    EXPECT_EQ(::lseek(file, offset, SEEK_SET), offset);
+    ::dup2(file, 0);
+    ::close(file);
+  }
+  ~StandardInputFromFile() {
+    ::dup2(saved_, 0);
+    ::close(saved_);
+  }
+  StandardInputFromFile(const StandardInputFromFile&) = delete;
+  StandardInputFromFile& operator=(const StandardInputFromFile&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace fixtures
