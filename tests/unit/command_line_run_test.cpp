@@ -45,7 +45,7 @@ Outcome make_book(std::vector<std::string> words, const std::string& out_path = 
   {
     const fixtures::StandardOutputToFile out(out_path, 1, opening);
     const fixtures::StandardOutputToFile err("stderr.bytes", 2);
-    main_sequence::Run run{host::ClosedAtStart{}};
+    main_sequence::Run run{host::ClosedAtStart{}, host::SignalHandling::Ends::files};
     run.files.gateway.fail_os_request(refused, EIO);
     outcome.status = main_sequence::run_without_questions(run, *book);
   }

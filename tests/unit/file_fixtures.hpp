@@ -187,7 +187,7 @@ inline std::string record_of(std::string_view title, const std::optional<std::st
 // The program run once on a fake console as the entry runs it on the
 // terminal, its devices where the paths say.
 inline int run_program_on(fakes::FakeConsole& c, const host::DevicePaths& devices = {}) {
-  main_sequence::Run run{host::ClosedAtStart{}};
+  main_sequence::Run run{host::ClosedAtStart{}, host::SignalHandling::Ends::files_and_terminal};
   run.files.devices = devices;
   run.use_console(&c.console);
   return main_sequence::run_program(run);

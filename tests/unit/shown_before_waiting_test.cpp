@@ -26,7 +26,7 @@ using Rows = std::vector<std::string>;
 std::vector<Rows> rows_at_each_wait(const std::string& text_file, const std::string& output,
                                     const host::DevicePaths& devices = {}) {
   fakes::FakeConsole c(dialogue::answers(text_file, output).keys());
-  main_sequence::Run run{host::ClosedAtStart{}};
+  main_sequence::Run run{host::ClosedAtStart{}, host::SignalHandling::Ends::files_and_terminal};
   run.files.devices = devices;
   run.use_console(&c.console);
   std::vector<Rows> shown;

@@ -64,7 +64,7 @@ TEST(SignalHandling, EverySignalThatWouldEndTheRunHasAHandlerAndAllIsPutBackAfte
   all.insert(all.end(), {SIGPIPE, SIGXFSZ});
   const DefaultDispositions defaults(all);
   {
-    const host::SignalHandling handling;
+    const host::SignalHandling handling(host::SignalHandling::Ends::files_and_terminal);
     for (const int number : ending) {
       EXPECT_NE(handler_of(number), SIG_DFL) << "signal " << number << " has no handler";
       EXPECT_NE(handler_of(number), SIG_IGN) << "signal " << number << " is ignored";
@@ -101,7 +101,7 @@ TEST(SignalHandling, ASignalThatEndsTheRunPutsTheTerminalBackFirst) {
     if (child == 0) {
       const rlimit no_core{0, 0};  // a fault signal would leave one
       ::setrlimit(RLIMIT_CORE, &no_core);
-      const host::SignalHandling handling;
+      const host::SignalHandling handling(host::SignalHandling::Ends::files_and_terminal);
       host::arm_terminal_restore(terminal, found, raw);
       host::set_restore_bytes(end_bytes, end_bytes);
       ::tcsetattr(terminal, TCSANOW, &raw);
@@ -121,6 +121,26 @@ TEST(SignalHandling, ASignalThatEndsTheRunPutsTheTerminalBackFirst) {
     const ssize_t got = ::poll(&sent_any, 1, modes_back ? 1000 : 0) == 1 ? ::read(controller, sent, sizeof sent) : 0;
     EXPECT_EQ(std::string_view(sent, got > 0 ? static_cast<std::size_t>(got) : 0), end_bytes);
   }
+}
+
+// Without a terminal, only the ends that close the files are the program's:
+// every other signal keeps its default action, which ends, stops or goes on
+// as a handler would, with nothing to put back.
+TEST(SignalHandling, WithoutATerminalOnlyTheTerminationSignalsAreHandled) {
+  const std::vector<int> termination = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+  const std::vector<int> left_default = {SIGSEGV, SIGUSR1, SIGALRM, SIGTSTP, SIGCONT, SIGWINCH, SIGRTMIN};
+  std::vector<int> all = termination;
+  all.insert(all.end(), left_default.begin(), left_default.end());
+  all.insert(all.end(), {SIGPIPE, SIGXFSZ});
+  const DefaultDispositions defaults(all);
+  {
+    const host::SignalHandling handling(host::SignalHandling::Ends::files);
+    for (const int number : termination) EXPECT_NE(handler_of(number), SIG_DFL) << "signal " << number;
+    for (const int number : left_default) EXPECT_EQ(handler_of(number), SIG_DFL) << "signal " << number;
+    EXPECT_EQ(handler_of(SIGPIPE), SIG_IGN);
+    EXPECT_EQ(handler_of(SIGXFSZ), SIG_IGN);
+  }
+  for (const int number : all) EXPECT_EQ(handler_of(number), SIG_DFL) << "signal " << number << " not put back";
 }
 
 }  // namespace
