@@ -190,7 +190,8 @@ void write_book_record(files::Files& files, Conversation& conversation, Book& bo
 // the title; volume k with the title and " k", under the name with "-k", or
 // after the volumes before it in the output itself, which stays open from
 // the first volume to the end (a FIFO's reader sees one stream).
-void write_volume(files::Files& files, Book& book, const Rules& rules, const text::Volume& volume) {
+void write_volume(files::Files& files, Conversation& conversation, Book& book, const Rules& rules,
+                  const text::Volume& volume) {
   // The volume may complete in the middle of a read: the reading goes on at
   // its own call site afterwards.
   const base::CallSite reading = base::failure_state().current_position;
@@ -210,6 +211,7 @@ void write_volume(files::Files& files, Book& book, const Rules& rules, const tex
   if (numbered || volume.number == 1) open_record(files, book, rules.names);
   write_record_lines(files, book, title, volume.collected_text);
   if (numbered) close_record(files);
+  conversation.show_volume_written(volume, book.record_name);
   mark_call_site(reading);
 }
 
@@ -219,7 +221,7 @@ void collect_into_volumes(files::Files& files, Conversation& conversation, Book&
   open_text(files, book, rules.names);
   ask_output_name(conversation, book);
   text::VolumePacker volumes(
-      [&files, &book, &rules](const text::Volume& volume) { write_volume(files, book, rules, volume); });
+      [&](const text::Volume& volume) { write_volume(files, conversation, book, rules, volume); });
   text::FieldIntoVolumes fields(conversation, field_sites, volumes);
   read_fields(files, fields);
   print_advice(conversation);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -583,6 +584,59 @@ TEST(CommandLineE2e, VolumesToStandardOutputComeOneAfterAnother) {
   EXPECT_EQ(volume_texts(run.out, "S"),
             (std::vector<std::string>{" " + std::string(20000, 'x'), " " + std::string(20000, 'y')}));
   EXPECT_TRUE(dir.entries().empty());
+}
+
+// With -v each volume's name follows the line of its last field. A field
+// that no longer fits behind the others is shown after the name of the
+// volume before it, even when the reading gave part of it first; the names
+// of volumes cut inside a field follow that field's line.
+TEST(CommandLineE2e, WithVerboseEachVolumeIsNamedAfterItsLastField) {
+  ScratchDir dir("command-line-e2e");
+  // 419 lines of 78 bytes fill volume 1; the 420th begins 16 bytes before
+  // the end of a 128-byte block and goes to volume 2.
+  std::string lines;
+  std::string lines_shown;
+  for (int i = 0; i < 800; ++i) {
+    const std::string line(78, static_cast<char>('a' + i % 26));
+    lines += line + "\r\n";
+    lines_shown += line + "\n";
+    if (i == 418) lines_shown += "mkbook: volume 1: @1\n";
+  }
+  lines_shown += "mkbook: volume 2: @2\n";
+  const std::string one_field(90000, 'x');
+  struct VerboseCase {
+    std::string label;
+    std::string text;
+    std::string output;
+    std::string err;  // @k: volume k's name
+  };
+  const std::vector<VerboseCase> cases = {
+      {"whole fields", lines, "lines.txt", lines_shown},
+      {"whole fields to standard output", lines, "-", lines_shown},
+      {"one field cut into three", one_field, "cut.txt",
+       one_field + "\nmkbook: volume 1: @1\nmkbook: volume 2: @2\nmkbook: volume 3: @3\n"},
+      {"a text that fits", "Hello, world\r\n", "short.txt", "Hello\nworld\nmkbook: one record: 'short.txt'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.txt", c.text);
+    const BatchRun run = run_batch({"-v", "--split", "-t", "V", "-o", c.output, "in.txt"}, in_dir(dir));
+    ASSERT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err.substr(0, 200);
+    std::string expected = c.err;
+    for (char k = '1'; k <= '3'; ++k) {
+      const std::string name =
+          c.output == "-" ? "'-'" : "'" + c.output.substr(0, c.output.size() - 4) + "-" + k + ".txt'";
+      for (auto at = expected.find(std::string("@") + k); at != std::string::npos;
+           at = expected.find(std::string("@") + k)) {
+        expected.replace(at, 2, name);
+      }
+    }
+    const auto shown = lines_of(run.err);
+    const auto wanted = lines_of(expected);
+    const auto difference = std::ranges::mismatch(shown, wanted);
+    EXPECT_TRUE(run.err == expected) << shown.size() << " lines, " << wanted.size() << " expected; first difference: "
+                                     << (difference.in1 == shown.end() ? "(none)" : difference.in1->substr(0, 100));
+  }
 }
 
 // ---- Signals ----
