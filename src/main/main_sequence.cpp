@@ -6,8 +6,10 @@
 
 #include "base/failure_state.hpp"
 #include "console/text_reading.hpp"
+#include "files/earlier_volumes.hpp"
 #include "files/volume_names.hpp"
 #include "main/call_sites.hpp"
+#include "main/earlier_book_warning.hpp"
 #include "record/record_file.hpp"
 #include "text/field_sinks.hpp"
 #include "text/text_collection.hpp"
@@ -220,12 +222,21 @@ void write_volume(files::Files& files, Conversation& conversation, Book& book, c
 void collect_into_volumes(files::Files& files, Conversation& conversation, Book& book, const Rules& rules) {
   open_text(files, book, rules.names);
   ask_output_name(conversation, book);
-  text::VolumePacker volumes(
-      [&](const text::Volume& volume) { write_volume(files, conversation, book, rules, volume); });
+  unsigned volumes_written = 0;
+  text::VolumePacker volumes([&](const text::Volume& volume) {
+    write_volume(files, conversation, book, rules, volume);
+    volumes_written = volume.number;
+  });
   text::FieldIntoVolumes fields(conversation, field_sites, volumes);
   read_fields(files, fields);
   print_advice(conversation);
   volumes.finish();
+  // Looked for while the text is open, so that the text is never taken for
+  // a file of an earlier book; told only once the book is made.
+  if (rules.volumes == files::VolumeTarget::numbered_names) {
+    book.earlier_book_warning = earlier_book_warning(
+        book.output_name, volumes_written, files::left_from_an_earlier_book(files, book.output_name, volumes_written));
+  }
   close_text(files);
   if (rules.volumes != files::VolumeTarget::numbered_names) close_record(files);
 }
