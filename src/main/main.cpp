@@ -65,12 +65,12 @@ int make_book_without_questions(command_line::BookRequest request, const host::C
                                                charset::quoted_for_diagnostic(output)});
     }
   }
-  main_sequence::Run run(closed_at_start);
+  main_sequence::Run run(closed_at_start, host::SignalHandling::Ends::files);
   return main_sequence::run_without_questions(run, request);
 }
 
 int hold_dialogue(const host::ClosedAtStart& closed_at_start) {
-  main_sequence::Run run(closed_at_start);
+  main_sequence::Run run(closed_at_start, host::SignalHandling::Ends::files_and_terminal);
   const auto terminal = terminal::Terminal::open(run.signals);
   if (!terminal) {
     constexpr std::string_view message = "mkbook: needs a terminal to ask its questions\n";
@@ -104,7 +104,7 @@ int main(int argc, char* argv[]) {
       return make_book_without_questions(*book, closed_at_start);
     }
     if (const auto* check = std::get_if<command_line::CheckRequest>(&request)) {
-      main_sequence::Run run(closed_at_start);
+      main_sequence::Run run(closed_at_start, host::SignalHandling::Ends::files);
       return main_sequence::check_records(run, *check);
     }
     return reply_to(request);

@@ -7,8 +7,10 @@
 
 #include "base/failure_state.hpp"
 #include "console/text_reading.hpp"
+#include "files/earlier_volumes.hpp"
 #include "files/volume_names.hpp"
 #include "main/call_sites.hpp"
+#include "main/earlier_book_warning.hpp"
 #include "record/record_file.hpp"
 #include "record/record_format.hpp"
 #include "text/field_sinks.hpp"
@@ -202,7 +204,8 @@ void write_book_record(files::Files& files, Conversation& conversation, Book& bo
 // the title; volume k with the title and " k", under the name with "-k", or
 // after the volumes before it in the output itself, which stays open from
 // the first volume to the end (a FIFO's reader sees one stream).
-void write_volume(files::Files& files, Book& book, const Rules& rules, const text::Volume& volume) {
+void write_volume(files::Files& files, Conversation& conversation, Book& book, const Rules& rules,
+                  const text::Volume& volume) {
   // The volume may complete in the middle of a read: the reading goes on at
   // its own call site afterwards.
   const base::CallSite reading = base::failure_state().current_position;
@@ -222,6 +225,7 @@ void write_volume(files::Files& files, Book& book, const Rules& rules, const tex
   if (numbered || volume.number == 1) open_record(files, book, rules.names);
   write_record_lines(files, book, title, volume.collected_text);
   if (numbered) close_record(files);
+  conversation.show_volume_written(volume, book.record_name);
   mark_call_site(reading);
 }
 
@@ -230,12 +234,21 @@ void write_volume(files::Files& files, Book& book, const Rules& rules, const tex
 void collect_into_volumes(files::Files& files, Conversation& conversation, Book& book, const Rules& rules) {
   open_text(files, book, rules.names);
   ask_output_name(conversation, book);
-  text::VolumePacker volumes(
-      [&files, &book, &rules](const text::Volume& volume) { write_volume(files, book, rules, volume); });
+  unsigned volumes_written = 0;
+  text::VolumePacker volumes([&](const text::Volume& volume) {
+    write_volume(files, conversation, book, rules, volume);
+    volumes_written = volume.number;
+  });
   text::FieldIntoVolumes fields(conversation, field_sites, volumes);
   read_fields(files, fields);
   print_advice(conversation);
   volumes.finish();
+  // Looked for while the text is open, so that the text is never taken for
+  // a file of an earlier book; told only once the book is made.
+  if (rules.volumes == files::VolumeTarget::numbered_names) {
+    book.earlier_book_warning = earlier_book_warning(
+        book.output_name, volumes_written, files::left_from_an_earlier_book(files, book.output_name, volumes_written));
+  }
   close_text(files);
   if (rules.volumes != files::VolumeTarget::numbered_names) close_record(files);
 }

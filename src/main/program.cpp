@@ -64,7 +64,11 @@ int run_without_questions(Run& run, const command_line::BookRequest& request) {
     conversation.flush_echo();
     write_failure_line(book, run.signals);
   });
-  return failed ? 1 : 0;
+  if (failed) return 1;
+  // Only a book that was made is warned of: a failure's line stands alone.
+  const std::string& warning = book.earlier_book_warning;
+  if (!warning.empty()) host::write_bytes(host::standard_error, warning.data(), warning.size(), &run.signals);
+  return 0;
 }
 
 // Each file checked by itself: a refusal is reported, its files closed,

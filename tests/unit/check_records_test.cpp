@@ -27,7 +27,7 @@ Outcome check(const std::vector<std::string>& names, unsigned refused_request) {
   {
     const fixtures::StandardOutputToFile out("stdout.bytes", 1);
     const fixtures::StandardOutputToFile err("stderr.bytes", 2);
-    main_sequence::Run run{host::ClosedAtStart{}};
+    main_sequence::Run run{host::ClosedAtStart{}, host::SignalHandling::Ends::files};
     run.files.gateway.fail_os_request(refused_request, EIO);
     outcome.status = main_sequence::check_records(run, command_line::CheckRequest{names});
     outcome.requests = run.files.gateway.os_requests_made();

@@ -240,7 +240,7 @@ TEST(CommandLine, TheManualDescribesEveryOptionOfTheUsageText) {
     if (in_options && line.starts_with(".B")) options_section += line + "\n";
   }
   const auto options = long_options_of_the_usage_text();
-  EXPECT_EQ(options.size(), 9u);
+  EXPECT_EQ(options.size(), 8u);
   for (std::string option : options) {
     // The manual writes "--title" as "\-\-title".
     const std::string in_roff = "\\-\\-" + option.substr(2);
@@ -273,7 +273,7 @@ TEST(CommandLine, TheUsageTextListsOptionsThatTheParserTakes) {
       ++options;
     }
   }
-  EXPECT_EQ(options, 16);  // 7 options with both forms, --split and --check with their long ones only
+  EXPECT_EQ(options, 15);  // 7 options with both forms, --split with its long one only
 }
 
 }  // namespace
