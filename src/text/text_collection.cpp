@@ -88,8 +88,9 @@ void open_disk_or_device(const files::Files& files, TextFile& file, const files:
 void open_text_file(files::Files& files, std::string_view name, files::FileNumber number, files::NameOrigin origin) {
   files::open_entry<TextFile>(
       files, name, origin, number,
-      [&files, origin](TextFile& file, const files::PreparedName& prepared, std::optional<int> standard_handle) {
-        open_disk_or_device(files, file, prepared, origin, standard_handle);
+      [&files, origin](TextFile& file, const files::PreparedName& prepared) {
+        open_disk_or_device(files, file, prepared, origin,
+                            files::standard_handle_to_read(prepared, origin));
       },
       [&files](TextFile& file, const files::PreparedName& prepared) { open_named_device(files, file, prepared); });
 }

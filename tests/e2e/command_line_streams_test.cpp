@@ -310,6 +310,26 @@ TEST(CommandLineStreams, OneSocketAsStandardInputAndOutputIsNoConflict) {
   EXPECT_EQ(read_to_end(ours.get()), hello_book);
 }
 
+// A socket cannot be opened by a path: its standard descriptor takes the
+// record all the same.
+TEST(CommandLineStreams, ASocketOnStandardOutputByPathTakesTheRecord) {
+  for (const char* path : {"/dev/stdout", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(path);
+    ScratchDir dir("command-line-streams");
+    write_file(dir / "story.txt", hello_text);
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    UniqueFd ours(ends[0]);
+    UniqueFd theirs(ends[1]);
+    BatchOptions options = in_dir(dir);
+    options.stdout_handle = theirs.get();
+    options.meanwhile = [&] { theirs.reset(); };
+    const BatchRun run = run_batch({"-o", path, "story.txt"}, options);
+    EXPECT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err;
+    EXPECT_EQ(read_to_end(ours.get()), hello_book);
+  }
+}
+
 TEST(CommandLineStreams, ATerminalOnStandardInputIsReadInItsOwnModesToCtrlD) {
   ScratchDir dir("command-line-streams");
   PtyOptions options;
