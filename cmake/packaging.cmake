@@ -83,9 +83,11 @@ set(CPACK_COMPONENTS_ALL Unspecified package)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MKBOOK_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps finds the shared libraries the program links (libtinfo6,
-# libc6) and writes Depends with their versions.
+# dpkg-shlibdeps finds the shared libraries the program links (libc6) and
+# writes Depends with their versions; libtinfo6, which the dialogue opens
+# when it runs, it cannot see.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtinfo6")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
 include(CPack)
