@@ -23,6 +23,7 @@ static int write_piece(int file, const char *piece, size_t length) {
 /* One record's five lines: no intro program, the book style. */
 static int write_record(const char *name, const char *title, const char *text, size_t length) {
   int file = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (file >= 0 && ftruncate(file, 0) != 0) return 0;  /* what an earlier run left */
   if (file < 0) file = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
   if (file < 0) return 0;
   int done = write_piece(file, "\"", 1) && write_piece(file, title, strlen(title)) && write_piece(file, "\"", 1) &&
@@ -84,6 +85,9 @@ static int take(const char *bytes, size_t length) {
 
 enum state { field_begins, unquoted, quoted, after_quote, after_cr };
 
+/* The bytes that stop an unquoted field's run: a table, not five tests. */
+static unsigned char stops_run[256];
+
 int main(int argc, char **argv) {
   int first = 1;
   if (argc > 1 && strcmp(argv[1], "--split") == 0) split = first = 2;
@@ -93,6 +97,7 @@ int main(int argc, char **argv) {
   const int text = open(argv[first + 1], O_RDONLY | O_CLOEXEC);
   if (text < 0) return 1;
   volume[0] = ' ';
+  stops_run[','] = stops_run['\r'] = stops_run['\n'] = stops_run['\t'] = stops_run[0x1a] = 1;
   static char bytes[read_ahead];
   enum state state = field_begins;
   for (;;) {
@@ -106,6 +111,8 @@ int main(int argc, char **argv) {
         case after_cr:  /* one LF after the CR goes with it */
           if (*at == '\n') ++at;
           state = field_begins;
+          /* An empty line is an empty field: it ends where it starts. */
+          while (end - at >= 2 && at[0] == '\r' && at[1] == '\n') at += 2;
           break;
         case field_begins:
           if (*at == 0x1a) goto ended;
@@ -148,8 +155,8 @@ int main(int argc, char **argv) {
           break;
         case unquoted: {
           const char *run = at;
-          while (at < end && *at != ',' && *at != '\r' && *at != '\n' && *at != '\t' && *at != 0x1a) ++at;
-          if (!take(run, (size_t)(at - run))) return 1;
+          while (at < end && !stops_run[(unsigned char)*at]) ++at;
+          if (at > run && !take(run, (size_t)(at - run))) return 1;
           if (at == end) break;
           if (*at == '\n' || *at == '\t') {
             ++at;
