@@ -34,22 +34,25 @@ fuzz:
 	@scripts/install-deps fuzz
 	BUILD=build-fuzz fuzz/run-brief.sh $(FUZZ_SECONDS)
 
-# Copies what `make` built, stripped as the package's program is. Run as
-# root (`make && sudo make install`) in a tree that root does not own, it
-# builds nothing: a build as root would leave root-owned files in the tree.
+# Copies what `make` built, stripped as the package's program is, and keeps
+# the install's record with it, in PREFIX/share/mkbook (scripts/install-files).
+# Run as root (`make && sudo make install`) in a tree that root does not own,
+# it builds nothing: a build as root would leave root-owned files in the tree.
+install uninstall: export PREFIX := $(PREFIX)
+install uninstall: export DESTDIR := $(DESTDIR)
 install:
+	@scripts/install-files check
 	@if [ "$$(id -u)" -ne 0 ] || [ "$$(stat -c %u .)" -eq 0 ]; then \
 	  $(MAKE) --no-print-directory all; \
 	elif ! ninja -C $(RELEASE_BUILD) -n 2>/dev/null | grep -qx 'ninja: no work to do.'; then \
 	  echo "install: build the program first, as $$(stat -c %U .): make" >&2; exit 1; \
 	fi
-	DESTDIR="$(DESTDIR)" cmake -DBUILD=$(RELEASE_BUILD) -DPREFIX="$(PREFIX)" -P cmake/install.cmake
-	@chown --reference=$(RELEASE_BUILD) $(RELEASE_BUILD)/install_manifest.txt $(RELEASE_BUILD)/install_record.txt
+	@scripts/install-files install $(RELEASE_BUILD)
 
-# Removes what the last `make install` put in place, and the directories it
-# created; an install elsewhere is removed with the same PREFIX and DESTDIR.
+# Removes what `make install` put under PREFIX (and DESTDIR), as its record
+# there lists it, whatever this tree holds now.
 uninstall:
-	DESTDIR="$(DESTDIR)" cmake -DBUILD=$(RELEASE_BUILD) -DPREFIX="$(PREFIX)" -P cmake/uninstall.cmake
+	@scripts/install-files uninstall
 
 # Debian's build flags (hardening and link-time optimisation included) as a
 # Debian package build uses them.
