@@ -22,6 +22,12 @@ endfunction()
 mkbook_gzip(manual_page ${PROJECT_SOURCE_DIR}/docs/mkbook.1 mkbook.1)
 install(FILES ${manual_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# bash-completion loads a command's completion on first use from
+# share/bash-completion/completions, under every folder of XDG_DATA_DIRS
+# (/usr/local/share and /usr/share) and under ~/.local/share.
+install(FILES ${PROJECT_SOURCE_DIR}/completion/mkbook.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME mkbook)
+
 # The licence in Debian's machine-readable copyright format, and the
 # history of releases, where Debian keeps them for every package. Only the
 # package carries them (the component "package"): `make install` copies the
@@ -91,6 +97,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)
 
 if(MKBOOK_TESTS)
+  # The completion offers the options that --help lists, and completes them
+  # and their values.
+  add_test(NAME bash_completion
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/check_completion.sh
+                   ${PROJECT_SOURCE_DIR}/completion/mkbook.bash $<TARGET_FILE:mkbook>
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   # Builds the package as `make deb` does, in its own directory apart from
   # every other build, and checks its files, control fields and manual page.
   # It compiles the whole program once more, so it runs alone rather than

@@ -43,7 +43,8 @@ same_as() { [ "$(listing)" = "$1" ] || fail "the root differs: $(diff <(echo "$1
 case=installs_the_program_and_its_record
 new_root
 install_to /usr/local; expect 0
-for path in bin/mkbook share/man/man1/mkbook.1.gz share/mkbook/install-record; do
+for path in bin/mkbook share/man/man1/mkbook.1.gz share/bash-completion/completions/mkbook \
+            share/mkbook/install-record; do
   [ -f "$root/usr/local/$path" ] || fail "no /usr/local/$path"
 done
 "$root/usr/local/bin/mkbook" --version >/dev/null || fail "the installed program does not run"
