@@ -3,13 +3,13 @@
 # of CMakePresets.json.
 BUILD := build
 RELEASE_BUILD := build-release
-# The Debian package is built here and left here.
-DEB_BUILD := build-deb
+# The Debian package is built here and left here; make deb empties it first.
+override DEB_BUILD := build-deb
 
 # Where `make install` copies the program and its manual page; DESTDIR stages it.
 PREFIX ?= /usr/local
 
-.PHONY: all run test clean fuzz install uninstall deb bench
+.PHONY: all run test clean fuzz install uninstall deb check-deb bench
 
 all:
 	@scripts/install-deps
@@ -54,16 +54,24 @@ install:
 uninstall:
 	@scripts/install-files uninstall
 
-# Debian's build flags (hardening and link-time optimisation included) as a
-# Debian package build uses them.
+# The Debian package, as the archive builds it: dpkg-buildpackage and
+# debian/rules, in a copy of the tree in $(DEB_BUILD), where the package and
+# everything the build makes stay.
 deb:
 	@scripts/install-deps deb
-	export DEB_BUILD_MAINT_OPTIONS="hardening=+all optimize=+lto"; \
-	cmake --preset deb -B $(DEB_BUILD) \
-	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)"
-	cmake --build $(DEB_BUILD)
-	cd $(DEB_BUILD) && cpack -G DEB
+	rm -rf $(DEB_BUILD)
+	mkdir -p $(DEB_BUILD)/source
+	tar -c --exclude-vcs --exclude=./build --exclude='./build-*' --exclude='./obj-*' \
+	  --exclude=./fuzz/artifacts -f - . | tar -x -C $(DEB_BUILD)/source -f -
+	cd $(DEB_BUILD)/source && dpkg-buildpackage -us -uc -b --jobs-try=auto
+	@echo "The package: $$(ls $(DEB_BUILD)/mkbook_*.deb)"
+
+# The package checked: lintian, its files and fields, and the tests of
+# debian/tests run on its program. Apart from make test, which needs no
+# package tool.
+check-deb: deb
+	@scripts/install-deps check-deb
+	tests/package/check_deb.sh $(DEB_BUILD)
 
 # The benchmarks against `cat` of the program's own bytes in a raw pseudo-terminal, the floor
 # programs, `cat` and `split`, in build-bench (release: -O2, NDEBUG); BENCH_REPETITIONS rounds,
