@@ -84,6 +84,10 @@ bench:
 	cmake --build $(BENCH_BUILD) --target mkbook_bench
 	$(BENCH_BUILD)/bench/mkbook_bench $(BENCH_REPETITIONS)
 
-# Every build folder.
+# Every build folder: build, the package's, and each build-* that CMake made
+# (a preset's, the CI's); a folder or file of another kind named build-* stays.
 clean:
-	rm -rf build build-*
+	rm -rf build $(DEB_BUILD)
+	@for folder in build-*; do \
+	  if [ -f "$$folder/CMakeCache.txt" ] && [ ! -L "$$folder" ]; then echo "rm -rf $$folder"; rm -rf -- "$$folder"; fi; \
+	done
