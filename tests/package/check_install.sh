@@ -126,6 +126,15 @@ before=$(listing)
 uninstall_from /opt/mkbook; expect 1 "is damaged"
 same_as "$before"
 
+case=a_record_that_names_a_directory_off_the_way_to_prefix_is_refused
+new_root
+mkdir "$root/srv"
+install_to /opt/mkbook "$root/stage"; expect 0
+echo "above $root/srv" >>"$root/stage/opt/mkbook/share/mkbook/install-record"
+before=$(listing)
+uninstall_from /opt/mkbook "$root/stage"; expect 1 "is damaged"
+same_as "$before"
+
 # PREFIX STATUS WORDS: a PREFIX that is refused before anything is done.
 number=0
 while read -r prefix want words; do
