@@ -1,4 +1,5 @@
-# Install rules beyond the program itself, and the Debian package (CPack).
+# What is installed beside the program: its manual page and its bash
+# completion. The Debian package (debian/) installs these rules too.
 
 # Installed directories get the usual modes whatever the umask of the build.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -22,35 +23,14 @@ endfunction()
 mkbook_gzip(manual_page ${PROJECT_SOURCE_DIR}/docs/mkbook.1 mkbook.1)
 install(FILES ${manual_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The licence in Debian's machine-readable copyright format, and the
-# history of releases, where Debian keeps them for every package. Only the
-# package carries them (the component "package"): `make install` copies the
-# program and its manual page alone.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
-string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" copyright_line "${licence}")
-set(copyright_holder "${CMAKE_MATCH_1}")
-string(REGEX REPLACE "^MIT License\n\nCopyright[^\n]*\n\n" "" licence_terms "${licence}")
-string(REGEX REPLACE "\n+$" "" licence_terms "${licence_terms}")
-# Continuation lines start with a space; an empty one is " .".
-string(REGEX REPLACE "\n\n" "\n.\n" licence_terms "${licence_terms}")
-string(REGEX REPLACE "\n" "\n " licence_terms "${licence_terms}")
-file(WRITE ${PROJECT_BINARY_DIR}/copyright
-"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: mkbook
+# bash-completion loads a command's completion on first use from
+# share/bash-completion/completions, under every folder of XDG_DATA_DIRS
+# (/usr/local/share and /usr/share) and under ~/.local/share.
+install(FILES ${PROJECT_SOURCE_DIR}/completion/mkbook.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME mkbook)
 
-Files: *
-Copyright: ${copyright_holder}
-License: Expat
- ${licence_terms}
-")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
-install(FILES ${PROJECT_BINARY_DIR}/copyright
-        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT package EXCLUDE_FROM_ALL)
-mkbook_gzip(changelog ${PROJECT_SOURCE_DIR}/docs/changelog changelog)
-install(FILES ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT package EXCLUDE_FROM_ALL)
-
-# A stripped install (`make install`, the package) drops the compiler's
-# version notes as well, as Debian's own packages do.
+# A stripped install (`make install`) drops the compiler's version notes as
+# well, as Debian's own packages do.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     execute_process(
@@ -59,50 +39,11 @@ install(CODE "
       COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 
-# The project itself, at the address its commits carry.
-set(MKBOOK_MAINTAINER "mkbook maintainers <maintainers@users.noreply.c-seed-170b725f.example>")
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME mkbook)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT ${MKBOOK_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "make a book record file for a calculator's book reader")
-set(CPACK_PACKAGE_DESCRIPTION
-  "mkbook prepares a book for the book reader program of a 68k graphing
-calculator. It asks for a title, an intro, a display style, a text file
-and an output name on the terminal, reads the text file as comma- and
-line-separated fields, shows each field as it goes, and writes the
-five-line book record file that the reader loads.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-# One package of everything, the files that only the package carries included.
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_COMPONENTS_ALL Unspecified package)
-
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MKBOOK_MAINTAINER})
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps finds the shared libraries the program links (libc6) and
-# writes Depends with their versions; libtinfo6, which the dialogue opens
-# when it runs, it cannot see.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtinfo6")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-
-include(CPack)
-
 if(MKBOOK_TESTS)
-  # Builds the package as `make deb` does, in its own directory apart from
-  # every other build, and checks its files, control fields and manual page.
-  # It compiles the whole program once more, so it runs alone rather than
-  # slow down the terminal tests beside it.
-  add_test(NAME package_contents
-           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/check_deb.sh
-                   --build ${CMAKE_CURRENT_BINARY_DIR}/package_contents)
-  set_tests_properties(package_contents PROPERTIES
-    LABELS package
-    RUN_SERIAL TRUE
-    SKIP_RETURN_CODE 77
-    TIMEOUT 300)
+  # The completion offers the options that --help lists, and completes them
+  # and their values.
+  add_test(NAME bash_completion
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/check_completion.sh
+                   ${PROJECT_SOURCE_DIR}/completion/mkbook.bash $<TARGET_FILE:mkbook>
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 endif()

@@ -1,52 +1,30 @@
 #!/usr/bin/env bash
-# Checks the Debian package: lintian finds nothing to say, its files, its
-# control fields, its manual page, licence and changelog, and that the program
-# in it runs.
-#   tests/package/check_deb.sh FILE.deb      checks that package
-#   tests/package/check_deb.sh --build DIR   builds it in DIR as `make deb` does, then checks it
-#   tests/package/check_deb.sh               the same in a temporary directory
-# Exit status: 0 all checks pass, 1 a check fails, 77 a tool is missing.
+# Checks the Debian package that `make deb` built in DIR: lintian has nothing
+# to say of the package or of the upload (.changes); the files, their modes
+# and the control fields; that the program is linked to the shared C++
+# runtime and stripped; the manual page, licence and changelog; and the tests
+# of debian/tests, run on the package's own program and completion.
+#   tests/package/check_deb.sh DIR
+# Exit status: 0 all checks pass, 1 a check fails, 2 no package in DIR.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+[ $# -eq 1 ] || { echo "usage: $0 DIR (where make deb built the package)" >&2; exit 2; }
+packages=("$1"/mkbook_*.deb)
+changes=("$1"/mkbook_*.changes)
+if [ ${#packages[@]} -ne 1 ] || [ ! -f "${packages[0]}" ] || [ ${#changes[@]} -ne 1 ] || [ ! -f "${changes[0]}" ]; then
+  echo "check_deb: $1 should hold one mkbook_*.deb and one mkbook_*.changes: make deb" >&2
+  exit 2
+fi
+package=$(realpath "${packages[0]}")
+changes=$(realpath "${changes[0]}")
 
-for tool in dpkg-deb dpkg-shlibdeps dpkg-buildflags groff file gzip setsid make cmake lintian readelf; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "check_deb: $tool is missing (scripts/install-deps deb installs it)" >&2
-    exit 77
-  fi
-done
-
-temporary=
-trap '[ -z "$temporary" ] || rm -rf "$temporary"' EXIT
-
-build_package() {
-  local dir=$1
-  mkdir -p "$dir"
-  rm -f "$dir"/mkbook_*.deb
-  # A make that runs this test must not hand its jobserver to ours.
-  if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
-      make -C "$source_dir" --no-print-directory deb DEB_BUILD="$dir" >"$dir/build.log" 2>&1; then
-    cat "$dir/build.log" >&2
-    echo "check_deb: building the package failed" >&2
-    exit 1
-  fi
-  local built=("$dir"/mkbook_*.deb)
-  if [ ${#built[@]} -ne 1 ] || [ ! -f "${built[0]}" ]; then
-    echo "check_deb: expected one mkbook_*.deb in $dir, found: ${built[*]}" >&2
-    exit 1
-  fi
-  package=${built[0]}
-}
-
-case "${1:-}" in
-  --build) [ $# -eq 2 ] || { echo "usage: $0 [FILE.deb | --build DIR]" >&2; exit 2; }
-           build_package "$(realpath -m "$2")"; work=$(realpath -m "$2")/check ;;
-  "") temporary=$(mktemp -d); build_package "$temporary"; work=$temporary/check ;;
-  *) package=$(realpath "$1"); temporary=$(mktemp -d); work=$temporary ;;
-esac
-rm -rf "$work"
-mkdir -p "$work"
+# Everything this check makes, lintian's own temporary files included, is in
+# one folder, removed at the end.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/tmp"
+export TMPDIR=$work/tmp
 
 failures=0
 fail() {
@@ -56,15 +34,19 @@ fail() {
 
 version=$(sed -n 's/^project(mkbook VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 [ -n "$version" ] || fail "no version found in CMakeLists.txt"
+changelog_version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+[ "$changelog_version" = "$version" ] ||
+  fail "debian/changelog's latest entry is $changelog_version, CMakeLists.txt's version $version"
 
-# Lintian: no error and no warning.
-if ! lintian --fail-on error,warning "$package" >"$work/lintian" 2>&1; then
-  fail "lintian: $(grep -v 'running with root privileges' "$work/lintian")"
-fi
+# Lintian, pedantic tags included: nothing on the package, nothing on the upload.
+for checked in "$package" "$changes"; do
+  lintian --pedantic "$checked" >"$work/lintian" 2>&1 || true
+  said=$(grep -v 'running with root privileges' "$work/lintian" || true)
+  [ -z "$said" ] || fail "lintian on $(basename "$checked"): $said"
+done
 
 # The files: everything under /usr and owned by root, with the usual modes
-# (programs in usr/bin executable), and among them the program, its manual
-# page, its copyright file and its changelog.
+# (programs in usr/bin executable), and among them those the package is for.
 while read -r mode owner path; do
   case "$mode $path" in
     d*" ./usr/"*) want=drwxr-xr-x ;;
@@ -75,8 +57,9 @@ while read -r mode owner path; do
   [ "$mode" = "$want" ] || fail "$path has mode $mode, not $want"
   [ "$owner" = root/root ] || fail "$path is owned by $owner, not root/root"
 done < <(dpkg-deb -c "$package" | awk '$6 != "./" { print $1, $2, $6 }')
-for path in usr/bin/mkbook usr/share/man/man1/mkbook.1.gz \
-            usr/share/doc/mkbook/copyright usr/share/doc/mkbook/changelog.gz; do
+for path in usr/bin/mkbook usr/share/man/man1/mkbook.1.gz usr/share/bash-completion/completions/mkbook \
+            usr/share/doc/mkbook/copyright usr/share/doc/mkbook/changelog.gz \
+            usr/share/doc/mkbook/examples/hello.txt; do
   dpkg-deb -c "$package" | awk '{ print $6 }' | grep -qx "./$path" || fail "the package lacks /$path"
 done
 
@@ -89,8 +72,8 @@ field() { dpkg-deb -f "$package" "$1"; }
 [ "$(field Section)" = utils ] || fail "Section is '$(field Section)', not utils"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 depends=$(field Depends)
-# The C++ runtime is linked into the program, so only these remain.
-for library in libc6 libtinfo6; do
+# The shared libraries the program is linked to, as dpkg-shlibdeps found them.
+for library in libc6 libtinfo6 libstdc++6 libgcc-s1; do
   grep -Eq "(^|, )${library//+/\\+}( |,|$)" <<<"$depends" || fail "Depends lacks $library: '$depends'"
 done
 description=$(field Description)
@@ -100,11 +83,14 @@ summary=$(head -n 1 <<<"$description")
 
 dpkg-deb -x "$package" "$work/root"
 
-# The program is stripped, and it runs: without a terminal it says so.
+# The program: linked to the shared C++ runtime, whose fixes then reach it,
+# stripped, without the compiler's notes, and it runs: without a terminal it
+# says so.
 program=$work/root/usr/bin/mkbook
+needed=$(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }' | paste -sd ' ')
+[[ " $needed " == *" libstdc++.so.6 "* ]] || fail "the program does not need libstdc++.so.6: it needs $needed"
 kind=$(file -b "$program")
 [[ $kind == ELF*", stripped"* ]] || fail "the program is not a stripped ELF executable: $kind"
-# Nor does it keep the compiler's notes, which Debian's packages strip too.
 unneeded=$(readelf -SW "$program" | sed -n 's/.*\] *\(\.comment\|\.note\) .*/\1/p' | paste -sd ' ')
 [ -z "$unneeded" ] || fail "the program keeps the section(s) $unneeded"
 status=0
@@ -122,16 +108,17 @@ reproducible_gzip() {
   (( (header[3] & 8) == 0 && header[4] + header[5] + header[6] + header[7] == 0 ))
 }
 
-# The copyright file: the licence of LICENSE in Debian's machine-readable form.
+# The copyright file: debian/copyright, in the machine-readable format, whose
+# licence is the one of LICENSE.
 copyright=$work/root/usr/share/doc/mkbook/copyright
 if [ -f "$copyright" ]; then
+  cmp -s "$copyright" "$source_dir/debian/copyright" || fail "the copyright file is not debian/copyright"
   head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
     fail "the copyright file does not start with the machine-readable format's Format line"
-  grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no Expat (MIT) licence"
   holder=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")
   grep -qx "Copyright: $holder" "$copyright" || fail "the copyright file does not name '$holder' as LICENSE does"
   # The licence's terms follow as continuation lines, " ." for an empty one.
-  sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' >"$work/terms"
+  sed -n '/^License: Expat$/,$p' "$copyright" | sed -n '/^ /,$p' | sed 's/^ //; s/^\.$//' >"$work/terms"
   sed -n '/^Permission/,$p' "$source_dir/LICENSE" | cmp -s - "$work/terms" ||
     fail "the copyright file does not hold the terms of LICENSE"
 fi
@@ -158,8 +145,18 @@ else
   fail "the manual page is not a valid gzip file"
 fi
 
+# The package's own tests, on its program, examples and completion.
+for test in make-book completion; do
+  mkdir "$work/$test"
+  if ! AUTOPKGTEST_TMP=$work/$test MKBOOK=$program MKBOOK_EXAMPLES=$work/root/usr/share/doc/mkbook/examples \
+       MKBOOK_COMPLETIONS=$work/root/usr/share/bash-completion/completions \
+       "$source_dir/debian/tests/$test" >"$work/$test.log" 2>&1; then
+    fail "debian/tests/$test: $(cat "$work/$test.log")"
+  fi
+done
+
 if [ "$failures" -ne 0 ]; then
   echo "check_deb: $failures check(s) failed for $package" >&2
   exit 1
 fi
-echo "check_deb: $package is in order"
+echo "check_deb: $package and $(basename "$changes") are in order"
