@@ -12,10 +12,11 @@ namespace command_line {
 
 namespace {
 
-// --split has no short form: its value lies outside the characters.
+// The options without a short form: their values lie outside the characters.
 constexpr int split_option = 256;
+constexpr int prose_option = 257;
 
-constexpr std::array<option, 9> long_options = {{
+constexpr std::array<option, 10> long_options = {{
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"title", required_argument, nullptr, 't'},
@@ -24,6 +25,7 @@ constexpr std::array<option, 9> long_options = {{
     {"output", required_argument, nullptr, 'o'},
     {"verbose", no_argument, nullptr, 'v'},
     {"split", no_argument, nullptr, split_option},
+    {"prose", no_argument, nullptr, prose_option},
     {nullptr, 0, nullptr, 0},
 }};
 // The leading ':' makes a missing value ':' rather than '?', and keeps
@@ -134,6 +136,9 @@ Request parse_command_line(int argc, char* argv[]) {
         break;
       case split_option:
         book.split = true;
+        break;
+      case prose_option:
+        book.prose = true;
         break;
       case ':':
         return UsageError{"option " + quoted(written_name(*option_of(optopt), word)) + " needs a value"};

@@ -35,6 +35,7 @@ struct BookRequest {
   base::Text output_name;                         // empty: "untitled.txt"
   bool verbose = false;
   bool split = false;
+  bool prose = false;  // a line is a field, the lines joined by a space
   // Where the volumes go, found once the output name is known.
   files::VolumeTarget volumes = files::VolumeTarget::numbered_names;
 };

@@ -8,6 +8,7 @@
 #include "files/open_files.hpp"
 #include "files/volume_names.hpp"
 #include "main/conversation.hpp"
+#include "text/field_reader.hpp"
 
 namespace main_sequence {
 
@@ -39,6 +40,7 @@ struct Rules {
   LongText long_text = LongText::refused;
   files::NameOrigin names = files::NameOrigin::typed;
   files::VolumeTarget volumes = files::VolumeTarget::numbered_names;
+  text::FieldRule fields = text::FieldRule::fields;
 };
 
 // The program's whole control flow: the banner, the questions, the text

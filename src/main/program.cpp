@@ -51,7 +51,8 @@ int run_without_questions(Run& run, const command_line::BookRequest& request) {
   if (request.verbose) run.files.echo_handle = host::standard_error;
   Book book;
   const Rules rules{request.split ? LongText::split_into_volumes : LongText::refused,
-                    files::NameOrigin::command_line, request.volumes};
+                    files::NameOrigin::command_line, request.volumes,
+                    request.prose ? text::FieldRule::prose : text::FieldRule::fields};
   const bool failed = run_to_the_end(run.files, conversation, book, rules, [&] {
     conversation.flush_echo();
     write_failure_line(book, run.signals);

@@ -22,25 +22,11 @@ constexpr std::uint8_t carriage_return = '\r';
 constexpr std::uint8_t comma = ',';
 constexpr std::uint8_t double_quote = '"';
 
-// The bytes that end a run of an unquoted field's bytes: a run goes into the
-// field as it is, a stop byte is handled on its own.
-constexpr auto unquoted_stops = [] {
-  std::array<bool, 256> stops{};
-  for (const std::uint8_t stop : {comma, carriage_return, line_feed, tab, end_mark}) stops[stop] = true;
-  return stops;
-}();
-
 // Sixteen bytes compared at once, in the vector registers where the machine
 // has them: a stop byte's place is all ones in the mask, the others zero.
 using Chunk = std::uint8_t __attribute__((vector_size(16)));
 using ChunkMask = std::int8_t __attribute__((vector_size(16)));
 constexpr Chunk chunk_positions = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-
-ChunkMask stops_in_chunk(const std::uint8_t* bytes) {
-  Chunk chunk;
-  std::memcpy(&chunk, bytes, sizeof chunk);
-  return (chunk == comma) | (chunk == carriage_return) | (chunk == line_feed) | (chunk == tab) | (chunk == end_mark);
-}
 
 // The place of the first stop byte in the mask; 16 when it holds none.
 unsigned first_stop(ChunkMask stops) {
@@ -55,24 +41,47 @@ unsigned first_stop(ChunkMask stops) {
   return sizeof(Chunk);
 }
 
-// Where the run from `at` on ends: at the first stop byte, or where the bytes
-// end. The next byte is looked at alone first, as it often ends the run; the
-// last bytes are looked at as the sixteen that end there.
-std::size_t unquoted_run_end(std::span<const std::uint8_t> bytes, std::size_t at) {
-  const std::size_t size = bytes.size();
-  if (at == size || unquoted_stops[bytes[at]]) return at;
-  for (; at + sizeof(Chunk) <= size; at += sizeof(Chunk)) {
-    if (const unsigned stop = first_stop(stops_in_chunk(bytes.data() + at)); stop < sizeof(Chunk)) return at + stop;
+// The bytes that end a run of a field's bytes: a run goes into the field as
+// it is, a stop byte is handled on its own.
+template <std::uint8_t... Stops>
+struct StopBytes {
+  static constexpr auto table = [] {
+    std::array<bool, 256> stops{};
+    for (const std::uint8_t stop : {Stops...}) stops[stop] = true;
+    return stops;
+  }();
+
+  static ChunkMask in_chunk(const std::uint8_t* bytes) {
+    Chunk chunk;
+    std::memcpy(&chunk, bytes, sizeof chunk);
+    return ((chunk == Stops) | ...);
   }
-  if (at == size) return size;
-  if (size >= sizeof(Chunk)) {
-    const std::size_t last = size - sizeof(Chunk);
-    const auto from = static_cast<std::uint8_t>(at - last);
-    return last + first_stop(stops_in_chunk(bytes.data() + last) & (chunk_positions >= from));
+
+  // Where the run from `at` on ends: at the first stop byte, or where the
+  // bytes end. The next byte is looked at alone first, as it often ends the
+  // run; the last bytes are looked at as the sixteen that end there.
+  static std::size_t run_end(std::span<const std::uint8_t> bytes, std::size_t at) {
+    const std::size_t size = bytes.size();
+    if (at == size || table[bytes[at]]) return at;
+    for (; at + sizeof(Chunk) <= size; at += sizeof(Chunk)) {
+      if (const unsigned stop = first_stop(in_chunk(bytes.data() + at)); stop < sizeof(Chunk)) return at + stop;
+    }
+    if (at == size) return size;
+    if (size >= sizeof(Chunk)) {
+      const std::size_t last = size - sizeof(Chunk);
+      const auto from = static_cast<std::uint8_t>(at - last);
+      return last + first_stop(in_chunk(bytes.data() + last) & (chunk_positions >= from));
+    }
+    while (at < size && !table[bytes[at]]) ++at;
+    return at;
   }
-  while (at < size && !unquoted_stops[bytes[at]]) ++at;
-  return at;
-}
+};
+
+// An unquoted field's run ends at its separators and at the bytes it drops;
+// a line of prose's at its end, at the end mark and at a TAB, which is a
+// space there.
+constexpr auto unquoted_run_end = StopBytes<comma, carriage_return, line_feed, tab, end_mark>::run_end;
+constexpr auto prose_run_end = StopBytes<carriage_return, line_feed, tab, end_mark>::run_end;
 
 std::size_t quoted_run_end(std::span<const std::uint8_t> bytes, std::size_t from) {
   const void* found = std::memchr(bytes.data() + from, double_quote, bytes.size() - from);
@@ -147,8 +156,9 @@ class Cursor {
   std::size_t taken_ = 0;
 };
 
-// CR is taken with the one LF that may follow it in a disk file.
-void take_line_end(Cursor& cursor) {
+// CR is taken with the one LF that may follow it in a disk file. Inlined in
+// both rules: a call per line end costs the fields rule a few percent.
+[[gnu::always_inline]] inline void take_line_end(Cursor& cursor) {
   cursor.consume();
   if (!cursor.is_device() && cursor.peek() == line_feed) cursor.consume();
 }
@@ -218,15 +228,112 @@ void read_one_field(Cursor& cursor, FieldSink& fields, bool tell_empty) {
   if (took || tell_empty) fields.end_field();
 }
 
-}  // namespace
+// A line of prose as it is read: its leading blanks dropped, its blanks held
+// back until more of the line follows them, so that the trailing ones never
+// go in; a line with no other byte is told nothing.
+class ProseLine {
+ public:
+  explicit ProseLine(FieldSink& fields) : fields_(fields) {}
 
-void read_field(ByteSource& source, FieldSink& fields) {
+  void take(std::string_view bytes) {
+    std::size_t from = 0;
+    if (!started_) {
+      from = bytes.find_first_not_of(' ');
+      if (from == std::string_view::npos) return;
+    }
+    const std::size_t last = bytes.find_last_not_of(' ');
+    if (last == std::string_view::npos) {
+      blanks_ += bytes.size();
+      return;
+    }
+    if (!started_) {
+      fields_.take_joining_space();
+      started_ = true;
+    }
+    take_blanks();
+    fields_.take(bytes.substr(from, last + 1 - from));
+    blanks_ = bytes.size() - last - 1;
+  }
+
+  // The line has ended: it is a field when it had a byte that is no blank.
+  void end() {
+    if (started_) fields_.end_field();
+    started_ = false;
+    blanks_ = 0;
+  }
+
+ private:
+  void take_blanks() {
+    static constexpr std::string_view spaces = "                                                                ";
+    for (; blanks_ > spaces.size(); blanks_ -= spaces.size()) fields_.take(spaces);
+    if (blanks_ > 0) fields_.take(spaces.substr(0, blanks_));
+  }
+
+  FieldSink& fields_;
+  bool started_ = false;
+  std::size_t blanks_ = 0;
+};
+
+// A line of prose, to CR LF, a lone CR or a lone LF (from a device to the CR
+// or the LF), to the end mark (left unread) or to the end of the data; a TAB
+// in it is a space.
+void read_prose_line(Cursor& cursor, ProseLine& line) {
+  int byte = cursor.peek();
+  for (; byte == space || byte == tab; byte = cursor.peek()) cursor.consume();
+  for (;; byte = cursor.peek()) {
+    switch (byte) {
+      case carriage_return:
+        take_line_end(cursor);
+        line.end();
+        return;
+      case line_feed:
+        cursor.consume();
+        line.end();
+        return;
+      case end_mark:
+      case no_byte:
+        line.end();
+        return;
+      case tab:
+        cursor.consume();
+        line.take(" ");
+        break;
+      default:  // a run, as far as the bytes held go
+        line.take(cursor.take_run<prose_run_end>(1));
+        break;
+    }
+  }
+}
+
+void read_fields(Cursor& cursor, FieldSink& fields) {
   const bool tell_empty = fields.takes_empty_fields();
-  Cursor cursor(source, fields);
   do {
     read_one_field(cursor, fields, tell_empty);
     if (!tell_empty) cursor.pass_empty_lines();
   } while (cursor.field_follows_in_hand());
+}
+
+void read_prose_lines(Cursor& cursor, FieldSink& fields) {
+  ProseLine line(fields);
+  do {
+    read_prose_line(cursor, line);
+  } while (cursor.field_follows_in_hand());
+}
+
+}  // namespace
+
+bool data_ended(ByteSource& source, FieldRule rule) {
+  if (source.data_ended()) return true;
+  return rule == FieldRule::prose && source.is_device() && source.peek() == end_mark;
+}
+
+void read_field(ByteSource& source, FieldSink& fields, FieldRule rule) {
+  Cursor cursor(source, fields);
+  if (rule == FieldRule::prose) {
+    read_prose_lines(cursor, fields);
+  } else {
+    read_fields(cursor, fields);
+  }
   fields.bytes_in_hand_read();
   cursor.finish();
 }

@@ -100,13 +100,15 @@ void read_to_the_end(pid_t pid, UniqueFd out_fd, std::string& out, UniqueFd err_
   }
 }
 
-// Runs `mkbook -v -o - TEXT_FILE` in `dir`, in a session of its own, with
-// `in` as standard input and standard output and error into pipes, in the
-// C.UTF-8 locale; `started` is called once the program is running.
+// Runs `mkbook -v -o - [OPTION]... TEXT_FILE` in `dir`, in a session of its
+// own, with `in` as standard input and standard output and error into pipes,
+// in the C.UTF-8 locale; `started` is called once the program is running.
 Book make_book(const std::filesystem::path& dir, const std::string& text_file, int in,
-               const std::function<void()>& started) {
+               const std::function<void()>& started, const std::vector<std::string>& options) {
   ::signal(SIGPIPE, SIG_IGN);  // a program that stops reading must not end the test
-  std::vector<std::string> words = {MKBOOK_BINARY, "-v", "-o", "-", text_file};
+  std::vector<std::string> words = {MKBOOK_BINARY, "-v", "-o", "-"};
+  words.insert(words.end(), options.begin(), options.end());
+  words.push_back(text_file);
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -168,7 +170,8 @@ const char* name_of(Way way) {
   return "?";
 }
 
-Book book_from(Way way, const std::string& bytes, const ScratchDir& scratch) {
+Book book_from(Way way, const std::string& bytes, const ScratchDir& scratch,
+               const std::vector<std::string>& options = {}) {
   const UniqueFd nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (!nothing.valid()) throw_errno("/dev/null");
   const std::filesystem::path dir = scratch / name_of(way);
@@ -178,7 +181,7 @@ Book book_from(Way way, const std::string& bytes, const ScratchDir& scratch) {
   switch (way) {
     case Way::file:
       write_file(dir / text_name, bytes);
-      return make_book(dir, text_name, nothing.get(), nothing_to_give);
+      return make_book(dir, text_name, nothing.get(), nothing_to_give, options);
     case Way::fifo: {
       const std::filesystem::path fifo = dir / text_name;
       if (::mkfifo(fifo.c_str(), 0600) != 0) throw_errno("mkfifo");
@@ -189,7 +192,7 @@ Book book_from(Way way, const std::string& bytes, const ScratchDir& scratch) {
           const UniqueFd to_fifo(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC));
           if (to_fifo.valid()) write_all(to_fifo.get(), bytes);
         });
-      });
+      }, options);
       // A writer still waiting (the program never opened the FIFO) is let go.
       const UniqueFd release(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
       writer.join();
@@ -201,7 +204,7 @@ Book book_from(Way way, const std::string& bytes, const ScratchDir& scratch) {
         in.read.reset();
         write_all(in.write.get(), bytes);
         in.write.reset();
-      });
+      }, options);
       break;
     }
     case Way::socket: {
@@ -213,7 +216,7 @@ Book book_from(Way way, const std::string& bytes, const ScratchDir& scratch) {
         theirs.reset();
         write_all(ours.get(), bytes);
         ::shutdown(ours.get(), SHUT_WR);
-      });
+      }, options);
       break;
     }
   }
@@ -260,6 +263,37 @@ INSTANTIATE_TEST_SUITE_P(Disk, TextSourcesE2e, testing::ValuesIn(field_cases::di
 // The bytes of the device cases too: from each of these sources they are a
 // disk file's.
 INSTANTIATE_TEST_SUITE_P(Device, TextSourcesE2e, testing::ValuesIn(field_cases::device_cases), by_label);
+
+// With --prose: the lines joined by a space, and each line echoed, from each
+// source; the bytes of the device cases are a disk file's here too.
+class ProseSourcesE2e : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(ProseSourcesE2e, APipeAFifoAndASocketMakeTheBookOfTheFile) {
+  const FieldCase& c = GetParam();
+  ScratchDir scratch("text-sources-e2e");
+  const Book file = book_from(Way::file, c.bytes, scratch, {"--prose"});
+  if (c.source == field_cases::disk) {
+    std::string collected;
+    std::string echoed;
+    for (const std::string& line : c.fields) {
+      collected += " " + line;
+      echoed += line + "\n";
+    }
+    EXPECT_TRUE(file.status.exited_with(0)) << file.status << " " << file.err;
+    EXPECT_EQ(file.record, scratch::record(text_item("Untitled"), "0", "0", "0", text_item(collected.empty() ? " " : collected)));
+    EXPECT_EQ(file.err, echoed);
+  }
+  for (const Way way : {Way::pipe, Way::fifo, Way::socket}) {
+    SCOPED_TRACE(name_of(way));
+    const Book other = book_from(way, c.bytes, scratch, {"--prose"});
+    EXPECT_EQ(other.status.describe(), file.status.describe());
+    EXPECT_EQ(other.record, file.record);
+    EXPECT_EQ(other.err, file.err);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, ProseSourcesE2e, testing::ValuesIn(field_cases::prose_cases), by_label);
+INSTANTIATE_TEST_SUITE_P(Device, ProseSourcesE2e, testing::ValuesIn(field_cases::prose_device_cases), by_label);
 
 // ---- The dialogue: a FIFO named at "File with Text:" ----
 
