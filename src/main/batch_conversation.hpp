@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "charset/ascii_text.hpp"
 #include "charset/glyphs.hpp"
 #include "host/signals.hpp"
 #include "main/command_line.hpp"
@@ -15,10 +16,13 @@ namespace main_sequence {
 // its option, its bytes as given (an intro program answers "Intro:" with 2,
 // the style its menu number), the program's own lines go nowhere, and with
 // --verbose each field goes to standard error on a line of its own: as
-// glyphs when standard error is a terminal, as its bytes otherwise.
+// glyphs when standard error is a terminal, as its bytes otherwise. With an
+// ASCII text the title and the intro's name are put in ASCII as they are
+// asked for.
 class BatchConversation final : public Conversation {
  public:
-  BatchConversation(const command_line::BookRequest& request, host::SignalHandling& signals);
+  BatchConversation(const command_line::BookRequest& request, host::SignalHandling& signals,
+                    charset::AsciiText* ascii = nullptr);
   ~BatchConversation() override;
   BatchConversation(const BatchConversation&) = delete;
   BatchConversation& operator=(const BatchConversation&) = delete;
@@ -39,6 +43,7 @@ class BatchConversation final : public Conversation {
 
   const command_line::BookRequest& request_;
   host::SignalHandling& signals_;  // the echo to standard error may wait
+  charset::AsciiText* ascii_;      // none: the values as given
   std::unique_ptr<charset::GlyphTable> glyphs_;  // only for an echo to a terminal
   std::array<char, 65536> echo_buffer_;       // only the first echo_used_ bytes are ever read
   std::size_t echo_used_ = 0;

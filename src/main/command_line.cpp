@@ -15,8 +15,9 @@ namespace {
 // The options without a short form: their values lie outside the characters.
 constexpr int split_option = 256;
 constexpr int prose_option = 257;
+constexpr int ascii_option = 258;
 
-constexpr std::array<option, 10> long_options = {{
+constexpr std::array<option, 11> long_options = {{
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"title", required_argument, nullptr, 't'},
@@ -26,6 +27,7 @@ constexpr std::array<option, 10> long_options = {{
     {"verbose", no_argument, nullptr, 'v'},
     {"split", no_argument, nullptr, split_option},
     {"prose", no_argument, nullptr, prose_option},
+    {"ascii", no_argument, nullptr, ascii_option},
     {nullptr, 0, nullptr, 0},
 }};
 // The leading ':' makes a missing value ':' rather than '?', and keeps
@@ -139,6 +141,9 @@ Request parse_command_line(int argc, char* argv[]) {
         break;
       case prose_option:
         book.prose = true;
+        break;
+      case ascii_option:
+        book.ascii = true;
         break;
       case ':':
         return UsageError{"option " + quoted(written_name(*option_of(optopt), word)) + " needs a value"};

@@ -17,6 +17,7 @@ std::string_view usage_text() {
          "  -o, --output=FILE  the record file (- standard output); default: untitled.txt\n"
          "      --split        a text too long for one record becomes volumes FILE-1, ...\n"
          "      --prose        a line is a field, lines joined by one space, commas kept\n"
+         "      --ascii        text, title and intro read as UTF-8 and written in ASCII\n"
          "  -v, --verbose      show each field on standard error\n"
          "  -h, --help         show this help and end\n"
          "  -V, --version      show the version and end\n"

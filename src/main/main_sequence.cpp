@@ -107,10 +107,10 @@ void ask_output_name(Conversation& conversation, Book& book) {
 // The read loop: each field is read, shown and appended at its own call
 // sites. A field that starts in the bytes held after one is read on at once,
 // at the reading's site again: its end test there makes no request.
-void read_fields(files::Files& files, text::FieldSink& fields, text::FieldRule rule) {
-  while (more_fields(files, rule)) {
+void read_fields(files::Files& files, text::FieldSink& fields, const text::FieldReading& reading) {
+  while (more_fields(files, reading.rule)) {
     mark_call_site(call_sites::read_next_field);
-    text::read_field(files, text_file_number, fields, rule);
+    text::read_field(files, text_file_number, fields, reading);
   }
 }
 

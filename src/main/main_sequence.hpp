@@ -40,7 +40,7 @@ struct Rules {
   LongText long_text = LongText::refused;
   files::NameOrigin names = files::NameOrigin::typed;
   files::VolumeTarget volumes = files::VolumeTarget::numbered_names;
-  text::FieldRule fields = text::FieldRule::fields;
+  text::FieldReading fields;  // the rule, and the form the fields are put in
 };
 
 // The program's whole control flow: the banner, the questions, the text

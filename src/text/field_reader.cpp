@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/failure_state.hpp"
+#include "base/text_conversion.hpp"
 
 namespace text {
 
@@ -163,8 +164,31 @@ class Cursor {
   if (!cursor.is_device() && cursor.peek() == line_feed) cursor.consume();
 }
 
+// A field's bytes on their way to where they go: the sink, or the line of
+// prose, as they stand, or first put in another form. end() follows the
+// field's last bytes.
+template <typename Next>
+struct AsTheyStand {
+  Next& next;
+  void take(std::string_view bytes) { next.take(bytes); }
+  void end() {}
+};
+
+template <typename Next>
+struct Converted {
+  Next& next;
+  base::TextConversion& conversion;
+  void take(std::string_view bytes) {
+    if (const std::string_view converted = conversion.convert(bytes); !converted.empty()) next.take(converted);
+  }
+  void end() {
+    if (const std::string_view rest = conversion.finish(); !rest.empty()) next.take(rest);
+  }
+};
+
 // Each read gives the field its bytes and says whether it had any.
-bool read_quoted_field(Cursor& cursor, FieldSink& field) {
+template <typename Pieces>
+bool read_quoted_field(Cursor& cursor, Pieces& field) {
   cursor.consume();  // the opening quote
   bool took = false;
   for (;;) {
@@ -190,7 +214,8 @@ bool read_quoted_field(Cursor& cursor, FieldSink& field) {
 }
 
 // From the field's first byte on, which is held.
-bool read_unquoted_field(Cursor& cursor, FieldSink& field, int byte) {
+template <typename Pieces>
+bool read_unquoted_field(Cursor& cursor, Pieces& field, int byte) {
   bool took = false;
   for (;; byte = cursor.peek()) {
     switch (byte) {
@@ -215,7 +240,8 @@ bool read_unquoted_field(Cursor& cursor, FieldSink& field, int byte) {
   }
 }
 
-void read_one_field(Cursor& cursor, FieldSink& fields, bool tell_empty) {
+template <typename Pieces>
+void read_one_field(Cursor& cursor, FieldSink& fields, Pieces& pieces, bool tell_empty) {
   int first = cursor.peek();
   for (; first == space; first = cursor.peek()) cursor.consume();
   if (first == no_byte) cursor.peek();  // a reading byte by byte looks twice before it finds no field
@@ -224,7 +250,8 @@ void read_one_field(Cursor& cursor, FieldSink& fields, bool tell_empty) {
     base::raise_failure(base::no_data_left);
   }
   const bool took =
-      first == double_quote ? read_quoted_field(cursor, fields) : read_unquoted_field(cursor, fields, first);
+      first == double_quote ? read_quoted_field(cursor, pieces) : read_unquoted_field(cursor, pieces, first);
+  pieces.end();
   if (took || tell_empty) fields.end_field();
 }
 
@@ -276,48 +303,71 @@ class ProseLine {
 
 // A line of prose, to CR LF, a lone CR or a lone LF (from a device to the CR
 // or the LF), to the end mark (left unread) or to the end of the data; a TAB
-// in it is a space.
-void read_prose_line(Cursor& cursor, ProseLine& line) {
+// in it is a space. Its bytes go to the line through the pieces, which end
+// before the line does.
+template <typename Pieces>
+void read_prose_line(Cursor& cursor, Pieces& pieces, ProseLine& line) {
   int byte = cursor.peek();
   for (; byte == space || byte == tab; byte = cursor.peek()) cursor.consume();
   for (;; byte = cursor.peek()) {
     switch (byte) {
       case carriage_return:
         take_line_end(cursor);
-        line.end();
-        return;
+        break;
       case line_feed:
         cursor.consume();
-        line.end();
-        return;
+        break;
       case end_mark:
       case no_byte:
-        line.end();
-        return;
+        break;
       case tab:
         cursor.consume();
-        line.take(" ");
-        break;
+        pieces.take(" ");
+        continue;
       default:  // a run, as far as the bytes held go
-        line.take(cursor.take_run<prose_run_end>(1));
-        break;
+        pieces.take(cursor.take_run<prose_run_end>(1));
+        continue;
     }
+    pieces.end();
+    line.end();
+    return;
   }
 }
 
-void read_fields(Cursor& cursor, FieldSink& fields) {
+template <typename Pieces>
+void read_fields(Cursor& cursor, FieldSink& fields, Pieces& pieces) {
   const bool tell_empty = fields.takes_empty_fields();
   do {
-    read_one_field(cursor, fields, tell_empty);
+    read_one_field(cursor, fields, pieces, tell_empty);
     if (!tell_empty) cursor.pass_empty_lines();
   } while (cursor.field_follows_in_hand());
 }
 
-void read_prose_lines(Cursor& cursor, FieldSink& fields) {
-  ProseLine line(fields);
+template <typename Pieces>
+void read_prose_lines(Cursor& cursor, Pieces& pieces, ProseLine& line) {
   do {
-    read_prose_line(cursor, line);
+    read_prose_line(cursor, pieces, line);
   } while (cursor.field_follows_in_hand());
+}
+
+// The fields by the reading's rule, their bytes as they stand or converted.
+void read_by_rule(Cursor& cursor, FieldSink& fields, const FieldReading& reading) {
+  if (reading.rule == FieldRule::prose) {
+    ProseLine line(fields);
+    if (reading.conversion == nullptr) {
+      AsTheyStand<ProseLine> pieces{line};
+      read_prose_lines(cursor, pieces, line);
+    } else {
+      Converted<ProseLine> pieces{line, *reading.conversion};
+      read_prose_lines(cursor, pieces, line);
+    }
+  } else if (reading.conversion == nullptr) {
+    AsTheyStand<FieldSink> pieces{fields};
+    read_fields(cursor, fields, pieces);
+  } else {
+    Converted<FieldSink> pieces{fields, *reading.conversion};
+    read_fields(cursor, fields, pieces);
+  }
 }
 
 }  // namespace
@@ -327,13 +377,9 @@ bool data_ended(ByteSource& source, FieldRule rule) {
   return rule == FieldRule::prose && source.is_device() && source.peek() == end_mark;
 }
 
-void read_field(ByteSource& source, FieldSink& fields, FieldRule rule) {
+void read_field(ByteSource& source, FieldSink& fields, const FieldReading& reading) {
   Cursor cursor(source, fields);
-  if (rule == FieldRule::prose) {
-    read_prose_lines(cursor, fields);
-  } else {
-    read_fields(cursor, fields);
-  }
+  read_by_rule(cursor, fields, reading);
   fields.bytes_in_hand_read();
   cursor.finish();
 }

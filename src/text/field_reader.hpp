@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/text_conversion.hpp"
 #include "text/text_reader.hpp"
 
 namespace text {
@@ -12,7 +13,8 @@ class FieldSink {
  public:
   virtual ~FieldSink() = default;
   // The next bytes of the field being read: each run between the bytes that
-  // the rules drop, at most a block of the source at a time.
+  // the rules drop, at most a block of the source at a time (a few bytes
+  // more once converted).
   virtual void take(std::string_view bytes) = 0;
   // The field being read is a line of prose, joined to the text before it by
   // a space: the space counts toward every limit as the field's first byte
@@ -33,6 +35,14 @@ class FieldSink {
 enum class FieldRule : std::uint8_t {
   fields,  // comma- and line-separated fields, with double-quote quoting
   prose,   // a line is a field
+};
+
+// How the text is read: its rule, and the form its fields are put in as
+// they are gathered, before anything else sees them (the trimming of a line
+// of prose included).
+struct FieldReading {
+  FieldRule rule = FieldRule::fields;
+  base::TextConversion* conversion = nullptr;  // none: the bytes as they stand
 };
 
 // The end-of-data test of the read loop: the source's own, and under the
@@ -60,6 +70,6 @@ bool data_ended(ByteSource& source, FieldRule rule);
 //   field; each field is joined to the text before it by a space.
 // From a disk file the fields that start in the bytes held then follow, read
 // the same way: the end-of-data test before each would make no request.
-void read_field(ByteSource& source, FieldSink& fields, FieldRule rule = FieldRule::fields);
+void read_field(ByteSource& source, FieldSink& fields, const FieldReading& reading = {});
 
 }  // namespace text

@@ -97,8 +97,8 @@ bool text_at_end(files::Files& files, files::FileNumber number, FieldRule rule) 
   return data_ended(reader_of(files.open_entry_of<TextFile>(number)), rule);
 }
 
-void read_field(files::Files& files, files::FileNumber number, FieldSink& fields, FieldRule rule) {
-  read_field(reader_of(files.open_entry_of<TextFile>(number)), fields, rule);
+void read_field(files::Files& files, files::FileNumber number, FieldSink& fields, const FieldReading& reading) {
+  read_field(reader_of(files.open_entry_of<TextFile>(number)), fields, reading);
 }
 
 void append_field(base::Text& text, std::string_view bytes) {

@@ -28,10 +28,10 @@ void open_text_file(files::Files& files, std::string_view name, files::FileNumbe
 // the number is not open.
 bool text_at_end(files::Files& files, files::FileNumber number, FieldRule rule = FieldRule::fields);
 
-// The next field, by the rule, and from a disk file the fields that start in
+// The next field, by the reading's rule, and from a disk file the fields that start in
 // the bytes held after it. 52 when the number is not open.
 void read_field(files::Files& files, files::FileNumber number, FieldSink& fields,
-                FieldRule rule = FieldRule::fields);
+                const FieldReading& reading = {});
 
 // Adds the bytes to the end of the text (a field, or the collected text); 15
 // past the text limit, and then the text is left as it was.

@@ -103,6 +103,7 @@ TEST(CommandLine, OptionsGiveTheBooksAnswersLiterally) {
       {{"-o-", "s"}, with(book_of("s"), [](auto& b) { b.output_name = "-"; })},
       {{"-v", "--split", "s"}, with(book_of("s"), [](auto& b) { b.verbose = b.split = true; })},
       {{"--prose", "s"}, with(book_of("s"), [](auto& b) { b.prose = true; })},
+      {{"--ascii", "--pro", "s"}, with(book_of("s"), [](auto& b) { b.ascii = b.prose = true; })},
       // Options may follow the text file; the last of a repeated option counts.
       {{"s", "-t", "A", "-t", "B"}, with(book_of("s"), [](auto& b) { b.title = "B"; })},
       // "--" ends the options, so a text file may start with a dash.
@@ -122,6 +123,7 @@ TEST(CommandLine, OptionsGiveTheBooksAnswersLiterally) {
     EXPECT_EQ(book->verbose, c.book.verbose) << describe(c.words);
     EXPECT_EQ(book->split, c.book.split) << describe(c.words);
     EXPECT_EQ(book->prose, c.book.prose) << describe(c.words);
+    EXPECT_EQ(book->ascii, c.book.ascii) << describe(c.words);
   }
 }
 
@@ -207,7 +209,7 @@ TEST(CommandLine, TheManualDescribesEveryOptionOfTheUsageText) {
     if (in_options && line.starts_with(".B")) options_section += line + "\n";
   }
   const auto options = long_options_of_the_usage_text();
-  EXPECT_EQ(options.size(), 9u);
+  EXPECT_EQ(options.size(), 10u);
   for (std::string option : options) {
     // The manual writes "--title" as "\-\-title".
     const std::string in_roff = "\\-\\-" + option.substr(2);
@@ -240,7 +242,7 @@ TEST(CommandLine, TheUsageTextListsOptionsThatTheParserTakes) {
       ++options;
     }
   }
-  EXPECT_EQ(options, 16);  // 7 options with both forms, --split and --prose with their long ones only
+  EXPECT_EQ(options, 17);  // 7 options with both forms, --split, --prose and --ascii with their long ones only
 }
 
 }  // namespace
