@@ -97,7 +97,7 @@ int echo_program(main_sequence::Run& run) {
 
 void echo_through_console() {
   charset::take_character_set_when_needed();  // as the program does
-  main_sequence::Run run{host::ClosedAtStart{}};
+  main_sequence::Run run{host::ClosedAtStart{}, host::SignalHandling::Ends::files_and_terminal};
   const auto terminal = terminal::Terminal::open(run.signals);
   if (!terminal) ::_exit(126);
   ::_exit(main_sequence::run_on_terminal(*terminal, run, echo_program));

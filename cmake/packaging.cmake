@@ -83,15 +83,17 @@ set(CPACK_COMPONENTS_ALL Unspecified package)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MKBOOK_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps finds the shared libraries the program links (libtinfo6,
-# libc6) and writes Depends with their versions.
+# dpkg-shlibdeps finds the shared libraries the program links (libc6) and
+# writes Depends with their versions; libtinfo6, which the dialogue opens
+# when it runs, it cannot see.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The library that --ascii opens at run time is no link that dpkg-shlibdeps
-# sees: its package, the one that holds its soname, is named by hand.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtinfo6")
+# Nor the library that --ascii opens at run time: its package, the one that
+# holds its soname, is named by hand too.
 execute_process(COMMAND dpkg-query -S "*/${MKBOOK_UNISTRING_SONAME}"
                 OUTPUT_VARIABLE unistring_owner RESULT_VARIABLE unistring_query ERROR_QUIET)
 if(unistring_query EQUAL 0 AND unistring_owner MATCHES "^([^:, ]+)")
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS ${CMAKE_MATCH_1})
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${CMAKE_MATCH_1}")
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 

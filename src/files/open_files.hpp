@@ -45,6 +45,7 @@ class OpenFile {
   Gateway& gateway;
   Kind kind = Kind::disk_file;
   host::FileType file_type = host::FileType::seekable_file;
+  std::optional<host::RegularFile> regular_file;  // the one it reaches, if it is one
   host::Handle handle;  // none for a named device
 
  private:

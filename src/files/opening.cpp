@@ -9,23 +9,21 @@ HalfOpenEntry::~HalfOpenEntry() {
   if (entry_ != nullptr) files_.remove_open_file(*entry_);
 }
 
-std::optional<int> standard_handle_of(const PreparedName& prepared, NameOrigin origin, Mode direction) {
-  if (names_standard_stream(prepared.name, origin)) {
-    return direction == Mode::sequential_input ? host::standard_input : host::standard_output;
-  }
+std::optional<int> standard_handle_to_read(const PreparedName& prepared, NameOrigin origin) {
+  if (names_standard_stream(prepared.name, origin)) return host::standard_input;
   return host::standard_handle_named(prepared.name.c_str());
 }
 
 void take_device_kind(OpenFile& entry, int handle) {
-  entry.file_type =
-      static_cast<host::FileType>(entry.gateway.request_or_raise([handle] { return host::file_type(handle); }));
+  entry.file_type = static_cast<host::FileType>(
+      entry.gateway.request_or_raise([&entry, handle] { return host::file_type(handle, entry.regular_file); }));
   entry.kind = entry.file_type == host::FileType::character_device ? Kind::character_device : Kind::disk_file;
 }
 
-void refuse_file_open_elsewhere(const Files& files, OpenFile& entry, int handle) {
+void refuse_file_open_elsewhere(const Files& files, const OpenFile& entry) {
+  if (!entry.regular_file) return;
   files.for_each_other_open_file(entry, [&](const OpenFile& other) {
-    if (!other.handle.open()) return;
-    if (entry.gateway.request_or_raise([&] { return host::same_file(handle, other.handle.get()); }) != 0) {
+    if (other.regular_file && other.regular_file->same_file_as(*entry.regular_file)) {
       base::raise_failure(base::already_open);
     }
   });

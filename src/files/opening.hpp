@@ -26,17 +26,18 @@ class HalfOpenEntry {
   OpenFile* entry_;
 };
 
-// The standard handle that an open of the name takes as it stands: from the
-// command line "-" is the direction's stream; in either form a path to a
-// standard handle (/dev/stdout, /proc/self/fd/0, ...) is that handle. None
-// for any other name: that is opened.
-std::optional<int> standard_handle_of(const PreparedName& prepared, NameOrigin origin, Mode direction);
+// The standard handle that an open of the name for reading takes as it
+// stands: from the command line "-" is standard input; in either form a path
+// to a standard handle (/dev/stdin, /proc/self/fd/0, ...) is that handle.
+// None for any other name: that is opened. (The record's open asks after its
+// open: see record_file.cpp.)
+std::optional<int> standard_handle_to_read(const PreparedName& prepared, NameOrigin origin);
 
 // Every open, in either direction: the name is prepared (64) and the entry
 // added for the direction (55, 7); then the direction's own step opens it, a
 // named device by open_device(entry, prepared) with the entry of its kind, a
-// file by open_file(entry, prepared, standard_handle), with the standard
-// handle that the name stands for. A step that raises leaves the number free.
+// file by open_file(entry, prepared), which asks whether the name stands for a
+// standard handle where it needs to. A step that raises leaves the number free.
 template <typename Entry, typename OpenFileStep, typename OpenDeviceStep>
 void open_entry(Files& files, std::string_view name, NameOrigin origin, FileNumber number, OpenFileStep open_file,
                 OpenDeviceStep open_device) {
@@ -47,21 +48,21 @@ void open_entry(Files& files, std::string_view name, NameOrigin origin, FileNumb
     entry.kind = *device;
     open_device(entry, prepared);
   } else {
-    open_file(entry, prepared, standard_handle_of(prepared, origin, Entry::direction));
+    open_file(entry, prepared);
   }
   half_open.open_completed();
 }
 
 // Asks the operating system what the handle the open got reaches: the entry
-// keeps its type, and takes the kind 16h for a
-// character device, 18h otherwise (a pipe, a FIFO and a socket are read by a
-// disk file's rules). A refusal is raised.
+// keeps its type and, for a regular file, which one it is, and takes the
+// kind 16h for a character device, 18h otherwise (a pipe, a FIFO and a
+// socket are read by a disk file's rules). A refusal is raised.
 void take_device_kind(OpenFile& entry, int handle);
 
-// 55 when the handle reaches a file that another entry holds open (the
-// record file named as the text file, by any of its names): a book never
-// destroys its own text. A refusal fails the open.
-void refuse_file_open_elsewhere(const Files& files, OpenFile& entry, int handle);
+// 55 when the entry, its device kind taken, reaches a regular file that
+// another entry holds open (the record file named as the text file, by any
+// of its names): a book never destroys its own text.
+void refuse_file_open_elsewhere(const Files& files, const OpenFile& entry);
 
 // 55 when the text file's handle reaches the file that the fields are echoed
 // into: the text would read its own echo back, without end.

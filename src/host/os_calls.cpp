@@ -33,9 +33,14 @@ long retrying(Call call, SignalHandling* signals = nullptr) {
   }
 }
 
-SysResult open_with(const char* path, int flags, mode_t mode = 0) {
+// Whether a name that is not there is told a missing file or a missing
+// directory of its path, which takes a look at the directory.
+enum class Missing : bool { file, told_apart };
+
+SysResult open_with(const char* path, int flags, mode_t mode, Missing missing) {
   const long handle = retrying([&] { return ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode); });
-  return handle < 0 ? last_error(path) : success(handle);
+  if (handle >= 0) return success(handle);
+  return missing == Missing::told_apart ? last_error(path) : last_error();
 }
 
 // Waits until the handle is ready for the events. Given the signal handling,
@@ -59,8 +64,8 @@ constexpr int reader_wait_ms = 20;
 
 // Opens without waiting, then takes the handle back to blocking mode, so that
 // a FIFO's open never waits for its other end.
-SysResult open_at_once(const char* path, int flags) {
-  const SysResult opened = open_with(path, flags | O_NONBLOCK);
+SysResult open_at_once(const char* path, int flags, Missing missing) {
+  const SysResult opened = open_with(path, flags | O_NONBLOCK, 0, missing);
   if (opened.ok()) ::fcntl(static_cast<int>(opened.value), F_SETFL, 0);
   return opened;
 }
@@ -80,11 +85,12 @@ SysResult success(long value) { return SysResult{value, Condition::none}; }
 SysResult refusal(int error, const char* path) { return SysResult{-1, condition_of(error, path)}; }
 
 // A FIFO read by a blocking handle waits in its reads for a writer's bytes.
-SysResult open_for_reading(const char* path) { return open_at_once(path, O_RDONLY); }
+SysResult open_for_reading(const char* path) { return open_at_once(path, O_RDONLY, Missing::told_apart); }
 
 SysResult open_for_writing(const char* path, SignalHandling* signals) {
   for (;;) {
-    const SysResult opened = open_at_once(path, O_WRONLY);
+    // A name that is not there is the create's to tell apart.
+    const SysResult opened = open_at_once(path, O_WRONLY, Missing::file);
     // A FIFO without a reader yet; for a device the same refusal is no unit.
     if (opened.condition != Condition::no_such_device || !is_fifo(path)) return opened;
     if (signals == nullptr) {
@@ -97,7 +103,7 @@ SysResult open_for_writing(const char* path, SignalHandling* signals) {
 }
 
 SysResult create_file(const char* path) {
-  return open_with(path, O_WRONLY | O_CREAT, 0666);
+  return open_with(path, O_WRONLY | O_CREAT, 0666, Missing::told_apart);
 }
 
 bool is_terminal(int handle) { return ::isatty(handle) != 0; }
@@ -124,12 +130,13 @@ SysResult duplicate_handle(int handle, const ClosedAtStart& closed) {
   return duplicate < 0 ? last_error() : success(duplicate);
 }
 
-SysResult file_type(int handle) {
+SysResult file_type(int handle, std::optional<RegularFile>& regular) {
   struct stat status {};
   if (::fstat(handle, &status) != 0) return last_error();
   FileType type = FileType::seekable_file;
   if (S_ISCHR(status.st_mode)) type = FileType::character_device;
   if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) type = FileType::stream;
+  if (S_ISREG(status.st_mode)) regular = RegularFile{status.st_dev, status.st_ino, status.st_size};
   return success(static_cast<long>(type));
 }
 
@@ -139,6 +146,16 @@ SysResult same_file(int handle, int other) {
   if (::fstat(handle, &first) != 0 || ::fstat(other, &second) != 0) return last_error();
   const bool both_regular = S_ISREG(first.st_mode) && S_ISREG(second.st_mode);
   return success(both_regular && first.st_dev == second.st_dev && first.st_ino == second.st_ino ? 1 : 0);
+}
+
+SysResult regular_file_other_than(const char* path, int handle) {
+  struct stat named {};
+  if (::stat(path, &named) != 0) return last_error(path);
+  if (!S_ISREG(named.st_mode)) return success(0);
+  struct stat other {};
+  const bool same =
+      handle >= 0 && ::fstat(handle, &other) == 0 && other.st_dev == named.st_dev && other.st_ino == named.st_ino;
+  return success(same ? 0 : 1);
 }
 
 SysResult current_position(int handle) {
@@ -184,17 +201,11 @@ SysResult seek_to(int handle, std::int64_t position) {
   return ::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0 ? last_error() : success(position);
 }
 
-SysResult cut_at_current_position(int handle) {
-  struct stat status {};
-  if (::fstat(handle, &status) != 0) return last_error();
-  if (!S_ISREG(status.st_mode)) return success(0);
-  const off_t position = ::lseek(handle, 0, SEEK_CUR);
-  if (position < 0) return last_error();
-  // A file that ends where it stands has nothing to cut: a new file, or a
-  // record that was written to its end.
-  if (position == status.st_size) return success(static_cast<long>(position));
-  if (retrying([&] { return static_cast<long>(::ftruncate(handle, position)); }) != 0) return last_error();
-  return success(static_cast<long>(position));
+SysResult cut_to(int handle, std::int64_t length) {
+  if (retrying([&] { return static_cast<long>(::ftruncate(handle, static_cast<off_t>(length))); }) != 0) {
+    return last_error();
+  }
+  return success(0);
 }
 
 SysResult close_handle(int handle) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,7 +42,8 @@ SysResult refusal(int error, const char* path = nullptr);
 // wait for a writer: the first read waits for its bytes.
 SysResult open_for_reading(const char* path);
 // Opens an existing file write-only, without cutting it. A FIFO's open waits
-// for a reader.
+// for a reader. A name that is not there is a missing file, whatever is
+// missing of its path: the create that follows tells them apart.
 SysResult open_for_writing(const char* path, SignalHandling* signals);
 // Creates a file for writing (mode 0666 less the umask); a dangling symbolic
 // link creates its target, as the shell's ">" does.
@@ -69,12 +71,28 @@ SysResult duplicate_handle(int handle, const ClosedAtStart& closed);
 // in order (a pipe, a FIFO, a socket). Whether input has ended the readers
 // learn by reading.
 enum class FileType : long { seekable_file, character_device, stream };
-// The handle's type in value.
-SysResult file_type(int handle);
+// Which regular file a handle reaches, and how long it is.
+struct RegularFile {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  [[nodiscard]] bool same_file_as(const RegularFile& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+// The handle's type in value; for a regular file, which one in `regular`,
+// which stays none otherwise.
+SysResult file_type(int handle, std::optional<RegularFile>& regular);
 
 // 1 when both handles reach the same regular file (device and inode), 0
 // otherwise: a terminal, a pipe or a socket on both sides is no conflict.
 SysResult same_file(int handle, int other);
+
+// 1 when the path reaches a regular file (its links followed) other than
+// the one the handle reaches (none: -1), 0 when it reaches that file or
+// anything else; a refusal when it reaches nothing. Only looks: no file is
+// opened.
+SysResult regular_file_other_than(const char* path, int handle);
 
 // Where the handle stands: the offset that the next read starts from.
 SysResult current_position(int handle);
@@ -90,8 +108,8 @@ SysResult read_bytes(int handle, void* bytes, std::size_t count, SignalHandling*
 // handle takes whole once it reports room.
 SysResult write_bytes(int handle, const void* bytes, std::size_t count, SignalHandling* signals);
 SysResult seek_to(int handle, std::int64_t position);
-// Cuts a regular file at its current position; other kinds are left alone.
-SysResult cut_at_current_position(int handle);
+// Cuts a regular file to the length; other kinds are left alone.
+SysResult cut_to(int handle, std::int64_t length);
 SysResult close_handle(int handle);
 
 // The terminal device a handle reaches, however it was opened (an open of

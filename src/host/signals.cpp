@@ -166,8 +166,7 @@ void on_continue(int) { take_terminal_again(); }
 // every signal is held meanwhile, so that none reaches a handler in the
 // moment before it is ignored again. The program's own faults are handled
 // all the same, and so are SIGCONT and SIGWINCH, which only tell it something.
-SignalHandling::SignalHandling() {
-  if (::pipe2(wakeup_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wakeup_pipe[0] = wakeup_pipe[1] = -1;
+SignalHandling::SignalHandling(Ends ends) {
   sigset_t every_signal;
   sigfillset(&every_signal);
   ::sigprocmask(SIG_BLOCK, &every_signal, &normal_mask_);
@@ -175,13 +174,19 @@ SignalHandling::SignalHandling() {
   constexpr bool stay = true;
   constexpr bool handle = false;
   for (const int signal_number : termination_signals) install(signal_number, on_termination, 0, stay);
+  for (const int signal_number : ignored_signals) install(signal_number, SIG_IGN, 0, handle);
+  if (ends == Ends::files) {
+    ::sigprocmask(SIG_SETMASK, &normal_mask_, nullptr);
+    return;
+  }
+  // The key waits wake up on it.
+  if (::pipe2(wakeup_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wakeup_pipe[0] = wakeup_pipe[1] = -1;
   const auto restoring = static_cast<int>(SA_RESETHAND | SA_NODEFER);
   for (const int signal_number : fault_signals) install(signal_number, on_restoring_signal, restoring, handle);
   for (const int signal_number : restoring_signals) install(signal_number, on_restoring_signal, restoring, stay);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
     install(signal_number, on_restoring_signal, restoring, stay);
   }
-  for (const int signal_number : ignored_signals) install(signal_number, SIG_IGN, 0, handle);
   install(SIGTSTP, on_stop, 0, stay);
   install(SIGCONT, on_continue, 0, handle);
   install(SIGWINCH, on_resize, 0, handle);

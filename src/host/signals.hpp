@@ -39,7 +39,13 @@ namespace host {
 // program's.
 class SignalHandling {
  public:
-  SignalHandling();
+  // What the run's ends must put back: its files, and in the dialogue its
+  // terminal. Without a terminal only the termination signals are handled
+  // and SIGPIPE and SIGXFSZ ignored: every other signal's default action
+  // ends, stops or goes on as a handler of the program's would, with nothing
+  // to put back.
+  enum class Ends : bool { files, files_and_terminal };
+  explicit SignalHandling(Ends ends);
   ~SignalHandling();
   SignalHandling(const SignalHandling&) = delete;
   SignalHandling& operator=(const SignalHandling&) = delete;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "charset/shell_quoting.hpp"
 #include "host/os_calls.hpp"
 
 namespace main_sequence {
@@ -16,6 +17,7 @@ BatchConversation::~BatchConversation() { flush_echo(); }
 
 void BatchConversation::show_field_bytes(std::string_view bytes) {
   if (!request_.verbose) return;
+  field_line_open_ = true;
   if (!glyphs_) {
     echo(bytes);
     return;
@@ -27,6 +29,25 @@ void BatchConversation::show_field_bytes(std::string_view bytes) {
 void BatchConversation::end_field_line() {
   if (!request_.verbose) return;
   echo("\n");
+  flush_echo();
+  field_line_open_ = false;
+  if (names_after_line_.empty()) return;
+  host::write_bytes(host::standard_error, names_after_line_.data(), names_after_line_.size(), &signals_);
+  std::string().swap(names_after_line_);
+}
+
+// A volume cut inside a field ends with that field: its name waits for the
+// field's line to end.
+void BatchConversation::show_volume_written(const text::Volume& volume, std::string_view name) {
+  if (!request_.verbose) return;
+  std::string line = volume.only ? "mkbook: one record: " : "mkbook: volume " + std::to_string(volume.number) + ": ";
+  line += charset::quoted_for_diagnostic(name);
+  line += '\n';
+  if (field_line_open_) {
+    names_after_line_ += line;
+    return;
+  }
+  echo(line);
   flush_echo();
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "charset/ascii_text.hpp"
 #include "charset/glyphs.hpp"
@@ -16,9 +17,9 @@ namespace main_sequence {
 // its option, its bytes as given (an intro program answers "Intro:" with 2,
 // the style its menu number), the program's own lines go nowhere, and with
 // --verbose each field goes to standard error on a line of its own: as
-// glyphs when standard error is a terminal, as its bytes otherwise. With an
-// ASCII text the title and the intro's name are put in ASCII as they are
-// asked for.
+// glyphs when standard error is a terminal, as its bytes otherwise; and each
+// volume's name on a line after its last field. With an ASCII text the title
+// and the intro's name are put in ASCII as they are asked for.
 class BatchConversation final : public Conversation {
  public:
   BatchConversation(const command_line::BookRequest& request, host::SignalHandling& signals,
@@ -34,6 +35,7 @@ class BatchConversation final : public Conversation {
   [[nodiscard]] bool shows_fields() const override { return request_.verbose; }
   base::Text ask_text(Question question) override;
   std::int16_t ask_number(Question question) override;
+  void show_volume_written(const text::Volume& volume, std::string_view name) override;
 
   // Writes out the echo held so far; the report of a failure follows it.
   void flush_echo();
@@ -47,6 +49,8 @@ class BatchConversation final : public Conversation {
   std::unique_ptr<charset::GlyphTable> glyphs_;  // only for an echo to a terminal
   std::array<char, 65536> echo_buffer_;       // only the first echo_used_ bytes are ever read
   std::size_t echo_used_ = 0;
+  bool field_line_open_ = false;  // a field's bytes are shown, its line not ended
+  std::string names_after_line_;  // of the volumes that ended inside that field
 };
 
 }  // namespace main_sequence

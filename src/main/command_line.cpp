@@ -12,12 +12,14 @@ namespace command_line {
 
 namespace {
 
-// The options without a short form: their values lie outside the characters.
+// The options without a short form: their values lie outside the
+// characters.
 constexpr int split_option = 256;
-constexpr int prose_option = 257;
-constexpr int ascii_option = 258;
+constexpr int check_option = 257;
+constexpr int prose_option = 258;
+constexpr int ascii_option = 259;
 
-constexpr std::array<option, 11> long_options = {{
+constexpr std::array<option, 12> long_options = {{
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"title", required_argument, nullptr, 't'},
@@ -26,6 +28,7 @@ constexpr std::array<option, 11> long_options = {{
     {"output", required_argument, nullptr, 'o'},
     {"verbose", no_argument, nullptr, 'v'},
     {"split", no_argument, nullptr, split_option},
+    {"check", no_argument, nullptr, check_option},
     {"prose", no_argument, nullptr, prose_option},
     {"ascii", no_argument, nullptr, ascii_option},
     {nullptr, 0, nullptr, 0},
@@ -117,6 +120,21 @@ Request take_text_file(BookRequest book, int argc, char* argv[]) {
   return book;
 }
 
+// The records to check, each name as a text file's name is taken.
+Request take_record_names(int argc, char* argv[]) {
+  if (optind == argc) return UsageError{"--check names no record"};
+  CheckRequest check;
+  for (int at = optind; at < argc; ++at) {
+    const std::string_view name = argv[at];
+    if (name.empty()) return UsageError{"a record's name is empty"};
+    if (name.size() > value_limit) {
+      return UsageError{"a record's name is longer than " + std::to_string(value_limit) + " bytes"};
+    }
+    check.record_names.emplace_back(name);
+  }
+  return check;
+}
+
 }  // namespace
 
 Request parse_command_line(int argc, char* argv[]) {
@@ -124,10 +142,17 @@ Request parse_command_line(int argc, char* argv[]) {
   optind = 0;  // glibc starts afresh, so that every call reads its own argv
   opterr = 0;
   BookRequest book;
+  bool check = false;
+  std::optional<std::string> first_book_option;  // --check takes none
   for (;;) {
     const int found = getopt_long(argc, argv, short_options, long_options.data(), nullptr);
     if (found == -1) break;
     const std::string_view word = argv[optind - 1];
+    if (const option* o = option_of(found); o != nullptr && found != check_option && !first_book_option) {
+      // A value in a word of its own follows the option's word.
+      const bool value_apart = optarg != nullptr && optarg == argv[optind - 1];
+      first_book_option = written_name(*o, value_apart ? argv[optind - 2] : word);
+    }
     switch (found) {
       case 'h':
         return ShowHelp{};
@@ -138,6 +163,9 @@ Request parse_command_line(int argc, char* argv[]) {
         break;
       case split_option:
         book.split = true;
+        break;
+      case check_option:
+        check = true;
         break;
       case prose_option:
         book.prose = true;
@@ -159,6 +187,8 @@ Request parse_command_line(int argc, char* argv[]) {
         break;
     }
   }
+  if (check && first_book_option) return UsageError{"--check takes no other option: " + quoted(*first_book_option)};
+  if (check) return take_record_names(argc, argv);
   return take_text_file(std::move(book), argc, argv);
 }
 

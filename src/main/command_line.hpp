@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base/text.hpp"
 #include "files/volume_names.hpp"
@@ -41,7 +42,12 @@ struct BookRequest {
   files::VolumeTarget volumes = files::VolumeTarget::numbered_names;
 };
 
-using Request = std::variant<HoldDialogue, ShowHelp, ShowVersion, UsageError, BookRequest>;
+// --check: says of each file whether it is a book record, and changes nothing.
+struct CheckRequest {
+  std::vector<base::Text> record_names;
+};
+
+using Request = std::variant<HoldDialogue, ShowHelp, ShowVersion, UsageError, BookRequest, CheckRequest>;
 
 // Reads the command line with getopt_long (which may reorder argv's
 // pointers). The first of --help, --version or a usage error ends the

@@ -5,6 +5,7 @@
 
 #include "base/text.hpp"
 #include "text/field_echo.hpp"
+#include "text/volume_packing.hpp"
 
 namespace main_sequence {
 
@@ -34,6 +35,9 @@ class Conversation : public text::FieldEcho {
   // The answer as a menu's number, not yet limited; a value that does not
   // fit records failure 6 as the pending failure.
   virtual std::int16_t ask_number(Question question) = 0;
+  // A split book's volume has been written under this name. Only a book
+  // made without questions is split: the dialogue shows none.
+  virtual void show_volume_written(const text::Volume& /*volume*/, std::string_view /*name*/) {}
 };
 
 }  // namespace main_sequence

@@ -1,7 +1,8 @@
 // mkbook: asks for a title, an intro, a style, a text file and an output
 // name on the terminal, and writes the five-line book record file that the
 // calculator's book reader loads; or, given a text file and options on the
-// command line, writes that record without asking.
+// command line, writes that record without asking; with --check, says of
+// files whether they are book records.
 #include <new>
 #include <string>
 #include <string_view>
@@ -64,12 +65,12 @@ int make_book_without_questions(command_line::BookRequest request, const host::C
                                                charset::quoted_for_diagnostic(output)});
     }
   }
-  main_sequence::Run run(closed_at_start);
+  main_sequence::Run run(closed_at_start, host::SignalHandling::Ends::files);
   return main_sequence::run_without_questions(run, request);
 }
 
 int hold_dialogue(const host::ClosedAtStart& closed_at_start) {
-  main_sequence::Run run(closed_at_start);
+  main_sequence::Run run(closed_at_start, host::SignalHandling::Ends::files_and_terminal);
   const auto terminal = terminal::Terminal::open(run.signals);
   if (!terminal) {
     constexpr std::string_view message = "mkbook: needs a terminal to ask its questions\n";
@@ -101,6 +102,10 @@ int main(int argc, char* argv[]) {
     if (std::holds_alternative<command_line::HoldDialogue>(request)) return hold_dialogue(closed_at_start);
     if (const auto* book = std::get_if<command_line::BookRequest>(&request)) {
       return make_book_without_questions(*book, closed_at_start);
+    }
+    if (const auto* check = std::get_if<command_line::CheckRequest>(&request)) {
+      main_sequence::Run run(closed_at_start, host::SignalHandling::Ends::files);
+      return main_sequence::check_records(run, *check);
     }
     return reply_to(request);
   } catch (const std::bad_alloc&) {

@@ -1,14 +1,18 @@
 #include "main/main_sequence.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/failure_state.hpp"
 #include "console/text_reading.hpp"
+#include "files/earlier_volumes.hpp"
 #include "files/volume_names.hpp"
 #include "main/call_sites.hpp"
+#include "main/earlier_book_warning.hpp"
 #include "record/record_file.hpp"
+#include "record/record_format.hpp"
 #include "text/field_sinks.hpp"
 #include "text/text_collection.hpp"
 #include "text/volume_packing.hpp"
@@ -149,22 +153,32 @@ void open_record(files::Files& files, const Book& book, files::NameOrigin names)
   record::open_record_file(files, book.record_name, record_file_number, names);
 }
 
-// The record's five lines.
+const call_sites::RecordLine& sites_of(record::LineRole role) {
+  switch (role) {
+    case record::LineRole::title: return call_sites::title_line;
+    case record::LineRole::intro_program_name: return call_sites::intro_program_name_line;
+    case record::LineRole::intro_choice: return call_sites::intro_choice_line;
+    case record::LineRole::first_no_intro: return call_sites::first_zero_line;
+    case record::LineRole::second_no_intro: return call_sites::second_zero_line;
+    case record::LineRole::style: return call_sites::style_choice_line;
+    case record::LineRole::text: break;
+  }
+  return call_sites::collected_text_line;
+}
+
+// The record's five lines, in the record's order, each at its own sites.
 void write_record_lines(files::Files& files, const Book& book, std::string_view title,
                         std::string_view collected_text) {
-  write_text_line(files, call_sites::title_line, title);
-  // With an intro program its name and a 1, without one two zeros: five
-  // lines either way.
-  if (book.intro_choice == 1) {
-    write_text_line(files, call_sites::intro_program_name_line, book.intro_program_name);
-    write_number_line(files, call_sites::intro_choice_line, book.intro_choice);
+  const record::Contents contents{
+      title, book.intro_choice == 1 ? std::optional<std::string_view>(book.intro_program_name) : std::nullopt,
+      book.style_choice, collected_text};
+  for (const record::Item& item : record::items_of(contents)) {
+    if (item.is_text) {
+      write_text_line(files, sites_of(item.role), item.text);
+    } else {
+      write_number_line(files, sites_of(item.role), item.number);
+    }
   }
-  if (book.intro_choice == 0) {
-    write_number_line(files, call_sites::first_zero_line, book.intro_choice);
-    write_number_line(files, call_sites::second_zero_line, book.intro_choice);
-  }
-  write_number_line(files, call_sites::style_choice_line, book.style_choice);
-  write_text_line(files, call_sites::collected_text_line, collected_text);
 }
 
 void close_text(files::Files& files) {
@@ -190,7 +204,8 @@ void write_book_record(files::Files& files, Conversation& conversation, Book& bo
 // the title; volume k with the title and " k", under the name with "-k", or
 // after the volumes before it in the output itself, which stays open from
 // the first volume to the end (a FIFO's reader sees one stream).
-void write_volume(files::Files& files, Book& book, const Rules& rules, const text::Volume& volume) {
+void write_volume(files::Files& files, Conversation& conversation, Book& book, const Rules& rules,
+                  const text::Volume& volume) {
   // The volume may complete in the middle of a read: the reading goes on at
   // its own call site afterwards.
   const base::CallSite reading = base::failure_state().current_position;
@@ -210,6 +225,7 @@ void write_volume(files::Files& files, Book& book, const Rules& rules, const tex
   if (numbered || volume.number == 1) open_record(files, book, rules.names);
   write_record_lines(files, book, title, volume.collected_text);
   if (numbered) close_record(files);
+  conversation.show_volume_written(volume, book.record_name);
   mark_call_site(reading);
 }
 
@@ -218,12 +234,21 @@ void write_volume(files::Files& files, Book& book, const Rules& rules, const tex
 void collect_into_volumes(files::Files& files, Conversation& conversation, Book& book, const Rules& rules) {
   open_text(files, book, rules.names);
   ask_output_name(conversation, book);
-  text::VolumePacker volumes(
-      [&files, &book, &rules](const text::Volume& volume) { write_volume(files, book, rules, volume); });
+  unsigned volumes_written = 0;
+  text::VolumePacker volumes([&](const text::Volume& volume) {
+    write_volume(files, conversation, book, rules, volume);
+    volumes_written = volume.number;
+  });
   text::FieldIntoVolumes fields(conversation, field_sites, volumes);
   read_fields(files, fields, rules.fields);
   print_advice(conversation);
   volumes.finish();
+  // Looked for while the text is open, so that the text is never taken for
+  // a file of an earlier book; told only once the book is made.
+  if (rules.volumes == files::VolumeTarget::numbered_names) {
+    book.earlier_book_warning = earlier_book_warning(
+        book.output_name, volumes_written, files::left_from_an_earlier_book(files, book.output_name, volumes_written));
+  }
   close_text(files);
   if (rules.volumes != files::VolumeTarget::numbered_names) close_record(files);
 }

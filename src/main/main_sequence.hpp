@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/text.hpp"
@@ -24,6 +25,9 @@ struct Book {
   base::Text collected_text;
   base::Text output_name;
   base::Text record_name;  // the record being written: the output name, or a volume's name
+  // A split book's warning of the files left from an earlier book beside it,
+  // or empty: written once the book is made.
+  std::string earlier_book_warning;
 };
 
 // The record's name for an empty "Save as:" answer.

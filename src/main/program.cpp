@@ -12,20 +12,21 @@
 #include "main/console_conversation.hpp"
 #include "main/failure_line.hpp"
 #include "main/main_sequence.hpp"
+#include "main/record_checking.hpp"
 
 namespace main_sequence {
 
 namespace {
 
-// The main sequence and its end, in either form; reports a raised failure
-// and tells whether one was.
-template <typename Report>
-bool run_to_the_end(files::Files& files, Conversation& conversation, Book& book, const Rules& rules, Report report) {
+// A run's work and its end; reports a raised failure and tells whether one
+// was.
+template <typename Work, typename Report>
+bool run_and_end(files::Files& files, Work work, Report report) {
   base::reset_failure_state();
   bool failed = false;
   try {
     try {
-      run_main_sequence(files, conversation, book, rules);
+      work();
     } catch (const std::bad_alloc&) {
       base::raise_failure(base::out_of_memory);
     }
@@ -36,6 +37,12 @@ bool run_to_the_end(files::Files& files, Conversation& conversation, Book& book,
   failure::end_program(files);
   files.release_remaining_files();
   return failed;
+}
+
+// The main sequence and its end, in either form.
+template <typename Report>
+bool run_to_the_end(files::Files& files, Conversation& conversation, Book& book, const Rules& rules, Report report) {
+  return run_and_end(files, [&] { run_main_sequence(files, conversation, book, rules); }, report);
 }
 
 // After a book put in ASCII: how many '?' stand for what had no ASCII form.
@@ -71,9 +78,27 @@ int run_without_questions(Run& run, const command_line::BookRequest& request) {
     write_failure_line(book, run.signals);
   });
   if (failed) return 1;
+  // Only a book that was made is warned of: a failure's line stands alone.
   conversation.flush_echo();
   if (ascii) warn_of_question_marks(*ascii, run.signals);
+  const std::string& warning = book.earlier_book_warning;
+  if (!warning.empty()) host::write_bytes(host::standard_error, warning.data(), warning.size(), &run.signals);
   return 0;
+}
+
+// Each file checked by itself: a refusal is reported, its files closed,
+// and the next file follows.
+int check_records(Run& run, const command_line::CheckRequest& request) {
+  bool all_records = true;
+  for (const base::Text& name : request.record_names) {
+    Book book;
+    std::optional<CheckedFile> checked;
+    const bool failed = run_and_end(
+        run.files, [&] { checked = check_file(run.files, book, name); }, [&] { write_failure_line(book, run.signals); });
+    // A line that standard output does not take is a check that failed.
+    if (failed || !write_checked_line(*checked, run.signals) || !checked->is_record) all_records = false;
+  }
+  return all_records ? 0 : 1;
 }
 
 }  // namespace main_sequence

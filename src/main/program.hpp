@@ -17,4 +17,9 @@ int run_program(Run& run);
 // status: 0 when the book is made, 1 after a failure.
 int run_without_questions(Run& run, const command_line::BookRequest& request);
 
+// Checks each named file in turn: whether it is a book record goes to
+// standard output, a refusal is its failure line on standard error. Returns
+// the exit status: 0 when every file is a book record, 1 otherwise.
+int check_records(Run& run, const command_line::CheckRequest& request);
+
 }  // namespace main_sequence

@@ -5,7 +5,7 @@
 
 namespace main_sequence {
 
-Run::Run(const host::ClosedAtStart& closed_at_start) {
+Run::Run(const host::ClosedAtStart& closed_at_start, host::SignalHandling::Ends ends) : signals(ends) {
   files.glyphs = &glyphs;
   files.closed_at_start = closed_at_start;
   files.gateway.use_signals(&signals);

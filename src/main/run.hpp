@@ -15,7 +15,8 @@ namespace main_sequence {
 // does and puts its terminal back.
 class Run {
  public:
-  explicit Run(const host::ClosedAtStart& closed_at_start);
+  // The dialogue's run puts back its terminal too at every end.
+  Run(const host::ClosedAtStart& closed_at_start, host::SignalHandling::Ends ends);
   ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;

@@ -4,12 +4,11 @@
 
 #include "base/failure_state.hpp"
 #include "files/os_request.hpp"
+#include "record/record_format.hpp"
 
 namespace record {
 
 namespace {
-
-constexpr std::string_view line_end = "\r\n";
 
 // A write request for a piece; raises its failure.
 void write_or_raise(files::Gateway& gateway, int handle, std::string_view piece, bool disk) {
@@ -23,29 +22,22 @@ void write_or_raise(files::Gateway& gateway, int handle, std::string_view piece,
 
 class FileOutput final : public RecordOutput {
  public:
-  FileOutput(files::Gateway& gateway, host::Handle handle, bool disk, bool cut_at_close)
-      : gateway_(gateway), handle_(std::move(handle)), disk_(disk), cut_at_close_(cut_at_close) {}
+  FileOutput(files::Gateway& gateway, host::Handle handle, bool disk)
+      : gateway_(gateway), handle_(std::move(handle)), disk_(disk) {}
 
   void write_piece(std::string_view piece) override { write_or_raise(gateway_, handle_.get(), piece, disk_); }
   void end_line() override { write_piece(line_end); }
 
+  // A disk that fills up may say so only at the close (a network or FUSE
+  // file system): that is a full disk, as for a write.
   void close() override {
-    const int handle = handle_.release();
-    // A disk that fills up may say so only at the close (a network or FUSE
-    // file system): that is a full disk, as for a write.
-    const files::Target target = disk_ ? files::Target::disk_write : files::Target::file;
-    files::OsOutcome cut;
-    if (cut_at_close_) cut = gateway_.run_os_request([handle] { return host::cut_at_current_position(handle); });
-    // The close is made even when the cut was refused; the last refusal counts.
-    const files::OsOutcome closed = gateway_.run_close_request(handle);
-    files::Gateway::raise_if_refused(target, closed.succeeded() ? cut : closed);
+    gateway_.close_or_raise(disk_ ? files::Target::disk_write : files::Target::file, handle_.release());
   }
 
  private:
   files::Gateway& gateway_;
   host::Handle handle_;
   bool disk_;
-  bool cut_at_close_;
 };
 
 // A record on the user's terminal without a console: each byte as its glyph,
@@ -174,7 +166,7 @@ class SerialOutput final : public RecordOutput {
       : gateway_(gateway), port_(std::move(port)), line_feed_(line_feed) {}
 
   void write_piece(std::string_view piece) override { write_or_raise(gateway_, port_.handle(), piece, false); }
-  void end_line() override { write_piece(line_feed_ ? "\r\n" : "\r"); }
+  void end_line() override { write_piece(line_feed_ ? line_end : line_end.substr(0, 1)); }
   void close() override { gateway_.close_or_raise(files::Target::file, port_.release()); }
 
  private:
@@ -185,8 +177,8 @@ class SerialOutput final : public RecordOutput {
 
 }  // namespace
 
-std::unique_ptr<RecordOutput> file_output(files::Gateway& gateway, host::Handle handle, bool disk, bool cut_at_close) {
-  return std::make_unique<FileOutput>(gateway, std::move(handle), disk, cut_at_close);
+std::unique_ptr<RecordOutput> file_output(files::Gateway& gateway, host::Handle handle, bool disk) {
+  return std::make_unique<FileOutput>(gateway, std::move(handle), disk);
 }
 
 std::unique_ptr<RecordOutput> terminal_output(files::Files& files, host::Handle handle) {

@@ -27,9 +27,9 @@ class RecordOutput {
 // A file, a device, a pipe, a FIFO or a socket reached through the file
 // system: one write per piece; a line end is the piece 0Dh 0Ah. On a disk
 // (a file that can be sought) no room left is a full disk (61), elsewhere a
-// device fault (57). With cut_at_close a regular file is cut at its current
-// position on close; standard output is never cut.
-std::unique_ptr<RecordOutput> file_output(files::Gateway& gateway, host::Handle handle, bool disk, bool cut_at_close);
+// device fault (57). Nothing is cut here: a file opened by its name was cut
+// when it was opened, and ends where the writing stops.
+std::unique_ptr<RecordOutput> file_output(files::Gateway& gateway, host::Handle handle, bool disk);
 
 // The program's own terminal: drawn on the console as "SCRN:" draws, or,
 // without one (a book made from the command line), written to the handle as

@@ -1,12 +1,13 @@
 #include "record/record_file.hpp"
 
-#include <charconv>
 #include <memory>
 #include <optional>
 
 #include "files/opening.hpp"
 #include "files/os_request.hpp"
+#include "host/name_targets.hpp"
 #include "record/device_writers.hpp"
+#include "record/record_format.hpp"
 
 namespace record {
 
@@ -41,22 +42,49 @@ void open_named_device(files::Files& files, RecordFile& file, const files::Prepa
   file.output = device_output(files, file.kind, origin);
 }
 
-void open_file(files::Files& files, RecordFile& file, const files::PreparedName& prepared,
-               std::optional<int> standard_handle, files::NameOrigin origin) {
+// The record's handle, and the standard handle its name stands for, if one.
+// "-" from the command line is standard output. A path is opened first: one
+// that reaches no file cannot lead to a standard handle (those are open, on
+// /dev/null at the least), so a new volume's name is not looked into; one
+// that opens, or is refused otherwise, is asked whether it leads to one.
+files::OsOutcome open_handle(files::Files& files, RecordFile& file, const files::PreparedName& prepared,
+                             files::NameOrigin origin, std::optional<int>& standard_handle) {
+  const auto duplicate = [&files, &file](int standard) {
+    return file.gateway.run_os_request(
+        [standard, &closed = files.closed_at_start] { return host::duplicate_handle(standard, closed); });
+  };
+  if (files::names_standard_stream(prepared.name, origin)) {
+    standard_handle = host::standard_output;
+    return duplicate(host::standard_output);
+  }
   const char* path = prepared.name.c_str();
   // A FIFO's open waits for a reader, where a signal ends the wait.
-  auto opened = file.gateway.run_os_request(
-      [path, standard_handle, &closed = files.closed_at_start, waits = file.gateway.waits(files::MayWait::yes)] {
-        return standard_handle ? host::duplicate_handle(*standard_handle, closed) : host::open_for_writing(path, waits);
-      });
-  if (opened.condition == host::Condition::file_not_found) {
-    opened = file.gateway.run_os_request([path] { return host::create_file(path); });
-  }
+  const files::OsOutcome opened = file.gateway.run_os_request(
+      [path, waits = file.gateway.waits(files::MayWait::yes)] { return host::open_for_writing(path, waits); });
+  if (opened.condition == host::Condition::file_not_found) return opened;
+  standard_handle = host::standard_handle_named(path);
+  if (!standard_handle) return opened;
+  // The handle the path got is let go: the standard handle is written where it stands.
+  const host::Handle by_path(opened.succeeded() ? static_cast<int>(opened.value) : -1);
+  return duplicate(*standard_handle);
+}
+
+void open_file(files::Files& files, RecordFile& file, const files::PreparedName& prepared,
+               files::NameOrigin origin) {
+  const char* path = prepared.name.c_str();
+  std::optional<int> standard_handle;
+  files::OsOutcome opened = open_handle(files, file, prepared, origin, standard_handle);
+  const bool created = opened.condition == host::Condition::file_not_found;
+  if (created) opened = file.gateway.run_os_request([path] { return host::create_file(path); });
   files::Gateway::raise_if_refused(files::Target::file, opened);
   host::Handle handle(static_cast<int>(opened.value));
-  files::refuse_file_open_elsewhere(files, file, handle.get());
-
+  // A file the open has just made is an empty regular file, and no other's.
+  if (created) {
+    file.output = file_output(file.gateway, std::move(handle), true);
+    return;
+  }
   files::take_device_kind(file, handle.get());
+  files::refuse_file_open_elsewhere(files, file);
   // No byte of a text acts on the user's terminal: the program's own
   // (/dev/tty, /dev/stdout, ...) is drawn as "SCRN:" draws, and without
   // questions so is any terminal on a standard descriptor, which the user
@@ -67,16 +95,14 @@ void open_file(files::Files& files, RecordFile& file, const files::PreparedName&
     file.output = terminal_output(files, std::move(handle));
     return;
   }
-  // A standard handle is written where it stands and never cut: a file
-  // opened to append, or shared with other writers, keeps what is not the
-  // record's.
-  const bool seekable = file.file_type == host::FileType::seekable_file;
-  const bool cut = !standard_handle;
-  if (seekable && cut) {
-    file.gateway.request_or_raise([&] { return host::seek_to(handle.get(), 0); });
-    file.gateway.request_or_raise([&] { return host::cut_at_current_position(handle.get()); });
+  // A file opened by its name stands at its start and loses what it held; the
+  // record then ends where its writing stops. A standard handle is written
+  // where it stands and never cut: a file opened to append, or shared with
+  // other writers, keeps what is not the record's.
+  if (!standard_handle && file.regular_file && file.regular_file->size > 0) {
+    file.gateway.request_or_raise([&] { return host::cut_to(handle.get(), 0); });
   }
-  file.output = file_output(file.gateway, std::move(handle), seekable, cut);
+  file.output = file_output(file.gateway, std::move(handle), file.file_type == host::FileType::seekable_file);
 }
 
 }  // namespace
@@ -84,8 +110,8 @@ void open_file(files::Files& files, RecordFile& file, const files::PreparedName&
 void open_record_file(files::Files& files, std::string_view name, files::FileNumber number, files::NameOrigin origin) {
   files::open_entry<RecordFile>(
       files, name, origin, number,
-      [&files, origin](RecordFile& file, const files::PreparedName& prepared, std::optional<int> standard_handle) {
-        open_file(files, file, prepared, standard_handle, origin);
+      [&files, origin](RecordFile& file, const files::PreparedName& prepared) {
+        open_file(files, file, prepared, origin);
       },
       [&files, origin](RecordFile& file, const files::PreparedName& prepared) {
         open_named_device(files, file, prepared, origin);
@@ -94,15 +120,14 @@ void open_record_file(files::Files& files, std::string_view name, files::FileNum
 
 void write_text_item(files::Files& files, files::FileNumber number, std::string_view text) {
   RecordOutput& output = output_of(files, number);
-  output.write_piece("\"");
+  const std::string_view quote_piece(&quote, 1);
+  output.write_piece(quote_piece);
   if (!text.empty()) output.write_piece(text);
-  output.write_piece("\"");
+  output.write_piece(quote_piece);
 }
 
 void write_number_item(files::Files& files, files::FileNumber number, std::int16_t value) {
-  char digits[8];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  output_of(files, number).write_piece({digits, static_cast<std::size_t>(end - digits)});
+  output_of(files, number).write_piece(NumberItem(value).digits());
 }
 
 void end_record_line(files::Files& files, files::FileNumber number) { output_of(files, number).end_line(); }

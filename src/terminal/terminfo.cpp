@@ -1,9 +1,11 @@
 // The one file that includes <term.h>: it defines a macro for every
-// capability name (lines, columns, newline, ...).
+// capability name (lines, columns, newline, ...). Only its declarations are
+// used here, for the functions taken from libtinfo once it is opened.
 #include "terminal/terminfo.hpp"
 #include "terminal/terminfo_parameters.hpp"
 
 #include <curses.h>
+#include <dlfcn.h>
 #include <term.h>
 
 #include <cstring>
@@ -29,32 +31,59 @@ std::string without_padding(const char* value) {
   return result;
 }
 
-// The entry's string, as it is (a parameterised one keeps its format until
-// its numbers are known); empty when the entry lacks it or cancels it. The
-// capability is read by <term.h>'s name for it, a place in the entry's
-// table: tigetstr would look its short name up among all of them.
-std::string entry_string(const char* value) {
-  return value != nullptr && value != reinterpret_cast<const char*>(-1) ? value : "";
-}
-
-// A string without parameters, ready to send.
-std::string entry_sequence(const char* value) { return without_padding(entry_string(value).c_str()); }
-
-// The description setupterm loaded, let go once its strings are copied out:
-// the numbers are put into them without it.
-class LoadedEntry {
+// libtinfo, opened only when the dialogue runs: a book made from the command
+// line draws nothing and does not load it. The entry's strings are copied
+// out at once, then the entry and the library are let go: the numbers are put
+// into the strings without them.
+class Terminfo {
  public:
-  LoadedEntry() = default;
-  ~LoadedEntry() { del_curterm(cur_term); }
-  LoadedEntry(const LoadedEntry&) = delete;
-  LoadedEntry& operator=(const LoadedEntry&) = delete;
+  Terminfo() : library_(::dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL)) {
+    if (library_ == nullptr) return;
+    setupterm_ = reinterpret_cast<decltype(setupterm_)>(::dlsym(library_, "setupterm"));
+    tigetstr_ = reinterpret_cast<decltype(tigetstr_)>(::dlsym(library_, "tigetstr"));
+    tigetflag_ = reinterpret_cast<decltype(tigetflag_)>(::dlsym(library_, "tigetflag"));
+    del_curterm_ = reinterpret_cast<decltype(del_curterm_)>(::dlsym(library_, "del_curterm"));
+    cur_term_ = static_cast<TERMINAL**>(::dlsym(library_, "cur_term"));
+  }
+  // The entry is let go even when setupterm refused it (a hardcopy terminal).
+  ~Terminfo() {
+    if (cur_term_ != nullptr && *cur_term_ != nullptr && del_curterm_ != nullptr) del_curterm_(*cur_term_);
+    if (library_ != nullptr) ::dlclose(library_);
+  }
+  Terminfo(const Terminfo&) = delete;
+  Terminfo& operator=(const Terminfo&) = delete;
+
+  // Loads the entry of $TERM for the terminal; false when there is none, or
+  // no libtinfo to read it.
+  bool load_entry(int terminal) {
+    int status = 0;
+    return setupterm_ != nullptr && tigetstr_ != nullptr && tigetflag_ != nullptr && del_curterm_ != nullptr &&
+           cur_term_ != nullptr && setupterm_(nullptr, terminal, &status) == OK;
+  }
+  // The entry's string, as it is (a parameterised one keeps its format until
+  // its numbers are known); empty when the entry lacks it or cancels it.
+  [[nodiscard]] std::string string(const char* name) const {
+    const char* value = tigetstr_(name);
+    return value != nullptr && value != reinterpret_cast<const char*>(-1) ? value : "";
+  }
+  // A string without parameters, ready to send.
+  [[nodiscard]] std::string sequence(const char* name) const { return without_padding(string(name).c_str()); }
+  [[nodiscard]] bool flag(const char* name) const { return tigetflag_(name) > 0; }
+
+ private:
+  void* library_;
+  decltype(&::setupterm) setupterm_ = nullptr;
+  decltype(&::tigetstr) tigetstr_ = nullptr;
+  decltype(&::tigetflag) tigetflag_ = nullptr;
+  decltype(&::del_curterm) del_curterm_ = nullptr;
+  TERMINAL** cur_term_ = nullptr;
 };
 
 }  // namespace
 
 TerminalCapabilities::TerminalCapabilities(int terminal) {
-  int status = 0;
-  if (setupterm(nullptr, terminal, &status) != OK) {
+  Terminfo terminfo;
+  if (!terminfo.load_entry(terminal)) {
     // No entry for this terminal: the ANSI sequences that every terminal in
     // use understands, in terminfo's own notation.
     blank_screen = "\033[H\033[2J";
@@ -69,21 +98,20 @@ TerminalCapabilities::TerminalCapabilities(int terminal) {
     change_scroll_region_ = "\033[%i%p1%d;%p2%dr";
     return;
   }
-  const LoadedEntry loaded;
-  cursor_address_ = entry_string(cursor_address);
+  cursor_address_ = terminfo.string("cup");
   // A terminal that cannot place its cursor is drawn line by line, with no
   // other control: whatever else the entry holds stays unused.
   if (cursor_address_.empty()) return;
-  blank_screen = entry_sequence(clear_screen);
-  scroll_up_one = entry_sequence(scroll_forward);
-  erase_to_line_end = entry_sequence(clr_eol);
-  hide_cursor = entry_sequence(cursor_invisible);
-  show_cursor = entry_sequence(cursor_normal);
-  reset_attributes = entry_sequence(exit_attribute_mode);
-  ask_cursor_position = entry_sequence(user7);
-  column_address_ = entry_string(column_address);
-  change_scroll_region_ = entry_string(change_scroll_region);
-  wraps_at_once = auto_right_margin > 0 && eat_newline_glitch <= 0;
+  blank_screen = terminfo.sequence("clear");
+  scroll_up_one = terminfo.sequence("ind");
+  erase_to_line_end = terminfo.sequence("el");
+  hide_cursor = terminfo.sequence("civis");
+  show_cursor = terminfo.sequence("cnorm");
+  reset_attributes = terminfo.sequence("sgr0");
+  ask_cursor_position = terminfo.sequence("u7");
+  column_address_ = terminfo.string("hpa");
+  change_scroll_region_ = terminfo.string("csr");
+  wraps_at_once = terminfo.flag("am") && !terminfo.flag("xenl");
 }
 
 // The numbers are put in by the program's own reading of the notation, not

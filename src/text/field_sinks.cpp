@@ -1,5 +1,6 @@
 #include "text/field_sinks.hpp"
 
+#include <algorithm>
 #include <span>
 #include <utility>
 
@@ -83,11 +84,34 @@ void FieldIntoText::end_field_of_its_own() {
       });
 }
 
+// A field behind others in its volume may yet move on to the next one, so
+// its bytes wait in the volume until it ends or moves: a volume completed
+// before the field is over before the field is shown. A field that stands
+// first in its volume is shown as it is read; a volume cut inside it ends
+// with it.
+void FieldIntoVolumes::show_and_add(std::string_view bytes) {
+  if (!volumes_.field_starts_volume()) {
+    // One byte past the room moves the field on, and it fits the next
+    // volume, behind nothing but its space.
+    const std::size_t held = std::min(bytes.size(), volumes_.room() + 1);
+    volumes_.add_to_field(bytes.substr(0, held));
+    bytes.remove_prefix(held);
+    if (!volumes_.field_starts_volume()) return;
+    echo_.show_field_bytes(volumes_.field_so_far());
+  }
+  if (!bytes.empty()) echo_.show_field_bytes(bytes);
+  volumes_.add_to_field(bytes);
+}
+
 void FieldIntoVolumes::end_field() {
   end_field_at_sites(
       sites_,
       [this] {
-        if (shown_) echo_.end_field_line();
+        if (!shown_) return;
+        if (const std::string_view held = volumes_.field_so_far(); !volumes_.field_starts_volume() && !held.empty()) {
+          echo_.show_field_bytes(held);
+        }
+        echo_.end_field_line();
       },
       [this] { volumes_.end_field(); });
 }

@@ -87,7 +87,10 @@ class FieldIntoVolumes final : public FieldSink {
   FieldIntoVolumes(FieldEcho& echo, const FieldSites& sites, VolumePacker& volumes)
       : echo_(echo), sites_(sites), volumes_(volumes), shown_(echo.shows_fields()) {}
   void take(std::string_view bytes) override {
-    if (shown_) echo_.show_field_bytes(bytes);
+    if (shown_) {
+      show_and_add(bytes);
+      return;
+    }
     volumes_.add_to_field(bytes);
   }
   void take_joining_space() override { volumes_.join_field(); }
@@ -96,6 +99,8 @@ class FieldIntoVolumes final : public FieldSink {
   [[nodiscard]] bool takes_empty_fields() const override { return shown_; }
 
  private:
+  void show_and_add(std::string_view bytes);
+
   FieldEcho& echo_;
   FieldSites sites_;
   VolumePacker& volumes_;

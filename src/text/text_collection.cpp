@@ -1,5 +1,6 @@
 #include "text/text_collection.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -87,8 +88,9 @@ void open_disk_or_device(const files::Files& files, TextFile& file, const files:
 void open_text_file(files::Files& files, std::string_view name, files::FileNumber number, files::NameOrigin origin) {
   files::open_entry<TextFile>(
       files, name, origin, number,
-      [&files, origin](TextFile& file, const files::PreparedName& prepared, std::optional<int> standard_handle) {
-        open_disk_or_device(files, file, prepared, origin, standard_handle);
+      [&files, origin](TextFile& file, const files::PreparedName& prepared) {
+        open_disk_or_device(files, file, prepared, origin,
+                            files::standard_handle_to_read(prepared, origin));
       },
       [&files](TextFile& file, const files::PreparedName& prepared) { open_named_device(files, file, prepared); });
 }
@@ -99,6 +101,19 @@ bool text_at_end(files::Files& files, files::FileNumber number, FieldRule rule) 
 
 void read_field(files::Files& files, files::FileNumber number, FieldSink& fields, const FieldReading& reading) {
   read_field(reader_of(files.open_entry_of<TextFile>(number)), fields, reading);
+}
+
+std::size_t take_bytes(files::Files& files, files::FileNumber number, std::span<std::uint8_t> into) {
+  ByteSource& source = reader_of(files.open_entry_of<TextFile>(number));
+  // A device tells its own end (a serial port's: no byte waiting); a file's
+  // held bytes end only where its data do.
+  if (source.is_device() && source.data_ended()) return 0;
+  const auto held = source.held_bytes();
+  const std::size_t count = std::min(held.size(), into.size());
+  if (count == 0) return 0;
+  std::copy_n(held.begin(), count, into.begin());
+  source.consume(count);
+  return count;
 }
 
 void append_field(base::Text& text, std::string_view bytes) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "base/text.hpp"
@@ -32,6 +35,12 @@ bool text_at_end(files::Files& files, files::FileNumber number, FieldRule rule =
 // the bytes held after it. 52 when the number is not open.
 void read_field(files::Files& files, files::FileNumber number, FieldSink& fields,
                 const FieldReading& reading = {});
+
+// Up to `into.size()` of the next bytes as they stand, the end mark a byte
+// like any other: those held, or when none is, what one read brings (a
+// device's one byte). 0 only when the data have ended. 52 when the number is
+// not open.
+std::size_t take_bytes(files::Files& files, files::FileNumber number, std::span<std::uint8_t> into);
 
 // Adds the bytes to the end of the text (a field, or the collected text); 15
 // past the text limit, and then the text is left as it was.

@@ -7,11 +7,12 @@
 #include <span>
 
 #include "base/failure_numbers.hpp"
+#include "base/text.hpp"
 #include "files/os_request.hpp"
 
 namespace text {
 
-inline constexpr std::uint8_t end_mark = 0x1A;
+using base::end_mark;
 
 // Where the text file's bytes come from. A source holds some of them at a
 // time: the field reader looks through the bytes held and consumes what it

@@ -42,6 +42,17 @@ class VolumePacker {
   // After the last field: the last volume goes to the sink.
   void finish();
 
+  // The field being read, as far as the volume being packed holds it, without
+  // its joining space.
+  [[nodiscard]] std::string_view field_so_far() const {
+    return std::string_view(volume_).substr(joined_ ? field_start_ + 1 : field_start_);
+  }
+  // True when the field being read stands first in its volume: it may be
+  // cut, but never moves on to the next volume.
+  [[nodiscard]] bool field_starts_volume() const { return field_start_ == 1; }
+  // The bytes the volume takes before it is full.
+  [[nodiscard]] std::size_t room() const { return limit_ - volume_.size(); }
+
  private:
   void complete_full_volumes();
   void complete_volume(bool only);

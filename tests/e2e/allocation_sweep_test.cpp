@@ -114,6 +114,30 @@ TEST(AllocationSweep, EveryRefusedAllocationEndsABookWithoutQuestionsInTheBookOr
   expect_every_refusal_to_end_well(book_without_questions);
 }
 
+// Checking the record: the line, or a report and no line.
+std::string check_of_the_record(long nth, Refusal refusal, const std::string& count_path = "") {
+  ScratchDir dir("allocation-sweep");
+  write_file(dir / record_name, record);
+  const BatchRun run = e2e::run_batch({"--check", record_name},
+                                      {.cwd = dir.path().string(), .env = shim_environment(nth, refusal, count_path)});
+  const std::string what = describe(nth, refusal) + ": ";
+  if (run.status.exited_with(0)) {
+    const std::string line = "'" + record_name + "': book record: title 'Untitled', intro none, style book, 11 bytes of text\n";
+    if (run.out != line || !run.err.empty()) return what + "status 0 with " + run.out + run.err;
+    return "";
+  }
+  if (!run.status.exited_with(1) || !run.out.empty()) return what + run.status.describe() + " " + run.out + run.err;
+  const bool too_big = run.err == "mkbook: Program too big\n";
+  const bool failure_7 = run.err.starts_with("mkbook: Error 7 at pgm-ctr: ") && run.err.ends_with(": out of memory\n") &&
+                         std::count(run.err.begin(), run.err.end(), '\n') == 1;
+  if (!too_big && !failure_7) return what + "status 1 with " + run.err;
+  return "";
+}
+
+TEST(AllocationSweep, EveryRefusedAllocationEndsACheckInItsLineOrAReport) {
+  expect_every_refusal_to_end_well(check_of_the_record);
+}
+
 // ---- The dialogue ----
 
 // The last row that holds anything.

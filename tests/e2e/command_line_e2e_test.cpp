@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -583,6 +584,141 @@ TEST(CommandLineE2e, VolumesToStandardOutputComeOneAfterAnother) {
   EXPECT_EQ(volume_texts(run.out, "S"),
             (std::vector<std::string>{" " + std::string(20000, 'x'), " " + std::string(20000, 'y')}));
   EXPECT_TRUE(dir.entries().empty());
+}
+
+// With -v each volume's name follows the line of its last field. A field
+// that no longer fits behind the others is shown after the name of the
+// volume before it, even when the reading gave part of it first; the names
+// of volumes cut inside a field follow that field's line.
+TEST(CommandLineE2e, WithVerboseEachVolumeIsNamedAfterItsLastField) {
+  ScratchDir dir("command-line-e2e");
+  // 419 lines of 78 bytes fill volume 1; the 420th begins 16 bytes before
+  // the end of a 128-byte block and goes to volume 2.
+  std::string lines;
+  std::string lines_shown;
+  for (int i = 0; i < 800; ++i) {
+    const std::string line(78, static_cast<char>('a' + i % 26));
+    lines += line + "\r\n";
+    lines_shown += line + "\n";
+    if (i == 418) lines_shown += "mkbook: volume 1: @1\n";
+  }
+  lines_shown += "mkbook: volume 2: @2\n";
+  const std::string one_field(90000, 'x');
+  struct VerboseCase {
+    std::string label;
+    std::string text;
+    std::string output;
+    std::string err;  // @k: volume k's name
+  };
+  const std::vector<VerboseCase> cases = {
+      {"whole fields", lines, "lines.txt", lines_shown},
+      {"whole fields to standard output", lines, "-", lines_shown},
+      {"one field cut into three", one_field, "cut.txt",
+       one_field + "\nmkbook: volume 1: @1\nmkbook: volume 2: @2\nmkbook: volume 3: @3\n"},
+      {"a text that fits", "Hello, world\r\n", "short.txt", "Hello\nworld\nmkbook: one record: 'short.txt'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(dir / "in.txt", c.text);
+    const BatchRun run = run_batch({"-v", "--split", "-t", "V", "-o", c.output, "in.txt"}, in_dir(dir));
+    ASSERT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err.substr(0, 200);
+    std::string expected = c.err;
+    for (char k = '1'; k <= '3'; ++k) {
+      const std::string name =
+          c.output == "-" ? "'-'" : "'" + c.output.substr(0, c.output.size() - 4) + "-" + k + ".txt'";
+      for (auto at = expected.find(std::string("@") + k); at != std::string::npos;
+           at = expected.find(std::string("@") + k)) {
+        expected.replace(at, 2, name);
+      }
+    }
+    const auto shown = lines_of(run.err);
+    const auto wanted = lines_of(expected);
+    const auto difference = std::ranges::mismatch(shown, wanted);
+    EXPECT_TRUE(run.err == expected) << shown.size() << " lines, " << wanted.size() << " expected; first difference: "
+                                     << (difference.in1 == shown.end() ? "(none)" : difference.in1->substr(0, 100));
+  }
+}
+
+// 1200 lines of 78 bytes, 419 to a volume: three volumes.
+std::string three_volumes_of_text() {
+  std::string text;
+  for (int i = 0; i < 1200; ++i) text += std::string(78, static_cast<char>('a' + i % 26)) + "\r\n";
+  return text;
+}
+
+std::vector<std::string> book_volumes(unsigned first, unsigned last) {
+  std::vector<std::string> names;
+  for (unsigned k = first; k <= last; ++k) names.push_back("book-" + std::to_string(k) + ".txt");
+  return names;
+}
+
+constexpr std::string_view earlier_record = "an earlier book\r\n";
+
+// Files of an earlier book beside a split one are named in one warning
+// line, and left as they were; the book is made all the same, status 0.
+TEST(CommandLineE2e, FilesLeftFromAnEarlierBookAreNamedAndLeftAsTheyWere) {
+  const std::string three_volumes = three_volumes_of_text();
+  const std::string this_book = "; this book is 'book-1.txt' to 'book-3.txt'\n";
+  struct EarlierCase {
+    std::string label;
+    std::vector<std::string> earlier;
+    std::string text;
+    std::string err;
+    std::vector<std::string> written;
+  };
+  const std::vector<EarlierCase> cases = {
+      {"seven earlier volumes", book_volumes(1, 7), three_volumes,
+       "mkbook: warning: 'book-4.txt' to 'book-7.txt' (4 files) are from an earlier book and were left as they were" +
+           this_book,
+       book_volumes(1, 3)},
+      {"three earlier volumes, a text that fits one record", book_volumes(1, 3), "Hello, world\r\n",
+       "mkbook: warning: 'book-1.txt' to 'book-3.txt' (3 files) are from an earlier book and were left as they "
+       "were; this book is 'book.txt'\n",
+       {"book.txt"}},
+      {"an earlier single record", {"book.txt"}, three_volumes,
+       "mkbook: warning: 'book.txt' is from an earlier book and was left as it was" + this_book, book_volumes(1, 3)},
+      {"nothing earlier", {}, three_volumes, "", book_volumes(1, 3)},
+      {"the same book again", book_volumes(1, 3), three_volumes, "", book_volumes(1, 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir dir("command-line-e2e");
+    for (const auto& name : c.earlier) write_file(dir / name, std::string(earlier_record));
+    write_file(dir / "in.txt", c.text);
+    const BatchRun run = run_batch({"--split", "-t", "V", "-o", "book.txt", "in.txt"}, in_dir(dir));
+    EXPECT_TRUE(run.status.exited_with(0)) << run.status;
+    EXPECT_EQ(run.err, c.err);
+    std::vector<std::string> names = c.written;
+    for (const auto& name : c.earlier) {
+      if (std::ranges::find(c.written, name) != c.written.end()) continue;
+      EXPECT_EQ(read_file(dir / name), std::string(earlier_record)) << name;
+      names.push_back(name);
+    }
+    for (const auto& name : c.written) EXPECT_TRUE(read_file(dir / name).value_or("").starts_with("\"V")) << name;
+    names.push_back("in.txt");
+    std::ranges::sort(names);
+    EXPECT_EQ(dir.entries(), names);
+  }
+}
+
+// Only a split book that was made is warned of: a failure's line stands
+// alone, and the dialogue, which makes one record, looks for no volumes.
+TEST(CommandLineE2e, NoWarningOfAnEarlierBookButAfterASplitBookMade) {
+  ScratchDir dir("command-line-e2e");
+  for (const auto& name : book_volumes(1, 7)) write_file(dir / name, std::string(earlier_record));
+  // Spaces after the last line end: error 62 once two volumes are written.
+  write_file(dir / "in.txt", three_volumes_of_text() + "  ");
+  const BatchRun failed = run_batch({"--split", "-t", "V", "-o", "book.txt", "in.txt"}, in_dir(dir));
+  EXPECT_TRUE(failed.status.exited_with(1)) << failed.status;
+  EXPECT_EQ(lines_of(failed.err).size(), 1u) << failed.err;
+  EXPECT_TRUE(failed.err.starts_with("mkbook: Error 62 at pgm-ctr: 599: 'in.txt': ")) << failed.err;
+
+  write_file(dir / "in.txt", "Hello, world\r\n");
+  MkbookSession dialogue(MkbookSession::options_in(dir.path()));
+  EXPECT_TRUE(dialogue.answer_dialogue(dialogue::answers("in.txt", "book.txt")));
+  EXPECT_TRUE(dialogue.wait_exit().exited_with(0)) << dialogue.where();
+  EXPECT_EQ(dialogue.term().stderr_text(), "");
+  EXPECT_EQ(read_file(dir / "book.txt"), record(text_item("Untitled"), "0", "0", "0", text_item(" Helloworld")));
 }
 
 // ---- Signals ----

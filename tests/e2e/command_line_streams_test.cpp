@@ -6,12 +6,9 @@
 
 #include <fcntl.h>
 #include <pty.h>
-#include <signal.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,7 +20,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -68,71 +64,6 @@ BatchOptions through_shell(const ScratchDir& dir, const std::string& script) {
   BatchOptions options = in_dir(dir);
   options.wrapper = {"/bin/sh", "-c", script};
   return options;
-}
-
-struct FdRun {
-  ExitStatus status;
-  std::string err;
-};
-
-// The program with standard input and output on the test's descriptors `in`
-// and `out` (no other descriptor of the test reaches it), in a session of its
-// own, standard error into a file of its own, or onto `err` when given.
-// `meanwhile` runs in the test while the program does; then the program is
-// waited for, up to a minute.
-FdRun run_on_descriptors(const Words& args, int in, int out, const ScratchDir& dir,
-                         const std::function<void()>& meanwhile = {}, int err_onto = -1) {
-  std::vector<std::string> words{MKBOOK_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const std::string cwd = dir.path().string();
-  const UniqueFd err(memfd_create("mkbook-stderr", MFD_CLOEXEC));
-  if (!err.valid()) throw std::system_error(errno, std::generic_category(), "memfd_create");
-
-  ::signal(SIGPIPE, SIG_IGN);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
-  if (pid == 0) {
-    setsid();
-    if (chdir(cwd.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-        dup2(err_onto >= 0 ? err_onto : err.get(), 2) < 0) {
-      _exit(126);
-    }
-    close_range(3, ~0U, 0);
-    setenv("LANG", "C.UTF-8", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    e2e::take_default_signals();
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  if (meanwhile) meanwhile();
-
-  FdRun run;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  int wait_status = 0;
-  while (waitpid(pid, &wait_status, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wait_status, 0);
-      return run;  // "still running"
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(wait_status)) {
-    run.status.how = ExitStatus::How::exited;
-    run.status.code = WEXITSTATUS(wait_status);
-  } else if (WIFSIGNALED(wait_status)) {
-    run.status.how = ExitStatus::How::killed;
-    run.status.signal = WTERMSIG(wait_status);
-  }
-  char buffer[4096];
-  ssize_t n;
-  for (off_t at = 0; (n = pread(err.get(), buffer, sizeof buffer, at)) > 0; at += n) {
-    run.err.append(buffer, static_cast<std::size_t>(n));
-  }
-  return run;
 }
 
 void write_all(int fd, std::string_view bytes) {
@@ -343,14 +274,18 @@ TEST(CommandLineStreams, ANonBlockingStandardInputIsWaitedFor) {
   ASSERT_TRUE(out.valid());
 
   // The writer is slow: nothing at first, then the text in two pieces.
-  const FdRun run = run_on_descriptors({"-o", "-", "-"}, reader.get(), out.get(), dir, [&] {
+  BatchOptions options = in_dir(dir);
+  options.stdin_handle = reader.get();
+  options.stdout_handle = out.get();
+  options.meanwhile = [&] {
     reader.reset();
     for (const std::string_view piece : {"Hello, ", "world\r\n"}) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       write_all(writer.get(), piece);
     }
     writer.reset();
-  });
+  };
+  const BatchRun run = run_batch({"-o", "-", "-"}, options);
   EXPECT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err;
   EXPECT_EQ(read_file(dir / "book.txt"), hello_book);
 }
@@ -361,14 +296,38 @@ TEST(CommandLineStreams, OneSocketAsStandardInputAndOutputIsNoConflict) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
   UniqueFd ours(ends[0]);
   UniqueFd theirs(ends[1]);
-  const FdRun run = run_on_descriptors({"-o", "-", "-"}, theirs.get(), theirs.get(), dir, [&] {
+  BatchOptions options = in_dir(dir);
+  options.stdin_handle = theirs.get();
+  options.stdout_handle = theirs.get();
+  options.meanwhile = [&] {
     theirs.reset();
     write_all(ours.get(), hello_text);
     shutdown(ours.get(), SHUT_WR);
-  });
+  };
+  const BatchRun run = run_batch({"-o", "-", "-"}, options);
   EXPECT_TRUE(run.status.exited_with(0)) << run.status;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(read_to_end(ours.get()), hello_book);
+}
+
+// A socket cannot be opened by a path: its standard descriptor takes the
+// record all the same.
+TEST(CommandLineStreams, ASocketOnStandardOutputByPathTakesTheRecord) {
+  for (const char* path : {"/dev/stdout", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(path);
+    ScratchDir dir("command-line-streams");
+    write_file(dir / "story.txt", hello_text);
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    UniqueFd ours(ends[0]);
+    UniqueFd theirs(ends[1]);
+    BatchOptions options = in_dir(dir);
+    options.stdout_handle = theirs.get();
+    options.meanwhile = [&] { theirs.reset(); };
+    const BatchRun run = run_batch({"-o", path, "story.txt"}, options);
+    EXPECT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err;
+    EXPECT_EQ(read_to_end(ours.get()), hello_book);
+  }
 }
 
 TEST(CommandLineStreams, ATerminalOnStandardInputIsReadInItsOwnModesToCtrlD) {
@@ -633,9 +592,11 @@ TEST(CommandLineStreams, ARecordThroughAStandardDescriptorToATerminalIsDrawnAsGl
     const UniqueFd terminal_master(master);
     const UniqueFd terminal(slave);
     const UniqueFd null(open("/dev/null", O_RDWR | O_CLOEXEC));
-    const FdRun run = run_on_descriptors({"-o", c.target, "evil.txt"}, null.get(),
-                                         c.on_standard_error ? null.get() : terminal.get(), dir, {},
-                                         c.on_standard_error ? terminal.get() : -1);
+    BatchOptions options = in_dir(dir);
+    options.stdin_handle = null.get();
+    options.stdout_handle = c.on_standard_error ? null.get() : terminal.get();
+    if (c.on_standard_error) options.stderr_handle = terminal.get();
+    const BatchRun run = run_batch({"-o", c.target, "evil.txt"}, options);
     EXPECT_TRUE(run.status.exited_with(0)) << run.status << " " << run.err;
     const std::string shown = read_available(terminal_master.get());
     expect_no_control(shown, true);

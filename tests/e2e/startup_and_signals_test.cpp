@@ -8,9 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -335,41 +333,13 @@ INSTANTIATE_TEST_SUITE_P(Limits, StackLimit, testing::ValuesIn(stack_cases),
                          [](const testing::TestParamInfo<StackCase>& c) { return std::string(c.param.name); });
 
 TEST(StartupRefusal, WithoutAControllingTerminalOneLineGoesToStandardError) {
-  ScratchDir dir;
-  const std::string output = dir / "output";
-  const std::string errors = dir / "errors";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    // A new session has no controlling terminal.
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (setsid() < 0 || in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-        dup2(err, 2) < 0) {
-      _exit(126);
-    }
-    close_range(3, ~0U, 0);
-    execl(MKBOOK_BINARY, MKBOOK_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-
-  // Readable once the child has ended.
-  const e2e::UniqueFd ended(static_cast<int>(syscall(SYS_pidfd_open, pid, 0U)));
-  pollfd wait_for_end{ended.get(), POLLIN, 0};
-  if (!ended.valid() || poll(&wait_for_end, 1, 10'000) != 1) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    FAIL() << "the program did not end";
-  }
-  int raw_status = 0;
-  ASSERT_EQ(waitpid(pid, &raw_status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(raw_status) && WEXITSTATUS(raw_status) == 0) << "wait status " << raw_status;
-  const std::string said = mkbook_e2e::read_file(errors).value_or("");
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_TRUE(said.ends_with("\n")) << said;
-  EXPECT_NE(said.find("terminal"), std::string::npos) << said;
-  EXPECT_EQ(mkbook_e2e::read_file(output), "");
+  // A new session has no controlling terminal.
+  const e2e::BatchRun run = e2e::run_batch({}, {.time_limit = std::chrono::seconds(10)});
+  EXPECT_TRUE(run.status.exited_with(0)) << run.status;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\n")) << run.err;
+  EXPECT_NE(run.err.find("terminal"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
 }
 
 }  // namespace

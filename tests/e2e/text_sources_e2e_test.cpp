@@ -7,11 +7,8 @@
 // dialogue reads a FIFO named at "File with Text:" as it reads the file.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -32,8 +29,6 @@
 #include "mkbook_session.hpp"
 #include "pty_terminal.hpp"
 #include "scratch_dir.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -74,84 +69,21 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
-// Reads both pipes to their ends. A program still holding them after half a
-// minute is killed, and the run fails.
-void read_to_the_end(pid_t pid, UniqueFd out_fd, std::string& out, UniqueFd err_fd, std::string& err) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  pollfd fds[2] = {{out_fd.get(), POLLIN, 0}, {err_fd.get(), POLLIN, 0}};
-  std::string* texts[2] = {&out, &err};
-  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "the program did not end";
-      ::kill(pid, SIGKILL);
-      return;
-    }
-    if (::poll(fds, 2, 100) < 0 && errno != EINTR) throw_errno("poll");
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        texts[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        fds[i].fd = -1;  // poll passes over it; the UniqueFd closes it
-      }
-    }
-  }
-}
-
 // Runs `mkbook -v -o - [OPTION]... TEXT_FILE` in `dir`, in a session of its
 // own, with `in` as standard input and standard output and error into pipes,
 // in the C.UTF-8 locale; `started` is called once the program is running.
 Book make_book(const std::filesystem::path& dir, const std::string& text_file, int in,
                const std::function<void()>& started, const std::vector<std::string>& options) {
-  ::signal(SIGPIPE, SIG_IGN);  // a program that stops reading must not end the test
-  std::vector<std::string> words = {MKBOOK_BINARY, "-v", "-o", "-"};
+  e2e::BatchOptions batch{.cwd = dir.string()};
+  batch.stdin_handle = in;
+  batch.meanwhile = started;
+  batch.time_limit = std::chrono::seconds(30);
+  std::vector<std::string> words = {"-v", "-o", "-"};
   words.insert(words.end(), options.begin(), options.end());
   words.push_back(text_file);
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> settings;
-  for (char** setting = environ; *setting != nullptr; ++setting) {
-    const std::string_view name_value(*setting);
-    if (!name_value.starts_with("LANG=") && !name_value.starts_with("LC_")) settings.emplace_back(name_value);
-  }
-  settings.insert(settings.end(), {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
-  std::vector<char*> envp;
-  for (auto& setting : settings) envp.push_back(setting.data());
-  envp.push_back(nullptr);
-
-  Pipe out = make_pipe();
-  Pipe err = make_pipe();
-  const pid_t pid = ::fork();
-  if (pid < 0) throw_errno("fork");
-  if (pid == 0) {
-    ::setsid();
-    if (::chdir(dir.c_str()) != 0 || ::dup2(in, 0) < 0 || ::dup2(out.write.get(), 1) < 0 ||
-        ::dup2(err.write.get(), 2) < 0) {
-      ::_exit(126);
-    }
-    e2e::take_default_signals();
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  out.write.reset();
-  err.write.reset();
-  started();
-
-  Book book;
-  read_to_the_end(pid, std::move(out.read), book.record, std::move(err.read), book.err);
-  int wait_status = 0;
-  while (::waitpid(pid, &wait_status, 0) < 0) {
-    if (errno != EINTR) throw_errno("waitpid");
-  }
-  if (WIFEXITED(wait_status)) {
-    book.status = {.how = e2e::ExitStatus::How::exited, .code = WEXITSTATUS(wait_status)};
-  } else if (WIFSIGNALED(wait_status)) {
-    book.status = {.how = e2e::ExitStatus::How::killed, .signal = WTERMSIG(wait_status)};
-  }
-  return book;
+  const e2e::BatchRun run = e2e::run_batch(words, batch);
+  EXPECT_NE(run.status.how, e2e::ExitStatus::How::running) << "the program did not end";
+  return {run.status, run.out, run.err};
 }
 
 const std::string text_name = "text.txt";

@@ -2,7 +2,8 @@
 
 // mkbook run the way a script runs it: arguments, standard input from a file
 // or a pipe, standard output and standard error into pipes or a file, in a
-// session of its own with no controlling terminal. For end-to-end tests.
+// session of its own with no controlling terminal and no descriptor of the
+// test's but its three standard ones. For end-to-end tests.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,10 +33,11 @@ struct BatchOptions {
   // The pipe is closed only once the program has ended, not after the bytes.
   bool stdin_stays_open = false;
   std::string stdin_path = "/dev/null";
-  // Standard input, or output, on this handle of the test's (a FIFO, a
+  // Standard input, output or error on this handle of the test's (a FIFO, a
   // socket, a terminal, a full pipe) in place of the above; -1: none.
   int stdin_handle = -1;
   int stdout_handle = -1;
+  int stderr_handle = -1;
   // Standard output into this file (created or truncated); empty: a pipe,
   // read into BatchRun::out.
   std::string stdout_path{};
@@ -48,6 +51,9 @@ struct BatchOptions {
   // Started, and sent this signal once standard error holds `signal_after`.
   int signal = 0;
   std::string signal_after{};
+  // Runs in the test once the program has started and its output is being
+  // read: the other end of a handle given above feeds it, or lets it go.
+  std::function<void()> meanwhile{};
   // How long the program may run before it is killed (the status stays "running").
   std::chrono::seconds time_limit{60};
 };
@@ -141,11 +147,11 @@ inline BatchRun run_batch(const std::vector<std::string>& args, const BatchOptio
   ::signal(SIGPIPE, SIG_IGN);
   int in_pipe[2] = {-1, -1};
   int out_pipe[2] = {-1, -1};
-  int err_pipe[2];
+  int err_pipe[2] = {-1, -1};
   if (options.stdin_bytes && pipe2(in_pipe, O_CLOEXEC) != 0) throw_errno("pipe2");
   const bool stdout_piped = options.stdout_path.empty() && options.stdout_handle < 0;
   if (stdout_piped && pipe2(out_pipe, O_CLOEXEC) != 0) throw_errno("pipe2");
-  if (pipe2(err_pipe, O_CLOEXEC) != 0) throw_errno("pipe2");
+  if (options.stderr_handle < 0 && pipe2(err_pipe, O_CLOEXEC) != 0) throw_errno("pipe2");
 
   const pid_t pid = fork();
   if (pid < 0) throw_errno("fork");
@@ -161,7 +167,9 @@ inline BatchRun run_batch(const std::vector<std::string>& args, const BatchOptio
                                                : open(options.stdout_path.c_str(),
                                                       O_WRONLY | O_CREAT | (options.stdout_appends ? O_APPEND : O_TRUNC),
                                                       0644);
-    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err_pipe[1], 2) < 0) _exit(126);
+    const int err = options.stderr_handle >= 0 ? options.stderr_handle : err_pipe[1];
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    close_range(3, ~0U, 0);
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     for (const auto& setting : options.env) putenv(const_cast<char*>(setting.c_str()));
@@ -169,7 +177,7 @@ inline BatchRun run_batch(const std::vector<std::string>& args, const BatchOptio
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  close(err_pipe[1]);
+  if (err_pipe[1] >= 0) close(err_pipe[1]);
   if (out_pipe[1] >= 0) close(out_pipe[1]);
   if (in_pipe[0] >= 0) close(in_pipe[0]);
 
@@ -188,7 +196,9 @@ inline BatchRun run_batch(const std::vector<std::string>& args, const BatchOptio
   }
   std::optional<batch_detail::PipeReader> out_reader;
   if (out_pipe[0] >= 0) out_reader.emplace(out_pipe[0]);
-  batch_detail::PipeReader err_reader(err_pipe[0]);
+  std::optional<batch_detail::PipeReader> err_reader;
+  if (err_pipe[0] >= 0) err_reader.emplace(err_pipe[0]);
+  if (options.meanwhile) options.meanwhile();
 
   BatchRun run;
   const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
@@ -197,7 +207,7 @@ inline BatchRun run_batch(const std::vector<std::string>& args, const BatchOptio
   bool timed_out = false;
   int wait_status = 0;
   while (waitpid(pid, &wait_status, WNOHANG) != pid) {
-    if (!signalled && err_reader.text_now().find(options.signal_after) != std::string::npos) {
+    if (!signalled && err_reader && err_reader->text_now().find(options.signal_after) != std::string::npos) {
       kill(pid, options.signal);
       signal_sent = std::chrono::steady_clock::now();
       signalled = true;
@@ -224,7 +234,7 @@ inline BatchRun run_batch(const std::vector<std::string>& args, const BatchOptio
   if (feeder.joinable()) feeder.join();
   if (options.stdin_stays_open) close(in_pipe[1]);
   if (out_reader) run.out = out_reader->finish();
-  run.err = err_reader.finish();
+  if (err_reader) run.err = err_reader->finish();
   return run;
 }
 

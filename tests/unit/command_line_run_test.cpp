@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -25,9 +27,10 @@ struct Outcome {
 
 using Opening = fixtures::StandardOutputToFile::Opening;
 
-// Standard output goes to the file named, emptied or opened to append.
+// Standard output goes to the file named, emptied or opened to append. The
+// run's request `refused` (from 1; 0: none) is refused with EIO.
 Outcome make_book(std::vector<std::string> words, const std::string& out_path = "stdout.bytes",
-                  Opening opening = Opening::emptied) {
+                  Opening opening = Opening::emptied, unsigned refused = 0) {
   words.insert(words.begin(), "mkbook");
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
@@ -42,7 +45,8 @@ Outcome make_book(std::vector<std::string> words, const std::string& out_path = 
   {
     const fixtures::StandardOutputToFile out(out_path, 1, opening);
     const fixtures::StandardOutputToFile err("stderr.bytes", 2);
-    main_sequence::Run run{host::ClosedAtStart{}};
+    main_sequence::Run run{host::ClosedAtStart{}, host::SignalHandling::Ends::files};
+    run.files.gateway.fail_os_request(refused, EIO);
     outcome.status = main_sequence::run_without_questions(run, *book);
   }
   outcome.out = fixtures::read_file(out_path).value_or("");
@@ -106,6 +110,23 @@ TEST(CommandLineRun, StandardOutputKeepsWhatItHeld) {
   EXPECT_EQ(outcome.out, "earlier bytes\n" + record("Untitled", "0\r\n0\r\n", "0", " Helloworld"));
 }
 
+// The text "-", or a path to standard input, is read from where the handle
+// stands, not from the start of its file: what an earlier reader took is
+// not the book's.
+TEST(CommandLineRun, StandardInputIsReadFromWhereItStands) {
+  for (const std::string name : {"-", "/dev/stdin", "/proc/self/fd/0"}) {
+    const fixtures::TempDir dir;
+    fixtures::write_file("in.txt", "first,Hello, world\r\n");
+    Outcome outcome;
+    {
+      const fixtures::StandardInputFromFile in("in.txt", 6);
+      outcome = make_book({"-o", "out.txt", name});
+    }
+    EXPECT_EQ(outcome.status, 0) << name << ": " << outcome.err;
+    EXPECT_EQ(fixtures::read_file("out.txt"), record("Untitled", "0\r\n0\r\n", "0", " Helloworld")) << name;
+  }
+}
+
 // A failure is status 1 and its line on standard error; the book is not
 // made.
 TEST(CommandLineRun, AMissingTextFileIsStatusOneAndItsLine) {
@@ -115,6 +136,31 @@ TEST(CommandLineRun, AMissingTextFileIsStatusOneAndItsLine) {
   EXPECT_NE(outcome.err.find("Error 53 at pgm-ctr: 559"), std::string::npos) << outcome.err;
   EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
   EXPECT_FALSE(fixtures::read_file("out.txt").has_value());
+}
+
+// Every call of a run refused in turn: its line names the file whose call
+// failed, the text file at its open, reads and close, the record file at its
+// open, writes and close.
+TEST(CommandLineRun, ARefusedCallNamesItsFile) {
+  const std::set<unsigned> text_file_sites = {559, 580, 599, 984};
+  std::set<unsigned> sites_seen;
+  for (unsigned refused = 1;; ++refused) {
+    SCOPED_TRACE("request " + std::to_string(refused) + " refused");
+    const fixtures::TempDir dir;
+    fixtures::write_file("in.txt", "Hello, world\r\n");
+    const Outcome outcome = make_book({"-o", "out.txt", "in.txt"}, "stdout.bytes", Opening::emptied, refused);
+    if (outcome.status == 0) break;
+    ASSERT_EQ(outcome.status, 1) << outcome.err;
+    const std::string head = "mkbook: Error 57 at pgm-ctr: ";
+    ASSERT_TRUE(outcome.err.starts_with(head)) << outcome.err;
+    const unsigned site = static_cast<unsigned>(std::stoul(outcome.err.substr(head.size())));
+    sites_seen.insert(site);
+    const std::string name = text_file_sites.contains(site) ? "in.txt" : "out.txt";
+    EXPECT_TRUE(outcome.err.starts_with(head + std::to_string(site) + ": '" + name + "': ")) << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+  }
+  // The sweep reached both opens and both closes.
+  for (const unsigned site : {559U, 791U, 984U, 991U}) EXPECT_TRUE(sites_seen.contains(site)) << site;
 }
 
 }  // namespace

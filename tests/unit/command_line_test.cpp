@@ -176,6 +176,42 @@ TEST(CommandLine, AMalformedCommandLineIsOneMessageNamingWhatIsWrong) {
   }
 }
 
+struct CheckCase {
+  std::vector<std::string> words;
+  std::vector<std::string> names;  // none: the usage error
+  std::string message{};
+};
+
+TEST(CommandLine, CheckTakesTheRecordsNamedAndNoOtherOption) {
+  const std::string too_long(256, 'x');
+  const std::vector<CheckCase> cases = {
+      {{"--check", "a.txt"}, {"a.txt"}},
+      {{"--che", "a.txt", "-", "b.txt"}, {"a.txt", "-", "b.txt"}},
+      {{"a.txt", "--check", "--check"}, {"a.txt"}},
+      {{"--check", "--", "-t"}, {"-t"}},
+      {{"--check"}, {}, "--check names no record"},
+      {{"--check", "-v", "a.txt"}, {}, "--check takes no other option: '-v'"},
+      {{"-s1", "--check", "a.txt"}, {}, "--check takes no other option: '-s'"},
+      {{"--check", "a.txt", "--title", "T"}, {}, "--check takes no other option: '--title'"},
+      {{"--check", "a.txt", "--output=o"}, {}, "--check takes no other option: '--output'"},
+      {{"--check", "a.txt", ""}, {}, "a record's name is empty"},
+      {{"--check", too_long}, {}, "a record's name is longer than 255 bytes"},
+  };
+  for (const auto& c : cases) {
+    const Request request = parse(c.words);
+    if (c.names.empty()) {
+      const auto* error = std::get_if<command_line::UsageError>(&request);
+      ASSERT_NE(error, nullptr) << describe(c.words);
+      EXPECT_EQ(error->message, c.message) << describe(c.words);
+      continue;
+    }
+    const auto* check = std::get_if<command_line::CheckRequest>(&request);
+    ASSERT_NE(check, nullptr) << describe(c.words);
+    EXPECT_EQ(check->record_names, c.names) << describe(c.words);
+  }
+  EXPECT_TRUE(std::holds_alternative<command_line::ShowHelp>(parse({"--check", "a.txt", "--help"})));
+}
+
 TEST(CommandLine, AUsageErrorIsItsLineAndTheHintToHelp) {
   EXPECT_EQ(command_line::usage_error_text("unknown option '-x'"),
             "mkbook: unknown option '-x'\nTry 'mkbook --help'.\n");

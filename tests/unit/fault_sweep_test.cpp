@@ -110,8 +110,7 @@ class TypicalRun : public testing::Test {
     std::vector<Request> all;
     append(all, repeated(559, Kind::other, 4));  // open, device information, seek, first block
     append(all, repeated(580, Kind::other, 1));  // the next block, where the first read ended: none left
-    // open (no file), create, the test against the text file, device information, seek, cut
-    append(all, repeated(791, Kind::other, 6));
+    append(all, repeated(791, Kind::other, 2));  // open (no file), create
     for (const unsigned item : {809U, 846U}) {   // the title and the intro name: three pieces and a line end
       append(all, repeated(item, Kind::write, 3));
       append(all, repeated(item + 4, Kind::write, 1));
@@ -123,15 +122,14 @@ class TypicalRun : public testing::Test {
     append(all, repeated(970, Kind::write, 3));  // the collected text
     append(all, repeated(974, Kind::write, 1));
     append(all, repeated(984, Kind::close, 1));  // the text file's close
-    append(all, repeated(991, Kind::other, 1));  // the record file's cut at close
-    append(all, repeated(991, Kind::close, 1));  // and its close
+    append(all, repeated(991, Kind::close, 1));  // the record file's close
     return all;
   }
 
   // The record file once this many requests of the run went through.
   std::optional<std::string> record_after(std::size_t requests_through) const {
     constexpr std::size_t created_by = 7;   // the create
-    constexpr std::size_t first_write = 11;  // requests before the first piece
+    constexpr std::size_t first_write = 7;  // requests before the first piece
     if (requests_through < created_by) return std::nullopt;
     std::string written;
     for (std::size_t i = first_write; i < requests_through && i - first_write < record_pieces.size(); ++i) {

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -184,7 +187,7 @@ inline std::string record_of(std::string_view title, const std::optional<std::st
 // The program run once on a fake console as the entry runs it on the
 // terminal, its devices where the paths say.
 inline int run_program_on(fakes::FakeConsole& c, const host::DevicePaths& devices = {}) {
-  main_sequence::Run run{host::ClosedAtStart{}};
+  main_sequence::Run run{host::ClosedAtStart{}, host::SignalHandling::Ends::files_and_terminal};
   run.files.devices = devices;
   run.use_console(&c.console);
   return main_sequence::run_program(run);
@@ -246,6 +249,56 @@ class StandardOutputToFile {
  private:
   int handle_;
   int saved_ = -1;
+};
+
+// Standard input read from the file for the fixture's lifetime, the handle
+// standing `offset` bytes in, where an earlier reader would have left it.
+class StandardInputFromFile {
+ public:
+  StandardInputFromFile(const std::string& path, off_t offset) : saved_(::dup(0)) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(file, 0) << path << ": " << std::strerror(errno);
+    EXPECT_EQ(::lseek(file, offset, SEEK_SET), offset);
+    ::dup2(file, 0);
+    ::close(file);
+  }
+  ~StandardInputFromFile() {
+    ::dup2(saved_, 0);
+    ::close(saved_);
+  }
+  StandardInputFromFile(const StandardInputFromFile&) = delete;
+  StandardInputFromFile& operator=(const StandardInputFromFile&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Writes the bytes into the FIFO, in one write, once a reader has opened it,
+// then closes it: the reader then finds the end. Gives up when the fixture
+// ends first, as when the run never opened the FIFO or left it at once.
+class FifoWriter {
+ public:
+  FifoWriter(std::string path, std::string bytes)
+      : thread_([this, path = std::move(path), bytes = std::move(bytes)] {
+          int handle = -1;
+          while (handle < 0 && !done_) {
+            handle = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (handle < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          if (handle < 0) return;
+          [[maybe_unused]] const auto written = ::write(handle, bytes.data(), bytes.size());
+          ::close(handle);
+        }) {}
+  ~FifoWriter() {
+    done_ = true;
+    thread_.join();
+  }
+  FifoWriter(const FifoWriter&) = delete;
+  FifoWriter& operator=(const FifoWriter&) = delete;
+
+ private:
+  std::atomic<bool> done_ = false;
+  std::thread thread_;
 };
 
 }  // namespace fixtures

@@ -185,7 +185,7 @@ SweptRun run_refusing_allocation(const std::string& keys, long allocation, Refus
   SweptRun run;
   long refused = 0;
   {
-    main_sequence::Run program_run{host::ClosedAtStart{}};
+    main_sequence::Run program_run{host::ClosedAtStart{}, host::SignalHandling::Ends::files_and_terminal};
     program_run.use_console(&console);
     {
       const RefusedAllocations refusing(allocation, refusal);

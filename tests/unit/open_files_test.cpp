@@ -154,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedOpen{"PrinterForReading", "LPT2:", false, 54, 0},
                     FailedOpen{"KeyboardForWriting", "kybd:", true, 54, 0},
                     FailedOpen{"DirectoryForWriting", "adir", true, 75, 1},
-                    FailedOpen{"MissingDirectoryForWriting", "nodir/out.txt", true, 76, 1},
+                    // The open finds no file; the create finds no directory.
+                    FailedOpen{"MissingDirectoryForWriting", "nodir/out.txt", true, 76, 2},
                     FailedOpen{"BadSerialOptions", "COM1:9601", true, 64, 0}),
     fixtures::ByLabel());
 
@@ -170,16 +171,19 @@ TEST_F(OpenFiles, ARefusalAfterTheFileOpenedLeavesNoEntryAndNoHandle) {
     EXPECT_TRUE(files.no_files_open());
     EXPECT_EQ(fixtures::open_descriptor_count(), descriptors_) << "request " << request;
   }
-  // Requests of a record open: open (refused: no file), create, device
-  // information, seek, cut.
-  for (unsigned request = 1; request <= 5; ++request) {
-    std::filesystem::remove("new.txt");
-    const Raised raised = raised_by(console_, files, [&] {
-      files.gateway.fail_os_request(request, EIO);
-      record::open_record_file(files, "new.txt", 2);
-    });
-    EXPECT_EQ(raised.number, 57U) << "request " << request;
-    EXPECT_EQ(fixtures::open_descriptor_count(), descriptors_) << "request " << request;
+  // Requests of a record open: open (refused: no file), create; of an open
+  // of a record that holds bytes: open, device information, cut.
+  for (const bool existing : {false, true}) {
+    for (unsigned request = existing ? 1 : 2; request <= (existing ? 3 : 2); ++request) {
+      std::filesystem::remove("new.txt");
+      if (existing) fixtures::write_file("new.txt", "an earlier record");
+      const Raised raised = raised_by(console_, files, [&] {
+        files.gateway.fail_os_request(request, EIO);
+        record::open_record_file(files, "new.txt", 2);
+      });
+      EXPECT_EQ(raised.number, 57U) << "request " << request << (existing ? " of an existing record" : "");
+      EXPECT_EQ(fixtures::open_descriptor_count(), descriptors_) << "request " << request;
+    }
   }
 }
 
@@ -281,15 +285,14 @@ TEST_F(OpenFiles, ClosingANumberNotOpenDoesNothing) {
 }
 
 // A refused close is raised once the file is out of the list: program end
-// does not try it again. The record file's handle is closed even when the cut
-// before it was refused.
+// does not try it again.
 TEST_F(OpenFiles, ARefusedCloseIsRaisedWithTheFileOutOfTheList) {
   struct CloseCase {
-    unsigned request;  // of the close: 1 the cut, 2 the close
+    unsigned request;  // of the close
     int error;
     unsigned failure;
   };
-  for (const CloseCase c : {CloseCase{1, EIO, 57}, CloseCase{1, EROFS, 70}, CloseCase{2, EIO, 57}}) {
+  for (const CloseCase c : {CloseCase{1, EIO, 57}, CloseCase{1, EROFS, 70}, CloseCase{1, ENOSPC, 61}}) {
     unsigned requests = 0;
     const Raised raised = raised_by(
         console_, files,
@@ -306,7 +309,7 @@ TEST_F(OpenFiles, ARefusedCloseIsRaisedWithTheFileOutOfTheList) {
         },
         991);
     EXPECT_EQ(raised, (Raised{c.failure, 991})) << "request " << c.request;
-    EXPECT_EQ(requests, 2U) << "request " << c.request;
+    EXPECT_EQ(requests, 1U) << "request " << c.request;
   }
   const Raised text_close = raised_by(
       console_, files,

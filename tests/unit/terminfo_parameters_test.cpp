@@ -37,12 +37,25 @@ std::set<std::string> installed_entries() {
 // the program's own c_str() ends it too.
 std::string_view up_to_nul(const std::string& bytes) { return std::string_view(bytes).substr(0, bytes.find('\0')); }
 
+// The entry setupterm loaded, let go at the end of its scope: it loads one
+// even for an entry that it refuses (a hardcopy terminal).
+class LoadedEntry {
+ public:
+  LoadedEntry() = default;
+  ~LoadedEntry() {
+    if (cur_term != nullptr) del_curterm(cur_term);
+  }
+  LoadedEntry(const LoadedEntry&) = delete;
+  LoadedEntry& operator=(const LoadedEntry&) = delete;
+};
+
 TEST(TerminfoParameters, GiveWhatTiparmGivesForEveryInstalledEntry) {
   const std::vector<std::pair<int, int>> numbers = {{0, 0}, {0, 79}, {23, 0}, {24, 79}, {9, 10},
                                                     {31, 95}, {99, 131}, {254, 255}, {4095, 4095}};
   std::size_t compared = 0;
   std::set<std::string> entries_compared;
   for (const std::string& name : installed_entries()) {
+    const LoadedEntry loaded;
     int status = 0;
     if (setupterm(name.c_str(), STDOUT_FILENO, &status) != OK) continue;
     for (const char* capability : {"cup", "csr", "hpa"}) {
@@ -58,7 +71,6 @@ TEST(TerminfoParameters, GiveWhatTiparmGivesForEveryInstalledEntry) {
       }
       entries_compared.insert(name);
     }
-    del_curterm(cur_term);
   }
   EXPECT_GT(compared, 100U) << "too few terminal entries found to compare";
   // Entries of the full database (ncurses-term) that the small one lacks:

@@ -2,18 +2,15 @@
 // fields echoed on the screen, the collected text as the record file's last
 // line, and the failures of opening and reading.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -286,21 +283,11 @@ TEST_F(Collection, DevNullIsACharacterDeviceWithNoFields) {
 // closing quote go with the field they end.
 TEST_F(Collection, AFifoIsReadByTheFieldRulesOfAFile) {
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
-  std::thread writer([&] {
-    // The run opens the FIFO for reading; wait for that without blocking for
-    // ever should it never come.
-    int handle = -1;
-    for (int tries = 0; tries < 10000 && handle < 0; ++tries) {
-      handle = ::open("fifo", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (handle < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (handle < 0) return;
-    const std::string bytes = "a,b\r\n\"c\"\r\nd";
-    [[maybe_unused]] const auto written = ::write(handle, bytes.data(), bytes.size());
-    ::close(handle);
-  });
-  const Raised raised = run("fifo");
-  writer.join();
+  Raised raised;
+  {
+    const fixtures::FifoWriter writer("fifo", "a,b\r\n\"c\"\r\nd");
+    raised = run("fifo");
+  }
   EXPECT_EQ(raised, (Raised{}));
   EXPECT_EQ(rows_after_prompt("fifo"), echoed_then_advice({"a", "b", "c", "d"}));
   EXPECT_EQ(collected(), " abcd");
