@@ -14,20 +14,32 @@ struct OwnForm {
   std::string_view ascii;
 };
 
-// What Unicode gives no decomposition for: letters spelt out, punctuation as
-// its ASCII look-alike, spaces, and the invisible characters dropped. In the
-// order of the characters.
+// The program's own forms, in the order of the characters: what Unicode gives
+// no decomposition for (letters spelt out, punctuation as its ASCII
+// look-alike, spaces, the invisible characters dropped), and the letters of
+// Latin-1 with the no-break space and the ellipsis, which Western texts are
+// full of, as their decompositions give them: a text of those opens no
+// library.
 constexpr OwnForm own_forms[] = {
-    {0x00AB, "\""},  {0x00AD, ""},    {0x00B4, "'"},   {0x00BB, "\""},  {0x00C6, "AE"},  {0x00D0, "D"},
-    {0x00D8, "O"},   {0x00DE, "TH"},  {0x00DF, "ss"},  {0x00E6, "ae"},  {0x00F0, "d"},   {0x00F8, "o"},
-    {0x00FE, "th"},  {0x0110, "D"},   {0x0111, "d"},   {0x0126, "H"},   {0x0127, "h"},   {0x0131, "i"},
+    {0x00A0, " "},   {0x00AB, "\""},  {0x00AD, ""},    {0x00B4, "'"},   {0x00BB, "\""},  {0x00C0, "A"},
+    {0x00C1, "A"},   {0x00C2, "A"},   {0x00C3, "A"},   {0x00C4, "A"},   {0x00C5, "A"},   {0x00C6, "AE"},
+    {0x00C7, "C"},   {0x00C8, "E"},   {0x00C9, "E"},   {0x00CA, "E"},   {0x00CB, "E"},   {0x00CC, "I"},
+    {0x00CD, "I"},   {0x00CE, "I"},   {0x00CF, "I"},   {0x00D0, "D"},   {0x00D1, "N"},   {0x00D2, "O"},
+    {0x00D3, "O"},   {0x00D4, "O"},   {0x00D5, "O"},   {0x00D6, "O"},   {0x00D8, "O"},   {0x00D9, "U"},
+    {0x00DA, "U"},   {0x00DB, "U"},   {0x00DC, "U"},   {0x00DD, "Y"},   {0x00DE, "TH"},  {0x00DF, "ss"},
+    {0x00E0, "a"},   {0x00E1, "a"},   {0x00E2, "a"},   {0x00E3, "a"},   {0x00E4, "a"},   {0x00E5, "a"},
+    {0x00E6, "ae"},  {0x00E7, "c"},   {0x00E8, "e"},   {0x00E9, "e"},   {0x00EA, "e"},   {0x00EB, "e"},
+    {0x00EC, "i"},   {0x00ED, "i"},   {0x00EE, "i"},   {0x00EF, "i"},   {0x00F0, "d"},   {0x00F1, "n"},
+    {0x00F2, "o"},   {0x00F3, "o"},   {0x00F4, "o"},   {0x00F5, "o"},   {0x00F6, "o"},   {0x00F8, "o"},
+    {0x00F9, "u"},   {0x00FA, "u"},   {0x00FB, "u"},   {0x00FC, "u"},   {0x00FD, "y"},   {0x00FE, "th"},
+    {0x00FF, "y"},   {0x0110, "D"},   {0x0111, "d"},   {0x0126, "H"},   {0x0127, "h"},   {0x0131, "i"},
     {0x0141, "L"},   {0x0142, "l"},   {0x0152, "OE"},  {0x0153, "oe"},  {0x0166, "T"},   {0x0167, "t"},
     {0x02BC, "'"},   {0x1680, " "},   {0x1E9E, "SS"},  {0x200B, ""},    {0x200C, ""},    {0x200D, ""},
     {0x200E, ""},    {0x200F, ""},    {0x2010, "-"},   {0x2012, "-"},   {0x2013, "-"},   {0x2014, "-"},
     {0x2015, "-"},   {0x2018, "'"},   {0x2019, "'"},   {0x201A, "'"},   {0x201B, "'"},   {0x201C, "\""},
-    {0x201D, "\""},  {0x201E, "\""},  {0x201F, "\""},  {0x2028, " "},   {0x2029, " "},   {0x2032, "'"},
-    {0x2033, "\""},  {0x2039, "'"},   {0x203A, "'"},   {0x2043, "-"},   {0x2044, "/"},   {0x2060, ""},
-    {0x2212, "-"},   {0xFEFF, ""},
+    {0x201D, "\""},  {0x201E, "\""},  {0x201F, "\""},  {0x2026, "..."}, {0x2028, " "},   {0x2029, " "},
+    {0x2032, "'"},   {0x2033, "\""},  {0x2039, "'"},   {0x203A, "'"},   {0x2043, "-"},   {0x2044, "/"},
+    {0x2060, ""},    {0x2212, "-"},   {0xFEFF, ""},
 };
 
 static_assert(std::is_sorted(std::begin(own_forms), std::end(own_forms),

@@ -123,6 +123,11 @@ TEST(AsciiE2e, ATextThatIsNotUtf8IsAQuestionMarkForEachSequenceCounted) {
   EXPECT_TRUE(split.status.exited_with(0)) << split.status;
   EXPECT_EQ(split.err, warning_of(3000 * 8));
   EXPECT_EQ(static_cast<std::size_t>(std::count(split.out.begin(), split.out.end(), '?')), 3000U * 8);
+
+  // A failure's line stands alone.
+  const BatchRun failed = run_batch({"--ascii", "-t", "caf\xe9", "missing.txt"}, in_dir(dir));
+  EXPECT_TRUE(failed.status.exited_with(1)) << failed.status;
+  EXPECT_EQ(e2e::lines_of(failed.err).size(), 1U) << failed.err;
 }
 
 // A character whose bytes straddle a 128-byte block, or the 32 KiB read
@@ -145,18 +150,24 @@ TEST(AsciiE2e, ACharacterAcrossABlockOrTheReadAheadIsReadWhole) {
 }
 
 // The library that decomposes characters is opened by the first character
-// that needs it, never by a run without --ascii.
-TEST(AsciiE2e, ARunWithoutTheOptionLoadsNothingOfIt) {
+// that needs it: never by a run without --ascii, nor by a text of Latin-1's
+// letters, typographic quotes and dashes, whose forms are the program's own.
+TEST(AsciiE2e, TheLibraryIsOpenedOnlyForACharacterThatNeedsIt) {
   ScratchDir dir("ascii-e2e");
-  write_file(dir / "in.txt", "caf\xc3\xa9\r\n");
+  write_file(dir / "latin1.txt", "\xe2\x80\x9c" "caf\xc3\xa9 na\xc3\xafve\xe2\x80\x9d \xe2\x80\x94 \xc3\x85\r\n");
+  write_file(dir / "beyond.txt", "\xc5\xaf\r\n");  // u with a ring above, of Latin Extended-A
   BatchOptions options = in_dir(dir);
   options.env = {"LD_DEBUG=libs"};
-  const BatchRun plain = run_batch({"-o", "book.txt", "in.txt"}, options);
+  const auto loads_the_library = [](const BatchRun& run) { return run.err.find("libunistring") != std::string::npos; };
+  const BatchRun plain = run_batch({"-o", "plain.txt", "beyond.txt"}, options);
   EXPECT_TRUE(plain.status.exited_with(0)) << plain.status;
-  EXPECT_EQ(plain.err.find("libunistring"), std::string::npos) << plain.err;
-  const BatchRun ascii = run_batch({"--ascii", "-o", "book.txt", "in.txt"}, options);
-  EXPECT_NE(ascii.err.find("libunistring"), std::string::npos) << ascii.err;
-  EXPECT_EQ(read_file(dir / "book.txt"), book_of("Untitled", " cafe"));
+  EXPECT_FALSE(loads_the_library(plain)) << plain.err;
+  const BatchRun latin1 = run_batch({"--ascii", "-o", "latin1-book.txt", "latin1.txt"}, options);
+  EXPECT_FALSE(loads_the_library(latin1)) << latin1.err;
+  EXPECT_EQ(read_file(dir / "latin1-book.txt"), book_of("Untitled", " \"cafe naive\" - A"));
+  const BatchRun beyond = run_batch({"--ascii", "-o", "beyond-book.txt", "beyond.txt"}, options);
+  EXPECT_TRUE(loads_the_library(beyond)) << beyond.err;
+  EXPECT_EQ(read_file(dir / "beyond-book.txt"), book_of("Untitled", " u"));
 }
 
 }  // namespace

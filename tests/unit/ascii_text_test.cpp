@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "charset/unicode_decomposition.hpp"
+#include "utf8.hpp"
 
 namespace {
 
@@ -107,6 +112,41 @@ TEST(Ascii, IsTheSameForCharactersAtEveryPlaceInPiecesOfEverySize) {
     EXPECT_EQ(converted, expected) << "in pieces of " << piece;
     EXPECT_EQ(ascii.question_marks(), question_marks) << "in pieces of " << piece;
   }
+}
+
+// The program's own forms agree with Unicode's decompositions: every
+// character up to the end of General Punctuation whose decomposition is
+// ASCII once its marks go is put in ASCII as that, the letters of Latin-1
+// that the program spells itself included. The acute accent alone, a space
+// and a mark to Unicode, is an apostrophe as texts use it.
+TEST(Ascii, AgreesWithUnicodesDecompositions) {
+  charset::UnicodeDecomposition unicode;
+  const std::function<std::optional<std::string>(char32_t)> decomposed =
+      [&](char32_t character) -> std::optional<std::string> {
+    if (character < 0x80) return std::string(1, static_cast<char>(character));
+    if (character == 0x00B4) return "'";
+    charset::UnicodeDecomposition::Parts parts;
+    const std::size_t count = unicode.decompose(character, parts);
+    if (count == 0) return unicode.is_mark(character) ? std::optional<std::string>("") : std::nullopt;
+    std::string ascii;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto part = decomposed(parts[i]);
+      if (!part) return std::nullopt;
+      ascii += *part;
+    }
+    return ascii;
+  };
+  std::size_t compared = 0;
+  for (char32_t character = 0x80; character < 0x2070; ++character) {
+    const auto expected = decomposed(character);
+    if (!expected) continue;
+    charset::AsciiText ascii;
+    std::string utf8;
+    utf8::append(utf8, character);
+    EXPECT_EQ(ascii.whole(utf8), *expected) << "U+" << std::hex << static_cast<unsigned>(character);
+    ++compared;
+  }
+  EXPECT_GT(compared, 500U) << "the library gave few decompositions";
 }
 
 // The count goes on over texts; a character the end of one text cut short is
