@@ -503,6 +503,9 @@ bool run_dialogue(const std::string& program, const std::vector<BookCase>& book_
 // write is on a tmpfs, so that no disk's cost of a create is measured.
 
 constexpr std::array<std::size_t, 2> prose_mebibytes = {10, 100};
+constexpr std::size_t novel_small_bytes = 30'000;
+const std::vector<std::vector<std::string>> novel_options = {{"--prose"}, {"--ascii"}, {"--prose", "--ascii"}};
+constexpr double novel_target = 1.3;  // an option over the same command without it
 
 struct SplitCase {
   std::size_t mebibytes;
@@ -562,6 +565,72 @@ SplitCase make_prose_case(const std::filesystem::path& folder, std::size_t mebib
     }
   }
   if (!line.empty()) end_line();
+  each.bytes = written;
+  return each;
+}
+
+// A modern novel, the same bytes on every run: UTF-8 with LF line ends,
+// paragraphs of 2 to 8 sentences between empty lines, lines broken between
+// words at 40 to 110 bytes and indented by two spaces at a paragraph's start;
+// some words carry letters with marks, some sentences are spoken between
+// typographic quotes, and dashes, ellipses and apostrophes are typographic
+// too. --prose and --ascii are measured on it against the plain command line.
+SplitCase make_novel_case(const std::filesystem::path& folder, const std::string& name, std::size_t size) {
+  static constexpr std::array<std::string_view, 40> words = {
+      "the",       "of",         "and",     "a",          "to",          "in",         "was",
+      "he",        "that",       "it\u2019s", "her",        "his",         "with",       "as",
+      "had",       "for",        "at",      "which",      "not",         "but",        "river",
+      "caf\u00e9",  "house",      "letter",  "fen\u00eatre", "na\u00efve",   "\u00e9t\u00e9", "carriage",
+      "stra\u00dfe", "garden",     "walked",  "answered",   "Rapha\u00ebl", "slowly",     "without",
+      "before",    "\u0153uvre", "quiet",   "everything", "remembered"};
+  std::uint64_t state = 0x2545f4914f6cdd1d;
+  const auto below = [&state](std::size_t bound) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::size_t>((state >> 33) % bound);
+  };
+  SplitCase each{0, (folder / (name + ".txt")).string(), (folder / (name + "-book.txt")).string(), 0};
+  std::ofstream out(each.text_path, std::ios::binary);
+  std::size_t written = 0, sentences_left = 0;
+  std::string line = "  ";
+  std::size_t line_length = 40 + below(71);
+  const auto end_line = [&] {
+    line += '\n';
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    written += line.size();
+    line.clear();
+    line_length = 40 + below(71);
+  };
+  const auto add_word = [&](std::string_view word) {
+    if (!line.empty() && line != "  ") line += ' ';
+    line += word;
+    if (line.size() >= line_length) end_line();
+  };
+  while (written < size) {
+    if (sentences_left == 0) sentences_left = 2 + below(7);
+    const bool spoken = below(4) == 0;
+    std::string sentence = spoken ? "\u201c" : "";
+    for (std::size_t word = 0, count = 5 + below(12); word < count; ++word) {
+      std::string_view chosen = words[below(words.size())];
+      std::string text(chosen);
+      if (word == 0 && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+      if (word + 1 == count) {
+        text += below(5) == 0 ? "\u2026" : ".";
+        if (spoken) text += "\u201d";
+      } else if (below(7) == 0) {
+        text += ',';
+      } else if (below(15) == 0) {
+        text += " \u2014";
+      }
+      add_word(sentence + text);
+      sentence.clear();
+    }
+    if (--sentences_left == 0) {
+      if (!line.empty()) end_line();
+      end_line();  // the empty line between paragraphs
+      line = "  ";
+    }
+  }
+  if (!line.empty() && line != "  ") end_line();
   each.bytes = written;
   return each;
 }
@@ -633,6 +702,38 @@ bool run_without_questions(const std::string& program, const std::vector<BookCas
          target});
   }
 
+  // --prose and --ascii, alone and together, against the same command without
+  // them, on a modern novel: a whole book of 30 KB, and 100 MiB in volumes.
+  {
+    const SplitCase small = make_novel_case(folder, "novel-30k", novel_small_bytes);
+    const SplitCase large = make_novel_case(folder, "novel-100m", prose_mebibytes.back() * 1024 * 1024);
+    const Check volumes = [&large](std::uint64_t& made) { return take_volumes(large, made); };
+    for (const std::vector<std::string>& options : novel_options) {
+      std::string named;
+      for (const std::string& option : options) named += option + " ";
+      std::vector<std::string> book = {program};
+      book.insert(book.end(), options.begin(), options.end());
+      std::vector<std::string> split = book;
+      book.insert(book.end(), {"-o", record, small.text_path});
+      split.insert(split.end(), {"--split", "-t", "Bench", "-o", large.output_path, large.text_path});
+      cases.push_back({named + "30 KB novel -o OUT", named + "30 KB",
+                       run_rounds({{bench::exec_program(book), {}, whole_record, true},
+                                   {bench::exec_program({program, "-o", record, small.text_path}), {}, whole_record,
+                                    false}},
+                                  rounds),
+                       novel_target});
+      cases.push_back(
+          {named + "--split 100 MiB novel", named + "100 MiB",
+           run_rounds({{bench::exec_program(split), {}, volumes, true},
+                       {bench::exec_program({program, "--split", "-t", "Bench", "-o", large.output_path, large.text_path}),
+                        {}, volumes, false}},
+                      rounds),
+           novel_target, large.megabytes()});
+    }
+    std::filesystem::remove(small.text_path);
+    std::filesystem::remove(large.text_path);
+  }
+
   std::vector<SplitCase> texts;
   for (const std::size_t mebibytes : prose_mebibytes) texts.push_back(make_prose_case(folder, mebibytes));
   const std::string prefix = "piece-";
@@ -702,9 +803,10 @@ bool run_without_questions(const std::string& program, const std::vector<BookCas
   }
   std::printf("%-36s base: `cat TEXT >OUT` for a book; `split -b 32000 TEXT` for --split of a file;\n"
               "%-36s `cat TEXT | cat >OUT` for a pipe, the same writer through the same pipe;\n"
+              "%-36s for --prose and --ascii, the same command without them on the same novel;\n"
               "%-36s the record's requests alone: bench/split_floor.c, each volume's create and 14 writes.\n"
               "%-36s MB/s: 10^6 bytes of text a second, target >= %.0f; CPU: wait4's, the reader's alone\n",
-              "", "", "", "", split_rate_target_mb_s);
+              "", "", "", "", "", split_rate_target_mb_s);
   std::printf("targets beside the ratios above, and:\n");
   for (const std::size_t first : {cases.size() - 4, cases.size() - 2}) {  // the two sizes of each --split
     const double small = median(cases[first].samples[0].peak_rss);

@@ -7,8 +7,9 @@
 
 namespace main_sequence {
 
-BatchConversation::BatchConversation(const command_line::BookRequest& request, host::SignalHandling& signals)
-    : request_(request), signals_(signals) {
+BatchConversation::BatchConversation(const command_line::BookRequest& request, host::SignalHandling& signals,
+                                     charset::AsciiText* ascii)
+    : request_(request), signals_(signals), ascii_(ascii) {
   if (request.verbose && host::is_terminal(host::standard_error)) glyphs_ = std::make_unique<charset::GlyphTable>();
 }
 
@@ -51,11 +52,14 @@ void BatchConversation::show_volume_written(const text::Volume& volume, std::str
 }
 
 base::Text BatchConversation::ask_text(Question question) {
+  const auto as_written = [this](std::string_view value) {
+    return ascii_ != nullptr ? ascii_->whole(value) : base::Text(value);
+  };
   switch (question) {
     case Question::title:
-      return request_.title;
+      return as_written(request_.title);
     case Question::intro_program_name:
-      return request_.intro_program_name.value_or(base::Text());
+      return as_written(request_.intro_program_name.value_or(base::Text()));
     case Question::text_file_name:
       return request_.text_file_name;
     case Question::output_name:

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "charset/ascii_text.hpp"
 #include "charset/glyphs.hpp"
 #include "host/signals.hpp"
 #include "main/command_line.hpp"
@@ -17,10 +18,12 @@ namespace main_sequence {
 // the style its menu number), the program's own lines go nowhere, and with
 // --verbose each field goes to standard error on a line of its own: as
 // glyphs when standard error is a terminal, as its bytes otherwise; and each
-// volume's name on a line after its last field.
+// volume's name on a line after its last field. With an ASCII text the title
+// and the intro's name are put in ASCII as they are asked for.
 class BatchConversation final : public Conversation {
  public:
-  BatchConversation(const command_line::BookRequest& request, host::SignalHandling& signals);
+  BatchConversation(const command_line::BookRequest& request, host::SignalHandling& signals,
+                    charset::AsciiText* ascii = nullptr);
   ~BatchConversation() override;
   BatchConversation(const BatchConversation&) = delete;
   BatchConversation& operator=(const BatchConversation&) = delete;
@@ -42,6 +45,7 @@ class BatchConversation final : public Conversation {
 
   const command_line::BookRequest& request_;
   host::SignalHandling& signals_;  // the echo to standard error may wait
+  charset::AsciiText* ascii_;      // none: the values as given
   std::unique_ptr<charset::GlyphTable> glyphs_;  // only for an echo to a terminal
   std::array<char, 65536> echo_buffer_;       // only the first echo_used_ bytes are ever read
   std::size_t echo_used_ = 0;

@@ -12,12 +12,14 @@ namespace command_line {
 
 namespace {
 
-// --split and --check have no short form: their values lie outside the
+// The options without a short form: their values lie outside the
 // characters.
 constexpr int split_option = 256;
 constexpr int check_option = 257;
+constexpr int prose_option = 258;
+constexpr int ascii_option = 259;
 
-constexpr std::array<option, 10> long_options = {{
+constexpr std::array<option, 12> long_options = {{
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"title", required_argument, nullptr, 't'},
@@ -27,6 +29,8 @@ constexpr std::array<option, 10> long_options = {{
     {"verbose", no_argument, nullptr, 'v'},
     {"split", no_argument, nullptr, split_option},
     {"check", no_argument, nullptr, check_option},
+    {"prose", no_argument, nullptr, prose_option},
+    {"ascii", no_argument, nullptr, ascii_option},
     {nullptr, 0, nullptr, 0},
 }};
 // The leading ':' makes a missing value ':' rather than '?', and keeps
@@ -162,6 +166,12 @@ Request parse_command_line(int argc, char* argv[]) {
         break;
       case check_option:
         check = true;
+        break;
+      case prose_option:
+        book.prose = true;
+        break;
+      case ascii_option:
+        book.ascii = true;
         break;
       case ':':
         return UsageError{"option " + quoted(written_name(*option_of(optopt), word)) + " needs a value"};

@@ -36,6 +36,8 @@ struct BookRequest {
   base::Text output_name;                         // empty: "untitled.txt"
   bool verbose = false;
   bool split = false;
+  bool prose = false;  // a line is a field, the lines joined by a space
+  bool ascii = false;  // the title, the intro's name and the text read as UTF-8, written in ASCII
   // Where the volumes go, found once the output name is known.
   files::VolumeTarget volumes = files::VolumeTarget::numbered_names;
 };

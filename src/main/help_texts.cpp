@@ -18,13 +18,13 @@ std::string_view usage_text() {
          "  -o, --output=FILE  the record file (- standard output); default: untitled.txt\n"
          "      --split        a text too long for one record becomes volumes FILE-1, ...\n"
          "                     (a warning names files left there from an earlier book)\n"
+         "      --prose        a line is a field, lines joined by one space, commas kept\n"
+         "      --ascii        text, title and intro read as UTF-8 and written in ASCII\n"
          "  -v, --verbose      show each field on standard error\n"
          "  -h, --help         show this help and end\n"
          "  -V, --version      show the version and end\n"
          "\n"
-         "Examples:\n"
-         "  mkbook -t 'My Book' -i 'intro()' -o book.txt story.txt\n"
-         "  mkbook --split -t Novel -s lyrical -o novel.txt novel-text.txt\n"
+         "Example: mkbook --prose --ascii --split -t Novel -o novel.txt novel-utf8.txt\n"
          "\n"
          "The manual: man mkbook\n";
 }

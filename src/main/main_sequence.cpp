@@ -89,9 +89,9 @@ void open_text(files::Files& files, const Book& book, files::NameOrigin names) {
 }
 
 // The end-of-data test of the read loop; true while a field follows.
-bool more_fields(files::Files& files) {
+bool more_fields(files::Files& files, text::FieldRule rule) {
   mark_call_site(call_sites::test_text_end);
-  return !text::text_at_end(files, text_file_number);
+  return !text::text_at_end(files, text_file_number, rule);
 }
 
 void print_advice(Conversation& conversation) {
@@ -111,21 +111,21 @@ void ask_output_name(Conversation& conversation, Book& book) {
 // The read loop: each field is read, shown and appended at its own call
 // sites. A field that starts in the bytes held after one is read on at once,
 // at the reading's site again: its end test there makes no request.
-void read_fields(files::Files& files, text::FieldSink& fields) {
-  while (more_fields(files)) {
+void read_fields(files::Files& files, text::FieldSink& fields, const text::FieldReading& reading) {
+  while (more_fields(files, reading.rule)) {
     mark_call_site(call_sites::read_next_field);
-    text::read_field(files, text_file_number, fields);
+    text::read_field(files, text_file_number, fields, reading);
   }
 }
 
 // Where a field is shown, where it goes in, and where the reading goes on.
 constexpr text::FieldSites field_sites{call_sites::print_field, call_sites::append_field, call_sites::read_next_field};
 
-void collect_text(files::Files& files, Conversation& conversation, Book& book, files::NameOrigin names) {
-  open_text(files, book, names);
+void collect_text(files::Files& files, Conversation& conversation, Book& book, const Rules& rules) {
+  open_text(files, book, rules.names);
   book.collected_text = " ";
   text::FieldIntoText fields(conversation, field_sites, book.collected_text);
-  read_fields(files, fields);
+  read_fields(files, fields, rules.fields);
   print_advice(conversation);
 }
 
@@ -240,7 +240,7 @@ void collect_into_volumes(files::Files& files, Conversation& conversation, Book&
     volumes_written = volume.number;
   });
   text::FieldIntoVolumes fields(conversation, field_sites, volumes);
-  read_fields(files, fields);
+  read_fields(files, fields, rules.fields);
   print_advice(conversation);
   volumes.finish();
   // Looked for while the text is open, so that the text is never taken for
@@ -263,7 +263,7 @@ void run_main_sequence(files::Files& files, Conversation& conversation, Book& bo
     collect_into_volumes(files, conversation, book, rules);
     return;
   }
-  collect_text(files, conversation, book, rules.names);
+  collect_text(files, conversation, book, rules);
   write_book_record(files, conversation, book, rules.names);
 }
 

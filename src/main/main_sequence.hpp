@@ -9,6 +9,7 @@
 #include "files/open_files.hpp"
 #include "files/volume_names.hpp"
 #include "main/conversation.hpp"
+#include "text/field_reader.hpp"
 
 namespace main_sequence {
 
@@ -43,6 +44,7 @@ struct Rules {
   LongText long_text = LongText::refused;
   files::NameOrigin names = files::NameOrigin::typed;
   files::VolumeTarget volumes = files::VolumeTarget::numbered_names;
+  text::FieldReading fields;  // the rule, and the form the fields are put in
 };
 
 // The program's whole control flow: the banner, the questions, the text

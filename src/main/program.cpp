@@ -2,6 +2,7 @@
 
 #include <new>
 #include <optional>
+#include <string>
 
 #include "base/failure_state.hpp"
 #include "failure/failure_report.hpp"
@@ -44,6 +45,14 @@ bool run_to_the_end(files::Files& files, Conversation& conversation, Book& book,
   return run_and_end(files, [&] { run_main_sequence(files, conversation, book, rules); }, report);
 }
 
+// After a book put in ASCII: how many '?' stand for what had no ASCII form.
+void warn_of_question_marks(const charset::AsciiText& ascii, host::SignalHandling& signals) {
+  if (ascii.question_marks() == 0) return;
+  const std::string warning = "mkbook: warning: --ascii wrote " + std::to_string(ascii.question_marks()) +
+                              " '?' for characters with no ASCII form or bytes that are not UTF-8\n";
+  host::write_bytes(host::standard_error, warning.data(), warning.size(), &signals);
+}
+
 }  // namespace
 
 int run_program(Run& run) {
@@ -55,17 +64,23 @@ int run_program(Run& run) {
 }
 
 int run_without_questions(Run& run, const command_line::BookRequest& request) {
-  BatchConversation conversation(request, run.signals);
+  std::optional<charset::AsciiText> ascii;
+  if (request.ascii) ascii.emplace();
+  charset::AsciiText* const in_ascii = ascii ? &*ascii : nullptr;
+  BatchConversation conversation(request, run.signals, in_ascii);
   if (request.verbose) run.files.echo_handle = host::standard_error;
   Book book;
   const Rules rules{request.split ? LongText::split_into_volumes : LongText::refused,
-                    files::NameOrigin::command_line, request.volumes};
+                    files::NameOrigin::command_line, request.volumes,
+                    {request.prose ? text::FieldRule::prose : text::FieldRule::fields, in_ascii}};
   const bool failed = run_to_the_end(run.files, conversation, book, rules, [&] {
     conversation.flush_echo();
     write_failure_line(book, run.signals);
   });
   if (failed) return 1;
   // Only a book that was made is warned of: a failure's line stands alone.
+  conversation.flush_echo();
+  if (ascii) warn_of_question_marks(*ascii, run.signals);
   const std::string& warning = book.earlier_book_warning;
   if (!warning.empty()) host::write_bytes(host::standard_error, warning.data(), warning.size(), &run.signals);
   return 0;

@@ -26,17 +26,26 @@ FieldIntoText::FieldIntoText(FieldEcho& echo, const FieldSites& sites, base::Tex
       sites_(sites),
       collected_text_(collected_text),
       shown_(echo.shows_fields()),
-      field_start_(collected_text.size()) {}
+      field_start_(collected_text.size()),
+      text_start_(field_start_) {}
+
+void FieldIntoText::take_joining_space() {
+  if (field_start_ == text_start_) return;
+  take(" ");
+  shown_from_ = 1;
+}
 
 void FieldIntoText::end_field() {
   if (!in_collected_text_) {
     end_field_of_its_own();
   } else if (shown_) {
     if (waiting_count_ == waiting_.size()) bytes_in_hand_read();
-    waiting_[waiting_count_++] = {collected_text_.data() + field_start_, collected_text_.size() - field_start_};
+    const std::size_t shown = field_start_ + shown_from_;
+    waiting_[waiting_count_++] = {collected_text_.data() + shown, collected_text_.size() - shown};
   }
   in_collected_text_ = true;
   field_start_ = collected_text_.size();
+  shown_from_ = 0;
 }
 
 void FieldIntoText::bytes_in_hand_read() {
@@ -60,7 +69,7 @@ void FieldIntoText::end_field_of_its_own() {
   end_field_at_sites(
       sites_,
       [this] {
-        const std::string_view row = field_;
+        const std::string_view row = std::string_view(field_).substr(shown_from_);
         if (shown_) echo_.show_fields({&row, 1});
       },
       [this] {

@@ -47,6 +47,8 @@ class FieldIntoText final : public FieldSink {
     if (field_.size() + bytes.size() > std::min(field_.capacity(), base::text_limit)) bytes_in_hand_read();
     append_field(field_, bytes);
   }
+  // The space goes in as the field's first byte, behind the fields already in.
+  void take_joining_space() override;
   void end_field() override;
   // An empty field shown nowhere adds nothing.
   [[nodiscard]] bool takes_empty_fields() const override { return shown_; }
@@ -70,6 +72,8 @@ class FieldIntoText final : public FieldSink {
   const std::size_t short_field_ = base::Text().capacity();  // what a string holds without asking for memory
   bool in_collected_text_ = true;  // the field being read: from field_start_ on in the collected text
   std::size_t field_start_;
+  std::size_t text_start_;  // where the first field goes in
+  std::size_t shown_from_ = 0;  // 1 past the field's joining space
   base::Text field_;  // or here, as far as it has been read
   // Fields gone in, waiting to be shown: as many as one block can end.
   std::array<std::string_view, BlockReader::buffer_size + 1> waiting_;
@@ -89,6 +93,7 @@ class FieldIntoVolumes final : public FieldSink {
     }
     volumes_.add_to_field(bytes);
   }
+  void take_joining_space() override { volumes_.join_field(); }
   void end_field() override;
   // An empty field shown nowhere leaves the volumes as they are.
   [[nodiscard]] bool takes_empty_fields() const override { return shown_; }

@@ -95,12 +95,12 @@ void open_text_file(files::Files& files, std::string_view name, files::FileNumbe
       [&files](TextFile& file, const files::PreparedName& prepared) { open_named_device(files, file, prepared); });
 }
 
-bool text_at_end(files::Files& files, files::FileNumber number) {
-  return reader_of(files.open_entry_of<TextFile>(number)).data_ended();
+bool text_at_end(files::Files& files, files::FileNumber number, FieldRule rule) {
+  return data_ended(reader_of(files.open_entry_of<TextFile>(number)), rule);
 }
 
-void read_field(files::Files& files, files::FileNumber number, FieldSink& fields) {
-  read_field(reader_of(files.open_entry_of<TextFile>(number)), fields);
+void read_field(files::Files& files, files::FileNumber number, FieldSink& fields, const FieldReading& reading) {
+  read_field(reader_of(files.open_entry_of<TextFile>(number)), fields, reading);
 }
 
 std::size_t take_bytes(files::Files& files, files::FileNumber number, std::span<std::uint8_t> into) {

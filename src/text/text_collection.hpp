@@ -26,13 +26,15 @@ namespace text {
 void open_text_file(files::Files& files, std::string_view name, files::FileNumber number,
                     files::NameOrigin origin = files::NameOrigin::typed);
 
-// True when no data are left (for a disk file also when the end mark 1Ah is
-// next). Consumes nothing. 52 when the number is not open.
-bool text_at_end(files::Files& files, files::FileNumber number);
+// True when no data are left (for a disk file, and for any file under the
+// prose rule, also when the end mark 1Ah is next). Consumes nothing. 52 when
+// the number is not open.
+bool text_at_end(files::Files& files, files::FileNumber number, FieldRule rule = FieldRule::fields);
 
-// The next field, by the field rules, and from a disk file the fields that
-// start in the bytes held after it. 52 when the number is not open.
-void read_field(files::Files& files, files::FileNumber number, FieldSink& fields);
+// The next field, by the reading's rule, and from a disk file the fields that start in
+// the bytes held after it. 52 when the number is not open.
+void read_field(files::Files& files, files::FileNumber number, FieldSink& fields,
+                const FieldReading& reading = {});
 
 // Up to `into.size()` of the next bytes as they stand, the end mark a byte
 // like any other: those held, or when none is, what one read brings (a

@@ -375,6 +375,25 @@ TEST(CommandLineStreams, ATerminalOnStandardInputThatSends1AhIsFailure62) {
                                 " or 1Ah from a device\n");
 }
 
+// With --prose a terminal's line is a field as its LF comes, and 1Ah ends
+// the text there too: the book is made without a Ctrl+D.
+TEST(CommandLineStreams, ATerminalOnStandardInputGivesItsLinesAsProse) {
+  ScratchDir dir("command-line-streams");
+  PtyOptions options;
+  options.cwd = dir.path().string();
+  options.stdin_path = "";
+  options.stdout_path = "";
+  PtyTerminal term(MKBOOK_BINARY, {"--prose", "-o", "out.txt", "-"}, options);
+  wait_until_it_waits_for_input(term);
+  term.send("Hello, world\r");
+  term.send("\r");
+  term.send("  Second \x16\x1a\r");
+  const ExitStatus status = term.wait_exit();
+  EXPECT_TRUE(status.exited_with(0)) << status << " " << term.stderr_text();
+  EXPECT_EQ(term.stderr_text(), "");
+  EXPECT_EQ(read_file(dir / "out.txt"), record(text_item("Untitled"), "0", "0", "0", text_item(" Hello, world Second")));
+}
+
 // ---- Closed standard descriptors ----
 
 TEST(CommandLineStreams, AClosedStandardDescriptorThatTheRunNeedsIsFailure51) {

@@ -69,16 +69,19 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
-// Runs `mkbook -v -o - TEXT_FILE` in `dir`, in a session of its own, with
-// `in` as standard input and standard output and error into pipes, in the
-// C.UTF-8 locale; `started` is called once the program is running.
+// Runs `mkbook -v -o - [OPTION]... TEXT_FILE` in `dir`, in a session of its
+// own, with `in` as standard input and standard output and error into pipes,
+// in the C.UTF-8 locale; `started` is called once the program is running.
 Book make_book(const std::filesystem::path& dir, const std::string& text_file, int in,
-               const std::function<void()>& started) {
-  e2e::BatchOptions options{.cwd = dir.string()};
-  options.stdin_handle = in;
-  options.meanwhile = started;
-  options.time_limit = std::chrono::seconds(30);
-  const e2e::BatchRun run = e2e::run_batch({"-v", "-o", "-", text_file}, options);
+               const std::function<void()>& started, const std::vector<std::string>& options) {
+  e2e::BatchOptions batch{.cwd = dir.string()};
+  batch.stdin_handle = in;
+  batch.meanwhile = started;
+  batch.time_limit = std::chrono::seconds(30);
+  std::vector<std::string> words = {"-v", "-o", "-"};
+  words.insert(words.end(), options.begin(), options.end());
+  words.push_back(text_file);
+  const e2e::BatchRun run = e2e::run_batch(words, batch);
   EXPECT_NE(run.status.how, e2e::ExitStatus::How::running) << "the program did not end";
   return {run.status, run.out, run.err};
 }
@@ -99,7 +102,8 @@ const char* name_of(Way way) {
   return "?";
 }
 
-Book book_from(Way way, const std::string& bytes, const ScratchDir& scratch) {
+Book book_from(Way way, const std::string& bytes, const ScratchDir& scratch,
+               const std::vector<std::string>& options = {}) {
   const UniqueFd nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (!nothing.valid()) throw_errno("/dev/null");
   const std::filesystem::path dir = scratch / name_of(way);
@@ -109,7 +113,7 @@ Book book_from(Way way, const std::string& bytes, const ScratchDir& scratch) {
   switch (way) {
     case Way::file:
       write_file(dir / text_name, bytes);
-      return make_book(dir, text_name, nothing.get(), nothing_to_give);
+      return make_book(dir, text_name, nothing.get(), nothing_to_give, options);
     case Way::fifo: {
       const std::filesystem::path fifo = dir / text_name;
       if (::mkfifo(fifo.c_str(), 0600) != 0) throw_errno("mkfifo");
@@ -120,7 +124,7 @@ Book book_from(Way way, const std::string& bytes, const ScratchDir& scratch) {
           const UniqueFd to_fifo(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC));
           if (to_fifo.valid()) write_all(to_fifo.get(), bytes);
         });
-      });
+      }, options);
       // A writer still waiting (the program never opened the FIFO) is let go.
       const UniqueFd release(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
       writer.join();
@@ -132,7 +136,7 @@ Book book_from(Way way, const std::string& bytes, const ScratchDir& scratch) {
         in.read.reset();
         write_all(in.write.get(), bytes);
         in.write.reset();
-      });
+      }, options);
       break;
     }
     case Way::socket: {
@@ -144,7 +148,7 @@ Book book_from(Way way, const std::string& bytes, const ScratchDir& scratch) {
         theirs.reset();
         write_all(ours.get(), bytes);
         ::shutdown(ours.get(), SHUT_WR);
-      });
+      }, options);
       break;
     }
   }
@@ -191,6 +195,37 @@ INSTANTIATE_TEST_SUITE_P(Disk, TextSourcesE2e, testing::ValuesIn(field_cases::di
 // The bytes of the device cases too: from each of these sources they are a
 // disk file's.
 INSTANTIATE_TEST_SUITE_P(Device, TextSourcesE2e, testing::ValuesIn(field_cases::device_cases), by_label);
+
+// With --prose: the lines joined by a space, and each line echoed, from each
+// source; the bytes of the device cases are a disk file's here too.
+class ProseSourcesE2e : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(ProseSourcesE2e, APipeAFifoAndASocketMakeTheBookOfTheFile) {
+  const FieldCase& c = GetParam();
+  ScratchDir scratch("text-sources-e2e");
+  const Book file = book_from(Way::file, c.bytes, scratch, {"--prose"});
+  if (c.source == field_cases::disk) {
+    std::string collected;
+    std::string echoed;
+    for (const std::string& line : c.fields) {
+      collected += " " + line;
+      echoed += line + "\n";
+    }
+    EXPECT_TRUE(file.status.exited_with(0)) << file.status << " " << file.err;
+    EXPECT_EQ(file.record, scratch::record(text_item("Untitled"), "0", "0", "0", text_item(collected.empty() ? " " : collected)));
+    EXPECT_EQ(file.err, echoed);
+  }
+  for (const Way way : {Way::pipe, Way::fifo, Way::socket}) {
+    SCOPED_TRACE(name_of(way));
+    const Book other = book_from(way, c.bytes, scratch, {"--prose"});
+    EXPECT_EQ(other.status.describe(), file.status.describe());
+    EXPECT_EQ(other.record, file.record);
+    EXPECT_EQ(other.err, file.err);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, ProseSourcesE2e, testing::ValuesIn(field_cases::prose_cases), by_label);
+INSTANTIATE_TEST_SUITE_P(Device, ProseSourcesE2e, testing::ValuesIn(field_cases::prose_device_cases), by_label);
 
 // ---- The dialogue: a FIFO named at "File with Text:" ----
 

@@ -100,6 +100,16 @@ setsid -w "$program" </dev/null >"$work/stdout" 2>"$work/stderr" || status=$?
 [ "$(cat "$work/stderr")" = "mkbook: needs a terminal to ask its questions" ] ||
   fail "without a terminal the program wrote: '$(cat "$work/stderr")'"
 
+# --ascii opens libunistring by its soname, a link that dpkg-shlibdeps does
+# not see: the package that holds that soname is in Depends by hand, and the
+# program finds the library.
+soname=$(grep -ao 'libunistring\.so\.[0-9]*' "$program" | head -n 1 || true)
+owner=$(dpkg-query -S "*/$soname" 2>/dev/null | sed -n '1s/[:,].*//p' || true)
+[ -n "$owner" ] || fail "no installed package holds $soname, which the program opens"
+grep -Eq "(^|, )$owner( |,|$)" <<<"$depends" || fail "Depends lacks $owner, which holds $soname: '$depends'"
+ascii=$(printf 'caf\303\251' | "$program" --ascii -o - - | tail -n 1 || true)
+[ "$ascii" = $'" cafe"\r' ] || fail "--ascii made the text line '$ascii', not \" cafe\""
+
 # Compressed files are made without a name or time stamp (gzip -n).
 reproducible_gzip() {
   local header

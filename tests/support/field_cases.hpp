@@ -96,4 +96,41 @@ inline const std::vector<FieldCase> device_cases = {
     FieldCase{"SpacesAtTheEnd", device, "a,  ", {"a"}, 62},
 };
 
+// The prose rule's cases: a line is a field, trimmed, an empty one nothing;
+// the fields are the lines that the collected text joins by a space. The
+// rule never fails on the text's shape.
+inline const std::vector<FieldCase> prose_cases = {
+    FieldCase{"Empty", disk, "", {}},
+    FieldCase{"LinesEndedByLf", disk, "designed\nto last\n", {"designed", "to last"}},
+    FieldCase{"EveryLineEnd", disk, "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+    FieldCase{"CrThenCrLfIsAnEmptyLine", disk, "a\r\r\nb", {"a", "b"}},
+    FieldCase{"LfCrIsTwoLineEnds", disk, "a\n\rb", {"a", "b"}},
+    FieldCase{"CommasAndQuotesAreTheTextsOwn", disk, "\"Foundation, Inc.\", she said,\r\n",
+              {"\"Foundation, Inc.\", she said,"}},
+    FieldCase{"AQuoteHoldsNoLineEnd", disk, "\"a\nb\"", {"\"a", "b\""}},
+    FieldCase{"ATabIsASpace", disk, "a\tb \t c", {"a b   c"}},
+    FieldCase{"BlanksAtBothEndsGo", disk, " \t a  b \t \r\n", {"a  b"}},
+    FieldCase{"BlankLinesAddNothing", disk, "a\n\n \t \n\r\nb\n\n", {"a", "b"}},
+    FieldCase{"BlanksInsideAcrossBlocks", disk, "a" + std::string(300, ' ') + "b", {"a" + std::string(300, ' ') + "b"}},
+    FieldCase{"BlanksAtTheEndAcrossBlocks", disk, "a" + std::string(300, ' ') + "\t\nb", {"a", "b"}},
+    FieldCase{"EveryOtherByte", disk, std::string("\x01\x7f\x80\xff\x00\x1b", 6),
+              {std::string("\x01\x7f\x80\xff\x00\x1b", 6)}},
+    // The end mark still ends the text; blanks before it, or at the end, are
+    // an empty line.
+    FieldCase{"EndMarkFirst", disk, "\x1a" "abc", {}},
+    FieldCase{"EndMarkInsideALine", disk, "ab \x1a" "cd\nef", {"ab"}},
+    FieldCase{"EndMarkAfterBlanks", disk, "a\n \t\x1a", {"a"}},
+    FieldCase{"OnlySpaces", disk, "   ", {}},
+    FieldCase{"SpacesAfterTheLastLineEnd", disk, "a\r\n  ", {"a"}},
+};
+
+// From a device a CR or an LF ends the line as it comes: the LF of a CR LF
+// is an empty line.
+inline const std::vector<FieldCase> prose_device_cases = {
+    FieldCase{"CrLfLines", device, "Hello, world\r\nSecond\r\n", {"Hello, world", "Second"}},
+    FieldCase{"LfLines", device, "a\nb\n\nc", {"a", "b", "c"}},
+    FieldCase{"EndMarkEndsTheText", device, "ab\x1a" "cd", {"ab"}},
+    FieldCase{"SpacesAtTheEnd", device, "a\n  ", {"a"}},
+};
+
 }  // namespace field_cases

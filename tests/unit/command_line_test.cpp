@@ -102,6 +102,8 @@ TEST(CommandLine, OptionsGiveTheBooksAnswersLiterally) {
       {{"-o", "out.txt", "s"}, with(book_of("s"), [](auto& b) { b.output_name = "out.txt"; })},
       {{"-o-", "s"}, with(book_of("s"), [](auto& b) { b.output_name = "-"; })},
       {{"-v", "--split", "s"}, with(book_of("s"), [](auto& b) { b.verbose = b.split = true; })},
+      {{"--prose", "s"}, with(book_of("s"), [](auto& b) { b.prose = true; })},
+      {{"--ascii", "--pro", "s"}, with(book_of("s"), [](auto& b) { b.ascii = b.prose = true; })},
       // Options may follow the text file; the last of a repeated option counts.
       {{"s", "-t", "A", "-t", "B"}, with(book_of("s"), [](auto& b) { b.title = "B"; })},
       // "--" ends the options, so a text file may start with a dash.
@@ -120,6 +122,8 @@ TEST(CommandLine, OptionsGiveTheBooksAnswersLiterally) {
     EXPECT_EQ(book->output_name, c.book.output_name) << describe(c.words);
     EXPECT_EQ(book->verbose, c.book.verbose) << describe(c.words);
     EXPECT_EQ(book->split, c.book.split) << describe(c.words);
+    EXPECT_EQ(book->prose, c.book.prose) << describe(c.words);
+    EXPECT_EQ(book->ascii, c.book.ascii) << describe(c.words);
   }
 }
 
@@ -144,6 +148,7 @@ TEST(CommandLine, AMalformedCommandLineIsOneMessageNamingWhatIsWrong) {
       {{"s", "-vo"}, "option '-o' needs a value"},
       {{"--help=yes", "s"}, "option '--help' takes no value"},
       {{"--split=2", "s"}, "option '--split' takes no value"},
+      {{"--prose=1", "s"}, "option '--prose' takes no value"},
       {{"--verb=1", "s"}, "option '--verbose' takes no value"},
       {{"-o", "", "s"}, "the value of --output is empty: name a file, or - for standard output"},
       {{"--output=", "s"}, "the value of --output is empty: name a file, or - for standard output"},
@@ -240,7 +245,7 @@ TEST(CommandLine, TheManualDescribesEveryOptionOfTheUsageText) {
     if (in_options && line.starts_with(".B")) options_section += line + "\n";
   }
   const auto options = long_options_of_the_usage_text();
-  EXPECT_EQ(options.size(), 8u);
+  EXPECT_EQ(options.size(), 10u);
   for (std::string option : options) {
     // The manual writes "--title" as "\-\-title".
     const std::string in_roff = "\\-\\-" + option.substr(2);
@@ -273,7 +278,7 @@ TEST(CommandLine, TheUsageTextListsOptionsThatTheParserTakes) {
       ++options;
     }
   }
-  EXPECT_EQ(options, 15);  // 7 options with both forms, --split with its long one only
+  EXPECT_EQ(options, 17);  // 7 options with both forms, --split, --prose and --ascii with their long ones only
 }
 
 }  // namespace

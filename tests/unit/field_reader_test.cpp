@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/failure_state.hpp"
+#include "charset/ascii_text.hpp"
 #include "fake_console.hpp"
 #include "field_cases.hpp"
 #include "file_fixtures.hpp"
@@ -72,12 +73,18 @@ class FieldList final : public text::FieldSink {
     field_ += bytes;
     longest_piece = std::max(longest_piece, bytes.size());
   }
+  // Told before the field's bytes, once: the field is marked as joined.
+  void take_joining_space() override {
+    EXPECT_EQ(field_, "") << "joined after its bytes, or twice";
+    field_ = joined;
+  }
   void end_field() override {
     fields.push_back(field_);
     field_.clear();
   }
   [[nodiscard]] bool takes_empty_fields() const override { return empty_fields_; }
 
+  static constexpr char joined = '+';
   std::vector<std::string> fields;
   std::size_t longest_piece = 0;
 
@@ -95,14 +102,15 @@ struct Reading {
 
 // Reads as the main sequence does until the data end or a failure stops the
 // reading: the end test, then the field and those in hand after it.
-Reading read_all(const std::string& bytes, bool device, std::size_t block_size, bool empty_fields = true) {
+Reading read_all(const std::string& bytes, bool device, std::size_t block_size, bool empty_fields = true,
+                 const text::FieldReading& reading_rules = {}) {
   fakes::FakeConsole c;
   files::Files files;
   MemorySource source(bytes, device, block_size);
   FieldList list(empty_fields);
   Reading reading;
   reading.failure = raised_by(c, files, [&] {
-    while (!source.data_ended()) text::read_field(source, list);
+    while (!text::data_ended(source, reading_rules.rule)) text::read_field(source, list, reading_rules);
   }).number;
   reading.fields = list.fields;
   reading.fetches = source.fetches;
@@ -297,6 +305,105 @@ TEST(Fields, AFieldOfAnyLengthIsReadWholeInPieces) {
   EXPECT_GT(list.longest_piece, 0U);
   EXPECT_LE(list.longest_piece, 128U);
   EXPECT_EQ(read_all("\"" + lines + "\"", true, 1).fields, (F{lines}));
+}
+
+// ---- The prose rule ----
+
+// The prose rule read a byte at a time: each line joined, trimmed; a line of
+// blanks is nothing.
+class ProseByteByByte {
+ public:
+  explicit ProseByteByByte(text::ByteSource& source) : source_(source) {}
+
+  bool ended() {
+    const auto next = source_.peek();
+    return !next || *next == text::end_mark;
+  }
+  std::optional<std::string> line() {
+    std::string line;
+    for (auto byte = source_.peek(); byte && *byte != text::end_mark; byte = source_.peek()) {
+      source_.consume(1);
+      if (*byte == '\n') break;
+      if (*byte == '\r') {
+        const auto next = source_.peek();
+        if (!source_.is_device() && next && *next == '\n') source_.consume(1);
+        break;
+      }
+      line += *byte == '\t' ? ' ' : static_cast<char>(*byte);
+    }
+    const auto first = line.find_first_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    return FieldList::joined + line.substr(first, line.find_last_not_of(' ') + 1 - first);
+  }
+
+ private:
+  text::ByteSource& source_;
+};
+
+Reading read_prose_byte_by_byte(const std::string& bytes, bool device, std::size_t block_size) {
+  MemorySource source(bytes, device, block_size);
+  ProseByteByByte reader(source);
+  Reading reading;
+  while (!reader.ended()) {
+    if (auto line = reader.line()) reading.fields.push_back(std::move(*line));
+  }
+  reading.fetches = source.fetches;
+  return reading;
+}
+
+class ProseLines : public testing::TestWithParam<FieldCase> {};
+
+// Each line told is joined, and told whether or not the sink takes empty
+// fields; the fetches are a reading byte by byte's, so that nothing is read
+// from a device past the line end.
+TEST_P(ProseLines, AreTheTrimmedLinesWithTheFetchesOfAReadingByteByByte) {
+  const FieldCase& c = GetParam();
+  std::vector<std::string> joined;
+  for (const std::string& line : c.fields) joined.push_back(FieldList::joined + line);
+  for (const bool empty_fields : {true, false}) {
+    for (const std::size_t block_size : {1U, 2U, 3U, 5U, 64U, 128U}) {
+      SCOPED_TRACE("held in blocks of " + std::to_string(block_size));
+      const Reading reading = read_all(c.bytes, c.source == device, block_size, empty_fields, {text::FieldRule::prose});
+      EXPECT_EQ(reading.fields, joined);
+      EXPECT_EQ(reading.failure, 0U);
+      EXPECT_EQ(reading, read_prose_byte_by_byte(c.bytes, c.source == device, block_size));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, ProseLines, testing::ValuesIn(field_cases::prose_cases), fixtures::ByLabel());
+INSTANTIATE_TEST_SUITE_P(Device, ProseLines, testing::ValuesIn(field_cases::prose_device_cases), fixtures::ByLabel());
+
+// ---- Fields put in ASCII as they are gathered ----
+
+// The rules read the bytes as they stand; a field's bytes, as gathered, are
+// put in ASCII before the sink or the trimming of a line sees them.
+TEST(FieldsInAscii, AreGatheredByTheRulesThenPutInAscii) {
+  using text::FieldRule;
+  struct Case {
+    const char* label;
+    FieldRule rule;
+    std::string bytes;
+    F fields;  // a line of prose joined, as FieldList marks it
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a typographic quote starts no quoted field", FieldRule::fields,
+            "\xe2\x80\x9c" "a, b\xe2\x80\x9d\r\n", {"\"a", "b\""}},
+           {"a comma cuts a character short", FieldRule::fields, "caf\xc3,\xa9", {"caf?", "?"}},
+           {"a dropped LF is no part of the field", FieldRule::fields, "caf\xc3\n\xa9", {"cafe"}},
+           {"a no-break space is no leading space", FieldRule::fields, "\xc2\xa0" "a", {" a"}},
+           {"a field of a byte-order mark", FieldRule::fields, "\xef\xbb\xbf,b", {"", "b"}},
+           {"no-break spaces trimmed", FieldRule::prose, "\xc2\xa0 caf\xc3\xa9 \xc2\xa0\r\n", {"+cafe"}},
+           {"a line of what has no byte in ASCII", FieldRule::prose, "\xef\xbb\xbf\xc2\xa0\nb", {"+b"}},
+           {"a TAB cuts a character short", FieldRule::prose, "\xc3\tA", {"+? A"}},
+           {"a line end cuts a character short", FieldRule::prose, "\xe2\x80\r\n\x94", {"+?", "+?"}},
+       }) {
+    for (const std::size_t block_size : {1U, 2U, 3U, 5U, 128U}) {
+      charset::AsciiText ascii;
+      EXPECT_EQ(read_all(c.bytes, false, block_size, true, {c.rule, &ascii}).fields, c.fields)
+          << c.label << ", in blocks of " << block_size;
+    }
+  }
 }
 
 }  // namespace

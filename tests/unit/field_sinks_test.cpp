@@ -103,4 +103,39 @@ TEST(FieldIntoText, ShowsTheFieldsReadBeforeMoreBytesAreAskedForAndBeforeAFailur
   }
 }
 
+// Lines of prose, each joined to the one before by a space that goes into
+// the text and never into a row: into the collected text, and into volumes
+// where a line behind others waits until it ends or moves on to the next
+// volume without its space.
+TEST(FieldSinks, AJoinedLineIsShownWithoutItsSpace) {
+  const std::string prose = "ab\n  cd \n\nefg\nhijklmn\n";
+  const Rows lines = {"ab", "cd", "efg", "hijklmn"};
+  for (const std::size_t block_size : {1U, 3U, 128U}) {
+    SCOPED_TRACE("held in blocks of " + std::to_string(block_size));
+    fakes::FakeConsole console;
+    files::Files files;
+    RowsShown echo;
+    NotingSource source(prose, block_size, echo);
+    base::Text collected = " ";
+    text::FieldIntoText into_text(echo, {1, 2, 3}, collected);
+    fixtures::raised_by(console, files, [&] {
+      while (!source.data_ended()) text::read_field(source, into_text, {text::FieldRule::prose});
+    });
+    EXPECT_EQ(echo.rows, lines);
+    EXPECT_EQ(collected, " ab cd efg hijklmn");
+
+    RowsShown volume_echo;
+    NotingSource volume_source(prose, block_size, volume_echo);
+    std::vector<std::string> volumes;
+    text::VolumePacker packer([&](const text::Volume& v) { volumes.emplace_back(v.collected_text); }, 6);
+    text::FieldIntoVolumes into_volumes(volume_echo, {1, 2, 3}, packer);
+    fixtures::raised_by(console, files, [&] {
+      while (!volume_source.data_ended()) text::read_field(volume_source, into_volumes, {text::FieldRule::prose});
+      packer.finish();
+    });
+    EXPECT_EQ(volume_echo.rows, lines);
+    EXPECT_EQ(volumes, (std::vector<std::string>{" ab cd", " efg", " hijkl", " mn"}));
+  }
+}
+
 }  // namespace

@@ -24,13 +24,16 @@ std::ostream& operator<<(std::ostream& out, const PackedVolume& v) {
   return out << v.number << (v.only ? " only" : "") << " [" << v.collected_text << "]";
 }
 
-// Packs the fields, each given whole or a byte at a time.
-std::vector<PackedVolume> pack(const std::vector<std::string>& fields, std::size_t limit, bool bytewise) {
+// Packs the fields, each given whole or a byte at a time, each joined to the
+// one before when `joined`.
+std::vector<PackedVolume> pack(const std::vector<std::string>& fields, std::size_t limit, bool bytewise,
+                               bool joined = false) {
   std::vector<PackedVolume> volumes;
   text::VolumePacker packer(
       [&](const text::Volume& v) { volumes.push_back({std::string(v.collected_text), v.number, v.only}); },
       limit);
   for (const auto& field : fields) {
+    if (joined) packer.join_field();
     if (bytewise) {
       for (const char byte : field) packer.add_to_field(std::string_view(&byte, 1));
     } else {
@@ -71,6 +74,27 @@ TEST(VolumePacking, PacksWholeFieldsAndCutsOnlyWhatCannotFitAnEmptyVolume) {
     }
     EXPECT_EQ(pack(c.fields, 6, false), expected) << testing::PrintToString(c.fields);
     EXPECT_EQ(pack(c.fields, 6, true), expected) << testing::PrintToString(c.fields) << " a byte at a time";
+  }
+}
+
+// Lines of prose, each joined by a space to the one before in its volume: the
+// space counts toward the limit, and a line that starts a volume has none.
+TEST(VolumePacking, AJoinedFieldHasItsSpaceOnlyBehindAnother) {
+  const std::vector<PackingCase> cases = {
+      {{"ab", "cd"}, {" ab cd"}},
+      {{"ab", "cde"}, {" ab", " cde"}},
+      {{"abcde", "f"}, {" abcde", " f"}},
+      {{"ab", "c", "d"}, {" ab c", " d"}},
+      {{"abcdefgh"}, {" abcde", " fgh"}},
+      {{"a", "bcdefghij", "k"}, {" a", " bcdef", " ghij", " k"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<PackedVolume> expected;
+    for (std::size_t i = 0; i < c.volumes.size(); ++i) {
+      expected.push_back({c.volumes[i], static_cast<unsigned>(i + 1), c.volumes.size() == 1});
+    }
+    EXPECT_EQ(pack(c.fields, 6, false, true), expected) << testing::PrintToString(c.fields);
+    EXPECT_EQ(pack(c.fields, 6, true, true), expected) << testing::PrintToString(c.fields) << " a byte at a time";
   }
 }
 
