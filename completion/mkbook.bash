@@ -37,8 +37,8 @@ _mkbook()
         [[ ${COMP_WORDS[i]} == -- ]] && options=
     done
     if [[ $options && $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W '--title --intro --style --output --split --verbose
-            --help --version -t -i -s -o -v -h -V' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W '--title --intro --style --output --split --prose --ascii
+            --check --verbose --help --version -t -i -s -o -v -h -V' -- "$cur")
         return
     fi
     compopt -o filenames

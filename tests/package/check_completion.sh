@@ -20,8 +20,12 @@ replies() {
     printf "%s\n" "${COMPREPLY[@]}"' replies "$completion" "$@" | sed '/^$/d' | sort
 }
 
-# The options of --help: "  -t, --title=TITLE  ..." and "      --split  ...".
-listed=$("$program" --help | grep -E '^ +-' | sed -E 's/^ +//; s/  .*//; s/=[^,]*//g; s/, /\n/g' | sort)
+# The options of --help: "  -t, --title=TITLE  ...", "      --split  ...", and
+# those of its usage lines ("  or:  mkbook --check RECORD...").
+listed=$({
+  "$program" --help | grep -E '^ +-' | sed -E 's/^ +//; s/  .*//; s/=[^,]*//g; s/, /\n/g'
+  "$program" --help | grep -E '^(Usage:| +or:)' | grep -oE -- '--[a-z]+'
+} | sort -u)
 offered=$(replies mkbook -)
 [ -n "$listed" ] || fail "no option found in mkbook --help"
 [ "$offered" = "$listed" ] ||
