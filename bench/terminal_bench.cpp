@@ -69,9 +69,10 @@ constexpr double first_prompt_target = 1.1;  // the first prompt and the CPU to 
 constexpr double bytes_ratio_target = 1.2;   // bytes shown over the rows' bytes as cooked `cat` sends them
 constexpr long peak_rss_target_kib = 2560;
 constexpr long rss_growth_target_kib = 64;  // (b) against (c): 60 times the bytes, 10^6 fields against one
-constexpr double full_book_target = 1.15;   // without questions, over `cat TEXT >OUT`
-constexpr double empty_lines_target = 1.5;
-constexpr double split_target = 1.6;  // over `split -b 32000`
+// Without questions, over the floor that does the same work (bench/book_floor.c);
+// `cat TEXT >OUT` and `split -b 32000` are shown beside them for orientation.
+constexpr double same_work_book_target = 1.15;
+constexpr double same_work_split_target = 1.2;
 constexpr double split_rate_target_mb_s = 1000;
 constexpr long rss_spread_target_kib = 256;  // --split at 10 and 100 MiB
 
@@ -666,14 +667,24 @@ std::string take_pieces(const std::filesystem::path& folder, const std::string& 
   return size == bytes ? "" : "split wrote " + std::to_string(size) + " bytes";
 }
 
+// A floor the program is held against, on a line of its own below the case.
+struct FloorLine {
+  std::size_t sample;  // among the case's samples
+  const char* label;
+  double target = 0;  // the program over the floor; 0: none
+};
+
 struct CommandCase {
   std::string label;
   std::string tag;               // in the line of hashes
-  std::vector<Samples> samples;  // the program, then its base
+  std::vector<Samples> samples;  // the program, then its base, then its floors
   double target = 0;             // the program over the base
   double megabytes = 0;          // of text, for the rates; 0: none shown
   double rate_target = 0;        // MB/s; 0: none
+  std::vector<FloorLine> floors{};
 };
+
+constexpr const char* same_work_label = "  the same work: bench/book_floor.c";
 
 bool run_without_questions(const std::string& program, const std::vector<BookCase>& book_cases,
                            const std::filesystem::path& folder, bool on_tmpfs, int rounds) {
@@ -693,13 +704,14 @@ bool run_without_questions(const std::string& program, const std::vector<BookCas
   };
   for (const BookCase& each : book_cases) {
     if (!each.save_as.starts_with("NULL")) continue;  // (d) is (a)
-    const double target = each.label.starts_with("(b)") ? empty_lines_target : full_book_target;
     cases.push_back(
         {each.label + " -o OUT", each.label.substr(0, 3),
          run_rounds({{bench::exec_program({program, "-o", record, each.text_path}), {}, whole_record, true},
-                     {bench::exec_program_to_file({"cat", each.text_path}, copy), {}, remove_copy, false}},
+                     {bench::exec_program_to_file({"cat", each.text_path}, copy), {}, remove_copy, false},
+                     {bench::exec_program({MKBOOK_BOOK_FLOOR, "Untitled", each.text_path, record}), {}, whole_record,
+                      false}},
                     rounds),
-         target});
+         0, 0, 0, {{2, same_work_label, same_work_book_target}}});
   }
 
   // --prose and --ascii, alone and together, against the same command without
@@ -765,9 +777,13 @@ bool run_without_questions(const std::string& program, const std::vector<BookCas
                                                            (folder / prefix).string()}),
                                       {}, pieces, false},
                                      {bench::exec_program({MKBOOK_SPLIT_FLOOR, each.text_path, each.output_path}),
+                                      {}, floor_volumes, false},
+                                     {bench::exec_program({MKBOOK_BOOK_FLOOR, "--split", "Bench", each.text_path,
+                                                           each.output_path}),
                                       {}, floor_volumes, false}},
                                     rounds),
-                         split_target, each.megabytes(), split_rate_target_mb_s});
+                         0, each.megabytes(), split_rate_target_mb_s,
+                         {{2, "  the record's requests alone"}, {3, same_work_label, same_work_split_target}}});
       }
     }
   }
@@ -789,11 +805,12 @@ bool run_without_questions(const std::string& program, const std::vector<BookCas
                 number(each.megabytes > 0 ? each.megabytes / (median(base.wall) / 1e3) : -1, "%.0f").c_str(),
                 each.rate_target > 0 ? verdict(rate >= each.rate_target) : "-",
                 number(median(mkbook.cpu), "%.1f").c_str(), kib(median(mkbook.peak_rss)).c_str());
-    if (each.samples.size() > 2) {
-      const Samples& floor = each.samples[2];
-      std::printf("%-36s %8s %8s  %-19s  %-12s %8s %9s\n", "  the record's requests alone", "",
-                  number(median(floor.wall)).c_str(), spread_text(paired_ratio(mkbook.wall, floor.wall)).c_str(), "",
-                  "", number(each.megabytes / (median(floor.wall) / 1e3), "%.0f").c_str());
+    for (const FloorLine& line : each.floors) {
+      const Samples& floor = each.samples[line.sample];
+      const Spread over_floor = paired_ratio(mkbook.wall, floor.wall);
+      std::printf("%-36s %8s %8s  %-19s  %-12s %8s %9s\n", line.label, "", number(median(floor.wall)).c_str(),
+                  spread_text(over_floor).c_str(), target_text(over_floor.median, line.target).c_str(), "",
+                  number(each.megabytes > 0 ? each.megabytes / (median(floor.wall) / 1e3) : -1, "%.0f").c_str());
     }
     for (const Samples& samples : each.samples) {
       if (samples.failure.empty()) continue;
@@ -804,9 +821,11 @@ bool run_without_questions(const std::string& program, const std::vector<BookCas
   std::printf("%-36s base: `cat TEXT >OUT` for a book; `split -b 32000 TEXT` for --split of a file;\n"
               "%-36s `cat TEXT | cat >OUT` for a pipe, the same writer through the same pipe;\n"
               "%-36s for --prose and --ascii, the same command without them on the same novel;\n"
-              "%-36s the record's requests alone: bench/split_floor.c, each volume's create and 14 writes.\n"
+              "%-36s the record's requests alone: bench/split_floor.c, each volume's create and 14 writes;\n"
+              "%-36s the same work: bench/book_floor.c, the field rules, the packing and the record's requests,\n"
+              "%-36s its records the program's; a book's target is over it, --split's too;\n"
               "%-36s MB/s: 10^6 bytes of text a second, target >= %.0f; CPU: wait4's, the reader's alone\n",
-              "", "", "", "", "", split_rate_target_mb_s);
+              "", "", "", "", "", "", "", split_rate_target_mb_s);
   std::printf("targets beside the ratios above, and:\n");
   for (const std::size_t first : {cases.size() - 4, cases.size() - 2}) {  // the two sizes of each --split
     const double small = median(cases[first].samples[0].peak_rss);
