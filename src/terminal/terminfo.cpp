@@ -37,7 +37,9 @@ std::string without_padding(const char* value) {
 // into the strings without them.
 class Terminfo {
  public:
-  Terminfo() : library_(::dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL)) {
+  // The library stays mapped after dlclose: what it keeps of the entries it
+  // read stays reachable, as it is for a program that links it.
+  Terminfo() : library_(::dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
     if (library_ == nullptr) return;
     setupterm_ = reinterpret_cast<decltype(setupterm_)>(::dlsym(library_, "setupterm"));
     tigetstr_ = reinterpret_cast<decltype(tigetstr_)>(::dlsym(library_, "tigetstr"));
