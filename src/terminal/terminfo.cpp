@@ -45,11 +45,15 @@ class Terminfo {
     tigetstr_ = reinterpret_cast<decltype(tigetstr_)>(::dlsym(library_, "tigetstr"));
     tigetflag_ = reinterpret_cast<decltype(tigetflag_)>(::dlsym(library_, "tigetflag"));
     del_curterm_ = reinterpret_cast<decltype(del_curterm_)>(::dlsym(library_, "del_curterm"));
-    cur_term_ = static_cast<TERMINAL**>(::dlsym(library_, "cur_term"));
+    set_curterm_ = reinterpret_cast<decltype(set_curterm_)>(::dlsym(library_, "set_curterm"));
   }
   // The entry is let go even when setupterm refused it (a hardcopy terminal).
+  // It is asked for by a call: a program that links the library too holds
+  // its own copy of the variable cur_term, which dlsym would not find.
   ~Terminfo() {
-    if (cur_term_ != nullptr && *cur_term_ != nullptr && del_curterm_ != nullptr) del_curterm_(*cur_term_);
+    if (set_curterm_ != nullptr && del_curterm_ != nullptr) {
+      if (TERMINAL* const loaded = set_curterm_(nullptr); loaded != nullptr) del_curterm_(loaded);
+    }
     if (library_ != nullptr) ::dlclose(library_);
   }
   Terminfo(const Terminfo&) = delete;
@@ -60,7 +64,7 @@ class Terminfo {
   bool load_entry(int terminal) {
     int status = 0;
     return setupterm_ != nullptr && tigetstr_ != nullptr && tigetflag_ != nullptr && del_curterm_ != nullptr &&
-           cur_term_ != nullptr && setupterm_(nullptr, terminal, &status) == OK;
+           set_curterm_ != nullptr && setupterm_(nullptr, terminal, &status) == OK;
   }
   // The entry's string, as it is (a parameterised one keeps its format until
   // its numbers are known); empty when the entry lacks it or cancels it.
@@ -78,7 +82,7 @@ class Terminfo {
   decltype(&::tigetstr) tigetstr_ = nullptr;
   decltype(&::tigetflag) tigetflag_ = nullptr;
   decltype(&::del_curterm) del_curterm_ = nullptr;
-  TERMINAL** cur_term_ = nullptr;
+  decltype(&::set_curterm) set_curterm_ = nullptr;
 };
 
 }  // namespace
