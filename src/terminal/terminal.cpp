@@ -1,7 +1,6 @@
 #include "terminal/terminal.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -14,7 +13,7 @@ namespace terminal {
 std::unique_ptr<Terminal> Terminal::open(host::SignalHandling& signals) {
   host::Handle handle(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
   if (!handle.open() || ::isatty(handle.get()) == 0) return nullptr;
-  return std::make_unique<Terminal>(std::move(handle), &signals);
+  return std::make_unique<Terminal>(std::move(handle), signals);
 }
 
 namespace {
@@ -25,7 +24,7 @@ constexpr std::chrono::milliseconds termination_grace{50};
 // The handle is this program's own open of the terminal, so making it
 // non-blocking affects no other program; a write then never waits inside
 // the system, where a signal could not cut the wait short without a race.
-Terminal::Terminal(host::Handle handle, host::SignalHandling* signals)
+Terminal::Terminal(host::Handle handle, host::SignalHandling& signals)
     : handle_(std::move(handle)), signals_(signals) {
   ::tcgetattr(handle_.get(), &modes_found_);
   const int flags = ::fcntl(handle_.get(), F_GETFL);
@@ -102,8 +101,7 @@ Written Terminal::drop_waiting_output() {
 }
 
 Written Terminal::write_all(std::string_view bytes) {
-  std::optional<host::SignalHandling::Held> held;
-  if (signals_ != nullptr) held.emplace(*signals_);
+  const host::SignalHandling::Held held(signals_);
   while (!bytes.empty()) {
     const auto put = ::write(handle_.get(), bytes.data(), bytes.size());
     if (put > 0) {
@@ -115,12 +113,7 @@ Written Terminal::write_all(std::string_view bytes) {
     // The end by a signal is due, or the bytes were drawn for another size;
     // an end keeps its grace, as its own bytes follow.
     if (allowed_ms == 0 || (allowed_ms < 0 && host::resize_pending())) return drop_waiting_output();
-    if (signals_ != nullptr) {
-      signals_->wait_for_terminal(handle_.get(), bytes, allowed_ms);
-    } else {
-      pollfd room{handle_.get(), POLLOUT, 0};
-      ::poll(&room, 1, allowed_ms);
-    }
+    signals_.wait_for_terminal(handle_.get(), bytes, allowed_ms);
   }
   return Written::all;
 }

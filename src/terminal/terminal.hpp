@@ -22,9 +22,8 @@ class Terminal final : public ByteSink {
  public:
   // None when the process has no controlling terminal.
   static std::unique_ptr<Terminal> open(host::SignalHandling& signals);
-  // Its writes and waits go through the signal handling; none (a test's
-  // terminal that never waits): the signals are not held.
-  Terminal(host::Handle handle, host::SignalHandling* signals);
+  // Its writes and waits go through the signal handling.
+  Terminal(host::Handle handle, host::SignalHandling& signals);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -61,10 +60,10 @@ class Terminal final : public ByteSink {
   std::optional<base::Size> new_size() override;
   [[nodiscard]] const volatile std::sig_atomic_t* resize_signal() const override;
   void end_if_signalled() override {
-    if (signals_ != nullptr) signals_->end_if_signalled();
+    signals_.end_if_signalled();
   }
   // What the program waits through while the terminal is its console.
-  [[nodiscard]] host::SignalHandling* signals() const { return signals_; }
+  [[nodiscard]] host::SignalHandling& signals() const { return signals_; }
 
  private:
   // Counts the bytes already waiting, typed while the cooked modes were on.
@@ -75,7 +74,7 @@ class Terminal final : public ByteSink {
   Written drop_waiting_output();
 
   host::Handle handle_;
-  host::SignalHandling* signals_;
+  host::SignalHandling& signals_;
   struct termios modes_found_ {};
   struct termios raw_modes_ {};
   bool raw_ = false;

@@ -7,14 +7,14 @@ namespace terminal {
 TerminalSession::TerminalSession(Terminal& terminal, TerminalRenderer& renderer)
     : terminal_(terminal), renderer_(renderer) {
   // A resize that cuts a wait short is drawn at once.
-  if (terminal.signals() != nullptr) terminal.signals()->set_interrupted_wait_action([this] { show_pending_output(); });
+  terminal.signals().set_interrupted_wait_action([this] { show_pending_output(); });
   terminal.enter_raw_mode();
   host::arm_terminal_restore(terminal.handle(), terminal.modes_found(), terminal.raw_modes());
 }
 
 TerminalSession::~TerminalSession() {
   restore_terminal();
-  if (terminal_.signals() != nullptr) terminal_.signals()->set_interrupted_wait_action(nullptr);
+  terminal_.signals().set_interrupted_wait_action(nullptr);
 }
 
 void TerminalSession::restore_terminal() {

@@ -17,6 +17,7 @@ namespace {
 
 using e2e::BatchOptions;
 using e2e::BatchRun;
+using e2e::in_dir;
 using e2e::run_batch;
 using scratch::read_file;
 using scratch::record;
@@ -26,7 +27,6 @@ using scratch::write_file;
 
 constexpr std::size_t text_limit = 32750;
 
-BatchOptions in_dir(const ScratchDir& dir) { return {.cwd = dir.path().string()}; }
 
 std::string book_of(const std::string& title, const std::string& collected) {
   return record(text_item(title), "0", "0", "0", text_item(collected));

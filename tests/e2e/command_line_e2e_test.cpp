@@ -30,6 +30,7 @@ using e2e::BatchRun;
 using e2e::PtyOptions;
 using e2e::PtyTerminal;
 using e2e::lines_of;
+using e2e::in_dir;
 using e2e::run_batch;
 using mkbook_e2e::describe_modes;
 using mkbook_e2e::MkbookSession;
@@ -48,7 +49,6 @@ std::string describe(const Words& words) {
   return all;
 }
 
-BatchOptions in_dir(const ScratchDir& dir) { return {.cwd = dir.path().string()}; }
 
 // The program with these arguments on a terminal, standard output and
 // standard error included; ended when it returns.

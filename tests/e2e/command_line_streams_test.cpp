@@ -41,6 +41,7 @@ using e2e::ExitStatus;
 using e2e::PtyOptions;
 using e2e::PtyTerminal;
 using e2e::lines_of;
+using e2e::in_dir;
 using e2e::run_batch;
 using e2e::UniqueFd;
 using mkbook_e2e::describe_modes;
@@ -56,7 +57,6 @@ using Names = std::vector<std::string>;
 const std::string hello_text = "Hello, world\r\n";
 const std::string hello_book = record(text_item("Untitled"), "0", "0", "0", text_item(" Helloworld"));
 
-BatchOptions in_dir(const ScratchDir& dir) { return {.cwd = dir.path().string()}; }
 
 // The program run by `sh -c script`, where "$0" is the program and "$@" its
 // arguments.
@@ -330,13 +330,18 @@ TEST(CommandLineStreams, ASocketOnStandardOutputByPathTakesTheRecord) {
   }
 }
 
-TEST(CommandLineStreams, ATerminalOnStandardInputIsReadInItsOwnModesToCtrlD) {
-  ScratchDir dir("command-line-streams");
+// A run in the directory with the terminal as its standard input and output.
+PtyOptions terminal_as_standard_streams(const ScratchDir& dir) {
   PtyOptions options;
   options.cwd = dir.path().string();
   options.stdin_path = "";
   options.stdout_path = "";
-  PtyTerminal term(MKBOOK_BINARY, {"-o", "out.txt", "-"}, options);
+  return options;
+}
+
+TEST(CommandLineStreams, ATerminalOnStandardInputIsReadInItsOwnModesToCtrlD) {
+  ScratchDir dir("command-line-streams");
+  PtyTerminal term(MKBOOK_BINARY, {"-o", "out.txt", "-"}, terminal_as_standard_streams(dir));
   wait_until_it_waits_for_input(term);
   // The terminal edits the line and echoes it, not the program.
   const termios waiting = term.termios_now();
@@ -362,11 +367,7 @@ TEST(CommandLineStreams, ATerminalOnStandardInputIsReadInItsOwnModesToCtrlD) {
 // with no space before it.
 TEST(CommandLineStreams, ATerminalOnStandardInputThatSends1AhIsFailure62) {
   ScratchDir dir("command-line-streams");
-  PtyOptions options;
-  options.cwd = dir.path().string();
-  options.stdin_path = "";
-  options.stdout_path = "";
-  PtyTerminal term(MKBOOK_BINARY, {"-o", "out.txt", "-"}, options);
+  PtyTerminal term(MKBOOK_BINARY, {"-o", "out.txt", "-"}, terminal_as_standard_streams(dir));
   wait_until_it_waits_for_input(term);
   term.send("Hello,\x16\x1a\r");
   const ExitStatus status = term.wait_exit();
@@ -379,11 +380,7 @@ TEST(CommandLineStreams, ATerminalOnStandardInputThatSends1AhIsFailure62) {
 // the text there too: the book is made without a Ctrl+D.
 TEST(CommandLineStreams, ATerminalOnStandardInputGivesItsLinesAsProse) {
   ScratchDir dir("command-line-streams");
-  PtyOptions options;
-  options.cwd = dir.path().string();
-  options.stdin_path = "";
-  options.stdout_path = "";
-  PtyTerminal term(MKBOOK_BINARY, {"--prose", "-o", "out.txt", "-"}, options);
+  PtyTerminal term(MKBOOK_BINARY, {"--prose", "-o", "out.txt", "-"}, terminal_as_standard_streams(dir));
   wait_until_it_waits_for_input(term);
   term.send("Hello, world\r");
   term.send("\r");

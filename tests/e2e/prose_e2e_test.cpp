@@ -14,6 +14,7 @@
 namespace {
 
 using e2e::BatchRun;
+using e2e::in_dir;
 using e2e::run_batch;
 using scratch::read_file;
 using scratch::record;
@@ -23,7 +24,6 @@ using scratch::write_file;
 
 constexpr std::size_t text_limit = 32750;
 
-e2e::BatchOptions in_dir(const ScratchDir& dir) { return {.cwd = dir.path().string()}; }
 
 std::string book_of(const std::string& collected) {
   return record(text_item("Untitled"), "0", "0", "0", text_item(collected));

@@ -20,6 +20,7 @@ namespace {
 using e2e::BatchOptions;
 using e2e::BatchRun;
 using e2e::lines_of;
+using e2e::in_dir;
 using e2e::run_batch;
 using scratch::read_file;
 using scratch::ScratchDir;
@@ -27,7 +28,6 @@ using scratch::write_file;
 
 using Words = std::vector<std::string>;
 
-BatchOptions in_dir(const ScratchDir& dir) { return {.cwd = dir.path().string()}; }
 
 // The program makes the record from the text file, then checks it.
 struct MadeCase {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pty_terminal.hpp"
+#include "scratch_dir.hpp"
 
 namespace e2e {
 
@@ -57,6 +58,9 @@ struct BatchOptions {
   // How long the program may run before it is killed (the status stays "running").
   std::chrono::seconds time_limit{60};
 };
+
+// A run in the directory, with the rest as the options' defaults.
+inline BatchOptions in_dir(const scratch::ScratchDir& dir) { return {.cwd = dir.path().string()}; }
 
 struct BatchRun {
   ExitStatus status;

@@ -136,7 +136,10 @@ class MirroredScreen {
     ::lseek(terminal.handle(), 0, SEEK_SET);
   }
 
-  terminal::Terminal terminal{host::Handle(::memfd_create("terminal", MFD_CLOEXEC)), nullptr};
+  // Its writes never wait: the signal handling is the command line's, which
+  // each run's own sits inside.
+  host::SignalHandling signals{host::SignalHandling::Ends::files};
+  terminal::Terminal terminal{host::Handle(::memfd_create("terminal", MFD_CLOEXEC)), signals};
   base::Screen screen{{80, 60}};
   charset::GlyphTable glyphs;
   terminal::TerminalCapabilities capabilities{terminal.handle()};
