@@ -148,14 +148,11 @@ SysResult same_file(int handle, int other) {
   return success(both_regular && first.st_dev == second.st_dev && first.st_ino == second.st_ino ? 1 : 0);
 }
 
-SysResult regular_file_other_than(const char* path, int handle) {
-  struct stat named {};
-  if (::stat(path, &named) != 0) return last_error(path);
-  if (!S_ISREG(named.st_mode)) return success(0);
-  struct stat other {};
-  const bool same =
-      handle >= 0 && ::fstat(handle, &other) == 0 && other.st_dev == named.st_dev && other.st_ino == named.st_ino;
-  return success(same ? 0 : 1);
+SysResult file_type_at(const char* path, std::optional<RegularFile>& regular) {
+  struct stat status {};
+  if (::stat(path, &status) != 0) return last_error(path);
+  if (S_ISREG(status.st_mode)) regular = RegularFile{status.st_dev, status.st_ino, status.st_size};
+  return success(0);
 }
 
 SysResult current_position(int handle) {

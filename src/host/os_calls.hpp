@@ -88,11 +88,10 @@ SysResult file_type(int handle, std::optional<RegularFile>& regular);
 // otherwise: a terminal, a pipe or a socket on both sides is no conflict.
 SysResult same_file(int handle, int other);
 
-// 1 when the path reaches a regular file (its links followed) other than
-// the one the handle reaches (none: -1), 0 when it reaches that file or
-// anything else; a refusal when it reaches nothing. Only looks: no file is
-// opened.
-SysResult regular_file_other_than(const char* path, int handle);
+// What the path reaches (its links followed), as file_type tells it: which
+// regular file in `regular`, none for anything else; a refusal when it
+// reaches nothing. Only looks: no file is opened.
+SysResult file_type_at(const char* path, std::optional<RegularFile>& regular);
 
 // Where the handle stands: the offset that the next read starts from.
 SysResult current_position(int handle);
