@@ -18,7 +18,6 @@ namespace host {
 
 namespace {
 
-
 SysResult last_error(const char* path = nullptr) { return refusal(errno, path); }
 
 // Runs a system call again while a signal interrupts it; given the signal
@@ -43,13 +42,19 @@ SysResult open_with(const char* path, int flags, mode_t mode, Missing missing) {
   return missing == Missing::told_apart ? last_error(path) : last_error();
 }
 
+// A wait in poll's manner (a handle of -1: the time alone), through the
+// signal handling when given one.
+int wait_for(int handle, short events, int timeout_ms, SignalHandling* signals) {
+  if (signals != nullptr) return signals->wait_for_handle(handle, events, timeout_ms);
+  pollfd wait{handle, events, 0};
+  return ::poll(&wait, handle < 0 ? 0 : 1, timeout_ms);
+}
+
 // Waits until the handle is ready for the events. Given the signal handling,
 // a termination signal ends the program instead, whether it landed before
 // the wait or during it, and a resize is drawn at once.
 void wait_until_ready(int handle, short events, SignalHandling* signals) {
-  pollfd wait{handle, events, 0};
-  while ((signals != nullptr ? signals->wait_for_handle(handle, events, -1) : ::poll(&wait, 1, -1)) < 0 &&
-         errno == EINTR) {
+  while (wait_for(handle, events, -1, signals) < 0 && errno == EINTR) {
     if (signals != nullptr) signals->after_interrupted_wait();
   }
 }
@@ -77,7 +82,6 @@ bool is_fifo(const char* path) {
 
 bool would_wait(long result) { return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK); }
 
-
 }  // namespace
 
 SysResult success(long value) { return SysResult{value, Condition::none}; }
@@ -93,12 +97,8 @@ SysResult open_for_writing(const char* path, SignalHandling* signals) {
     const SysResult opened = open_at_once(path, O_WRONLY, Missing::file);
     // A FIFO without a reader yet; for a device the same refusal is no unit.
     if (opened.condition != Condition::no_such_device || !is_fifo(path)) return opened;
-    if (signals == nullptr) {
-      ::poll(nullptr, 0, reader_wait_ms);
-      continue;
-    }
-    signals->wait_for_handle(-1, 0, reader_wait_ms);
-    signals->end_if_signalled();
+    wait_for(-1, 0, reader_wait_ms, signals);
+    if (signals != nullptr) signals->end_if_signalled();
   }
 }
 
